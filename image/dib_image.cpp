@@ -1,0 +1,27 @@
+#include "image/dib_image.h"
+
+namespace tavrin {
+
+DibImage MakeDibImage(int32_t width, int32_t height, bool withBits) {
+  DibImage d;
+  d.InfoHeader.biWidth = width;
+  d.InfoHeader.biHeight = height;
+  d.InfoHeader.biSizeImage = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4u;
+  if (withBits) d.Bits.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, 0);
+  d.Width = width;
+  d.Height = height;
+  d.Stride = width * 4;
+  d.RowOffset.resize(static_cast<size_t>(height));
+  d.ColumnOffset.resize(static_cast<size_t>(width));
+  for (int32_t i = 0; i < height; ++i) d.RowOffset[i] = (height - i - 1) * d.Stride;
+  for (int32_t i = 0; i < width; ++i) d.ColumnOffset[i] = i * 4;
+  return d;
+}
+
+void FreeDibImage(DibImage& image) {
+  image.Bits = {};
+  image.ColumnOffset = {};
+  image.RowOffset = {};
+}
+
+}  // namespace tavrin

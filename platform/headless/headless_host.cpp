@@ -1,0 +1,142 @@
+#include "platform/headless/headless_host.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tavrin {
+
+HeadlessHost::HeadlessHost(int32_t width, int32_t height)
+    : window(static_cast<size_t>(width) * static_cast<size_t>(height), 0), width_(width), height_(height) {}
+
+SurfaceResult HeadlessHost::CreateSurface(const DibImage& image) {
+  log.push_back("CreateSurface " + std::to_string(image.Width) + "x" + std::to_string(image.Height));
+  if (failSurfaces_ || image.Width <= 0 || image.Height <= 0) return {};
+  const SurfaceId id = nextId_++;
+  Surface& s = surfaces_[id];
+  s.width = image.Width;
+  s.height = image.Height;
+  s.pixels.assign(static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height), 0);
+  SurfaceResult r{id, false};
+  if (!image.Bits.empty()) r.transferred = TransferLines(id, image.InfoHeader, image.Bits.data(), image.Height) > 0;
+  return r;
+}
+
+void HeadlessHost::DeleteSurface(SurfaceId id) {
+  log.push_back("DeleteSurface");
+  surfaces_.erase(id);
+}
+
+int32_t HeadlessHost::TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) {
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end() || bits == nullptr || lines <= 0) return 0;
+  Surface& s = it->second;
+  const int32_t srcW = header.biWidth, srcH = header.biHeight;
+  const auto* src = static_cast<const uint8_t*>(bits);
+  // Bottom-up source: stored row r is image line srcH - 1 - r; lines 0..lines-1 of storage go
+  // to the bottom `lines` lines of an image of srcH lines, as SetDIBits with start line 0 does.
+  const int32_t n = std::min(lines, srcH);
+  for (int32_t r = 0; r < n; ++r) {
+    const int32_t line = srcH - 1 - r;
+    if (line < 0 || line >= s.height) continue;
+    for (int32_t x = 0; x < std::min(srcW, s.width); ++x) {
+      uint32_t v;
+      std::memcpy(&v, src + (static_cast<size_t>(r) * srcW + x) * 4, 4);
+      s.pixels[static_cast<size_t>(line) * s.width + x] = v & 0x00FFFFFFu;
+    }
+  }
+  return n;
+}
+
+void HeadlessHost::CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) {
+  ++framesCopied;
+  log.push_back("CopyToWindow " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" +
+                std::to_string(height));
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end()) return;
+  const Surface& s = it->second;
+  for (int32_t dy = 0; dy < height && dy < s.height; ++dy) {
+    const int32_t wy = y + dy;
+    if (wy < 0 || wy >= height_) continue;
+    for (int32_t dx = 0; dx < width && dx < s.width; ++dx) {
+      const int32_t wx = x + dx;
+      if (wx < 0 || wx >= width_) continue;
+      window[static_cast<size_t>(wy) * width_ + wx] = s.pixels[static_cast<size_t>(dy) * s.width + dx];
+    }
+  }
+}
+
+void HeadlessHost::CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) {
+  ++blockMoves;
+  // Copy through a temporary so overlapping blocks behave like a block transfer.
+  std::vector<uint32_t> block(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)));
+  std::vector<bool> valid(block.size(), false);
+  for (int32_t dy = 0; dy < height; ++dy)
+    for (int32_t dx = 0; dx < width; ++dx) {
+      const int32_t sx = x + dx, sy = y + dy;
+      if (sx < 0 || sy < 0 || sx >= width_ || sy >= height_) continue;
+      block[static_cast<size_t>(dy) * width + dx] = window[static_cast<size_t>(sy) * width_ + sx];
+      valid[static_cast<size_t>(dy) * width + dx] = true;
+    }
+  for (int32_t dy = 0; dy < height; ++dy)
+    for (int32_t dx = 0; dx < width; ++dx) {
+      const int32_t tx = toX + dx, ty = toY + dy;
+      if (!valid[static_cast<size_t>(dy) * width + dx] || tx < 0 || ty < 0 || tx >= width_ || ty >= height_) continue;
+      window[static_cast<size_t>(ty) * width_ + tx] = block[static_cast<size_t>(dy) * width + dx];
+    }
+}
+
+void HeadlessHost::Deliver(const ScriptedEvent& e) {
+  if (events_ == nullptr) return;
+  switch (e.kind) {
+    case EventKind::Key: events_->OnKeyDown(e.code); break;
+    case EventKind::Mouse: events_->OnMouseDown(e.code); break;
+    case EventKind::Timer: events_->OnTimer(e.code); break;
+  }
+}
+
+void HeadlessHost::PumpMessages() {
+  const long index = pumps++;
+  while (!script_.empty() && script_.front().pumpIndex <= index) {
+    const ScriptedEvent e = script_.front();
+    script_.pop_front();
+    Deliver(e);
+  }
+  if (timersOnClock_) {
+    for (auto& [id, enabled] : timers_) {
+      if (!enabled) continue;
+      const double interval = id == kTimerMp3Watch ? 1000.0 : 200.0;
+      double& due = timerDue_[id];
+      if (nowMs_ >= due) {
+        due = nowMs_ + interval;
+        if (events_ != nullptr) events_->OnTimer(id);
+      }
+    }
+  }
+}
+
+void HeadlessHost::ShowMessage(const std::string& text, MessageIcon icon) {
+  messages.push_back(text);
+  log.push_back(std::string("ShowMessage ") + (icon == MessageIcon::Exclamation ? "!" : "-") + " " + text);
+}
+
+void HeadlessHost::SleepUntilMs(double when) {
+  if (when > nowMs_) nowMs_ = when;
+}
+
+void HeadlessHost::SetTimerEnabled(int timerId, bool enabled) {
+  timers_[timerId] = enabled;
+  if (enabled) timerDue_[timerId] = nowMs_ + (timerId == kTimerMp3Watch ? 1000.0 : 200.0);
+  log.push_back("Timer" + std::to_string(timerId) + (enabled ? " on" : " off"));
+}
+
+bool HeadlessHost::TimerEnabled(int timerId) {
+  auto it = timers_.find(timerId);
+  return it != timers_.end() && it->second;
+}
+
+void HeadlessHost::EndProgram() {
+  log.push_back("EndProgram");
+  throw ProgramEnded{};
+}
+
+}  // namespace tavrin

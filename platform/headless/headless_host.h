@@ -1,0 +1,86 @@
+#pragma once
+// A ShowHost in memory: the window is a top-down 32-bit pixel array, surfaces are pixel arrays,
+// the clock is scripted (sleeping advances it), and input is a script of events delivered at
+// chosen pump calls. Every call the show makes is logged so tests can check counts and order.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "show/show_host.h"
+
+namespace tavrin {
+
+// Thrown by HeadlessHost::EndProgram: the program would have ended here.
+struct ProgramEnded {};
+
+class HeadlessHost : public ShowHost {
+ public:
+  HeadlessHost(int32_t width, int32_t height);
+
+  // --- scripting ---
+  void SetEvents(ShowEvents* events) { events_ = events; }
+  enum class EventKind { Key, Mouse, Timer };
+  struct ScriptedEvent {
+    long pumpIndex;  // delivered during this PumpMessages call (0-based)
+    EventKind kind;
+    int code;        // key code, button or timer id
+  };
+  void Script(ScriptedEvent e) { script_.push_back(e); }
+  // Timers fire during pumps when enabled and their interval has passed on the scripted clock.
+  void SetTimersFireOnClock(bool on) { timersOnClock_ = on; }
+  // Make the next CreateSurface calls fail.
+  void FailSurfaces(bool fail) { failSurfaces_ = fail; }
+
+  // --- what happened ---
+  std::vector<uint32_t> window;  // top-down, 0x00RRGGBB as blue, green, red bytes in memory order
+  std::vector<std::string> log;  // one line per seam call of interest
+  std::vector<std::string> messages;  // texts of message boxes
+  long pumps = 0;
+  long framesCopied = 0;  // CopyToWindow calls
+  long blockMoves = 0;    // CopyWithinWindow calls
+  uint32_t Pixel(int32_t x, int32_t y) const { return window[static_cast<size_t>(y) * width_ + x]; }
+
+  // --- ShowHost ---
+  int32_t ScreenWidth() override { return width_; }
+  int32_t ScreenHeight() override { return height_; }
+  SurfaceResult CreateSurface(const DibImage& image) override;
+  void DeleteSurface(SurfaceId id) override;
+  int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) override;
+  void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override;
+  void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) override;
+  void PumpMessages() override;
+  void ShowMessage(const std::string& text, MessageIcon icon) override;
+  double NowMs() override { return nowMs_; }
+  void SleepUntilMs(double when) override;
+  float SecondsSinceMidnight() override { return secondsSinceMidnight_; }
+  void SetSecondsSinceMidnight(float s) { secondsSinceMidnight_ = s; }
+  void SetTimerEnabled(int timerId, bool enabled) override;
+  bool TimerEnabled(int timerId) override;
+  [[noreturn]] void EndProgram() override;
+
+  void AdvanceClock(double ms) { nowMs_ += ms; }
+  size_t LiveSurfaces() const { return surfaces_.size(); }
+
+ private:
+  struct Surface {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // top-down
+  };
+  void Deliver(const ScriptedEvent& e);
+
+  int32_t width_, height_;
+  ShowEvents* events_ = nullptr;
+  std::deque<ScriptedEvent> script_;
+  std::map<SurfaceId, Surface> surfaces_;
+  SurfaceId nextId_ = 1;
+  bool failSurfaces_ = false;
+  bool timersOnClock_ = false;
+  double nowMs_ = 0;
+  float secondsSinceMidnight_ = 43200.0f;
+  std::map<int, bool> timers_;
+  std::map<int, double> timerDue_;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,91 @@
+#pragma once
+// The one seam between the show and a screen. Everything the show does to a window goes through
+// ShowHost: surfaces (band and frame buffers), block copies, message pumping, message boxes,
+// timers, pacing. platform/win32 implements it with GDI and USER; platform/headless with memory,
+// scripted input and a scripted clock, for tests and the command-line tools.
+//
+// Extending the seam: add a virtual with a sensible default body here, so every host still builds.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "image/dib_image.h"
+
+namespace tavrin {
+
+enum class MessageIcon { None, Exclamation };
+
+// Timer ids of the show window.
+inline constexpr int kTimerMp3Watch = 1;  // 1000 ms
+inline constexpr int kTimerCdWatch = 2;   // 200 ms
+
+// What the show window reacts to; the host calls these from PumpMessages (or from a message box).
+class ShowEvents {
+ public:
+  virtual ~ShowEvents() = default;
+  virtual void OnKeyDown(int keyCode) = 0;
+  virtual void OnMouseDown(int button) = 0;
+  virtual void OnTimer(int timerId) = 0;
+};
+
+using SurfaceId = uint32_t;  // 0: no surface
+
+struct SurfaceResult {
+  SurfaceId id = 0;          // 0 when the surface could not be made
+  bool transferred = false;  // the first transfer of the image's lines moved at least one line
+};
+
+class ShowHost {
+ public:
+  virtual ~ShowHost() = default;
+
+  // The primary screen in real pixels, and the show window's client area.
+  virtual int32_t ScreenWidth() = 0;
+  virtual int32_t ScreenHeight() = 0;
+  virtual int32_t ClientWidth() { return ScreenWidth(); }
+  virtual int32_t ClientHeight() { return ScreenHeight(); }
+
+  // Off-screen surfaces. CreateSurface makes one of the image's size and transfers all of the
+  // image's lines into it.
+  virtual SurfaceResult CreateSurface(const DibImage& image) = 0;
+  virtual void DeleteSurface(SurfaceId id) = 0;
+  // Transfers `lines` lines of 32-bit bottom-up pixels, described by `header`, into the surface
+  // from its line 0 on. Returns the number of lines transferred (0 on failure).
+  virtual int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) = 0;
+  // Block copy from the surface's (0, 0) onto the window at (x, y). Surface 0 draws nothing.
+  virtual void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+  // Block copy within the window, clipped at its edges.
+  virtual void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) = 0;
+
+  // Handles every pending window message: input and timer handlers run from inside this call,
+  // and one of them may end the program.
+  virtual void PumpMessages() = 0;
+  // Modal message box with an OK button and the program's title as caption.
+  virtual void ShowMessage(const std::string& text, MessageIcon icon) = 0;
+
+  // Pacing. A steady clock in milliseconds and a sleep until a moment on it (the thread sleeps,
+  // it does not spin). The display's frame interval paces colour cycling.
+  virtual double NowMs() = 0;
+  virtual void SleepUntilMs(double when) = 0;
+  virtual double FrameIntervalMs() { return 1000.0 / 60.0; }
+  // Seconds since midnight, for seeding the random source.
+  virtual float SecondsSinceMidnight() = 0;
+
+  // The show window's two timers (kTimerMp3Watch, kTimerCdWatch).
+  virtual void SetTimerEnabled(int timerId, bool enabled) = 0;
+  virtual bool TimerEnabled(int timerId) = 0;
+
+  // Runs a heavy computation. A host with a message loop keeps handling messages meanwhile
+  // (the Windows host runs `work` on worker threads); `cancel` turns true when the program is
+  // ending, and `work` must return soon after. The default runs it on the calling thread.
+  virtual void RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) {
+    const std::atomic<bool> never{false};
+    work(never);
+  }
+
+  // Ends the program at once: no further handler runs. Never returns.
+  [[noreturn]] virtual void EndProgram() = 0;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,77 @@
+#include "common/numeric.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "common/errors.h"
+
+namespace tavrin {
+namespace {
+
+TEST(Numeric, RoundsHalfToEvenIntoRange) {
+  struct Case { double in; int32_t out; };
+  for (const Case c : {Case{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {2.4999, 2},
+                       {199.5, 200}, {200.5, 200}, {-3.7, -4}, {2147483647.4, 2147483647}}) {
+    EXPECT_EQ(ToInt32(c.in), c.out) << c.in;
+  }
+  EXPECT_EQ(ToInt16(32767.4), 32767);
+  EXPECT_EQ(ToInt16(-32768.5), -32768);  // ties to even stays in range
+}
+
+TEST(Numeric, OverflowOutsideTheTarget) {
+  for (double v : {32767.5, 32768.0, -32769.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+    try {
+      ToInt16(v);
+      ADD_FAILURE() << v;
+    } catch (const TavrinError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Overflow);
+    }
+  }
+  EXPECT_THROW(ToInt32(2147483647.5), TavrinError);
+  EXPECT_THROW(ToInt32(-2147483649.0), TavrinError);
+}
+
+TEST(Numeric, FloorGoesDown) {
+  EXPECT_EQ(Floor(2.9), 2.0);
+  EXPECT_EQ(Floor(-0.5), -1.0);
+  EXPECT_EQ(Floor(-3.0), -3.0);
+}
+
+TEST(Numeric, StrictParseTakesTheWholeText) {
+  struct Case { const char* text; bool ok; double value; };
+  for (const Case c : {Case{"3", true, 3}, {" 3 ", true, 3}, {"\t-0.5", true, -0.5}, {"3.9", true, 3.9},
+                       {"+7", true, 7}, {".5", true, 0.5}, {"5.", true, 5}, {"1e3", true, 1000},
+                       {"", false, 0}, {"   ", false, 0}, {"abc", false, 0}, {"3x", false, 0},
+                       {"1 2", false, 0}, {"-", false, 0}, {"e5", false, 0}}) {
+    const auto v = ParseStrict(c.text);
+    EXPECT_EQ(v.has_value(), c.ok) << '"' << c.text << '"';
+    if (c.ok && v) EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
+  }
+}
+
+TEST(Numeric, LenientParseTakesTheLeadingNumber) {
+  struct Case { const char* text; double value; };
+  for (const Case c : {Case{"1234", 1234}, {" 1234", 1234}, {"1234abc", 1234}, {"abc", 0}, {"", 0},
+                       {"-12.5x", -12.5}, {":1234", 0}, {"12e", 12}}) {
+    EXPECT_DOUBLE_EQ(ParseLenient(c.text), c.value) << c.text;
+  }
+}
+
+TEST(Numeric, SignedFormatLeavesRoomForTheSign) {
+  EXPECT_EQ(FormatSigned(10), " 10");
+  EXPECT_EQ(FormatSigned(0), " 0");
+  EXPECT_EQ(FormatSigned(-5), "-5");
+  EXPECT_EQ(FormatPlain(10), "10");
+}
+
+TEST(Numeric, SkipOnErrorSwallowsProgramErrorsOnly) {
+  int after = 0;
+  EXPECT_FALSE(SkipOnError([] { Raise(ErrorKind::Overflow, "x"); }));
+  EXPECT_TRUE(SkipOnError([&] { after = 1; }));
+  EXPECT_EQ(after, 1);
+}
+
+}  // namespace
+}  // namespace tavrin
