@@ -83,6 +83,10 @@ class ShowHost {
     const std::atomic<bool> never{false};
     work(never);
   }
+  // Stops a running RunComputation and waits until its workers have ended, so that what they
+  // write can be freed. ShutdownShow calls it first, before it frees the grid (a key handled while
+  // a band is computing reaches ShutdownShow from inside RunComputation). No-op when nothing runs.
+  virtual void CancelComputation() {}
 
   // Ends the program at once: no further handler runs. Never returns.
   [[noreturn]] virtual void EndProgram() = 0;
