@@ -1,0 +1,33 @@
+#pragma once
+// Renders one scene's picture onto the show window, band by band from the top: compute the band's
+// records, apply the enabled filters, let the window handle its messages, colour the band into
+// BandDib and copy it onto the window, handle messages again.
+#include <cstdint>
+
+#include "image/render_params.h"
+#include "show/show_host.h"
+
+namespace tavrin {
+
+// Lets a caller look at each band as it passes (tavrin-render saves the records this way).
+// Both are called with the band's records in the grid's band window.
+class RenderObserver {
+ public:
+  virtual ~RenderObserver() = default;
+  // Right after the engine computed the band, before any filter. Tests may stand in for the
+  // engine here by writing the records.
+  virtual void OnBandComputed(RenderParams& p, int32_t firstLine, int32_t lastLine) = 0;
+  // After the colouring: the records as filtered and folded, BandDib holding the band's colours.
+  virtual void OnBandColoured(RenderParams& p, int32_t firstLine, int32_t lastLine) = 0;
+};
+
+// Bands of p.BandHeight lines; band b covers lines b*BandHeight .. (b+1)*BandHeight - 1 cut to the
+// screen, for b = 0 .. ScreenHeight / BandHeight (one past the last full band, which is empty
+// when the height is a multiple of the band height; an empty band draws nothing).
+// Stops at a band boundary when a message handler sets StopRequested (or RenderAborted).
+// On return StopRequested is true. BandHeight 0 raises TavrinError(DivisionByZero) before anything
+// is made or drawn; errors of the engine, filters or colouring end the call (the band buffer is
+// released) and pass to the caller.
+void RenderImage(RenderParams& p, ShowHost& host, RenderObserver* observer = nullptr);
+
+}  // namespace tavrin

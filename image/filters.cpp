@@ -1,0 +1,234 @@
+#include "image/filters.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/errors.h"
+
+namespace tavrin {
+
+namespace {
+
+struct FilterRow {
+  int16_t Id;
+  const char* Name;
+  uint8_t Kind;
+  uint8_t ParamCount;
+};
+
+// The 23 kinds, by id. Kind 6 maps the value, Kind 2 takes parameters.
+constexpr FilterRow kFilterTable[FilterCatalogueCount] = {
+    // Id  Name                                     Kind ParamCount
+    {0, "Iterations", 6, 0},
+    {1, "Continous Iterations", 6, 0},
+    {2, "X0^2 + Y0^2", 6, 0},
+    {3, "Add P1", 2, 1},
+    {4, "Multiply with P1", 2, 1},
+    {5, "Add P1 x Abs(X0)", 2, 1},
+    {6, "Add P1 x Abs(Y0)", 2, 1},
+    {7, "Add P1 x Abs(X1)", 2, 1},
+    {8, "Add P1 x Abs(Y1)", 2, 1},
+    {9, "Add P1 x Abs(Cos(X0))", 2, 1},
+    {10, "Add P1 x Abs(Cos(Y0))", 2, 1},
+    {11, "Add P1 x Abs(Sin(X0))", 2, 1},
+    {12, "Add P1 x Abs(Sin(Y0))", 2, 1},
+    {13, "Add P1 x Cos(X0^2) + P2 x Sin(Y0^2)", 2, 2},
+    {14, "Add P1 x < Swirl >", 2, 1},
+    {15, "I + Abs(X0) + Abs(Y0)", 6, 0},
+    {16, "I x Abs(X0)", 6, 0},
+    {17, "I x Abs(Y0)", 6, 0},
+    {18, "I x Abs(X0) x Abs(Y0)", 6, 0},
+    {19, "Multiply with Xpos", 2, 2},
+    {20, "Multiply with Ypos", 2, 0},
+    {21, "Multiply with Xpos and Ypos", 2, 0},
+    {22, "Test Mapping Filter", 6, 0},
+};
+
+std::vector<FilterKind>& CatalogueStorage() {
+  static std::vector<FilterKind> catalogue;
+  return catalogue;
+}
+
+// One loop over the band for one kind: `value` is inlined into it, so the kind is chosen once per
+// call and nothing is dispatched per pixel.
+template <class NewIter>
+void ForSelected(RenderParams& p, int32_t firstLine, int32_t lastLine, uint8_t selector, NewIter value) {
+  const int32_t width = p.ScreenWidth;
+  const int32_t wanted = selector;
+  for (int32_t y = firstLine; y <= lastLine; ++y) {
+    PixelRecord* row = p.Grid.RecordRow(y);
+    for (int32_t x = 0; x < width; ++x) {
+      PixelRecord& r = row[x];
+      if (r.Inside == wanted) r.Iter = value(r);
+    }
+  }
+}
+
+inline double SquaredBefore(const PixelRecord& r) { return r.X0 * r.X0 + r.Y0 * r.Y0; }
+inline double SquaredAfter(const PixelRecord& r) { return r.X1 * r.X1 + r.Y1 * r.Y1; }
+
+void RequireBandWindow(const RenderParams& p, int32_t firstLine, int32_t lastLine) {
+  if (!p.Grid.Allocated() || !p.Grid.InWindow(firstLine) || !p.Grid.InWindow(lastLine) ||
+      p.ScreenWidth > p.Grid.Width() || p.ScreenWidth < 0) {
+    Raise(ErrorKind::Subscript, "filter lines outside the grid's band window");
+  }
+}
+
+}  // namespace
+
+const std::vector<FilterKind>& FilterCatalogue() { return CatalogueStorage(); }
+
+void SetFilterKind(uint8_t kind, uint8_t paramCount, int16_t id, const std::string& name) {
+  auto& catalogue = CatalogueStorage();
+  if (catalogue.size() != static_cast<size_t>(FilterCatalogueCount)) catalogue.assign(FilterCatalogueCount, {});
+  if (id < 0 || id >= FilterCatalogueCount) Raise(ErrorKind::Subscript, "filter id outside the catalogue");
+  catalogue[static_cast<size_t>(id)] = FilterKind{kind, name, paramCount};
+}
+
+void BuildFilterCatalogue() {
+  CatalogueStorage().assign(FilterCatalogueCount, {});
+  for (const uint8_t kind : {uint8_t{6}, uint8_t{2}}) {
+    for (const FilterRow& row : kFilterTable) {
+      if (row.Kind == kind) SetFilterKind(row.Kind, row.ParamCount, row.Id, row.Name);
+    }
+  }
+}
+
+void ApplyFilter(RenderParams& p, const FilterSpec& spec, int32_t firstLine, int32_t lastLine, uint8_t selector) {
+  if (spec.FilterId < 1 || spec.FilterId > 22) return;
+  if (firstLine > lastLine || p.ScreenWidth <= 0) return;  // no pixels
+  RequireBandWindow(p, firstLine, lastLine);
+
+  const double P1 = spec.P1;
+  const double P2 = spec.P2;
+  const double bailout = p.Bailout;
+  // Every expression is written in the order of its terms, left to right; the build forbids
+  // contracting them into fused multiply-adds, so each step rounds like a plain Double operation.
+  switch (spec.FilterId) {
+    case 1:
+      ForSelected(p, firstLine, lastLine, selector, [bailout](const PixelRecord& r) {
+        const double A = SquaredBefore(r);
+        const double B = SquaredAfter(r);
+        const double span = B - A;
+        if (span == 0.0) return r.Iter;  // an orbit that never escaped: both points equal
+        return r.Iter + (bailout - A) / span;
+      });
+      break;
+    case 2:
+      ForSelected(p, firstLine, lastLine, selector, [](const PixelRecord& r) { return SquaredBefore(r); });
+      break;
+    case 3:
+      ForSelected(p, firstLine, lastLine, selector, [P1](const PixelRecord& r) { return r.Iter + P1; });
+      break;
+    case 4:
+      ForSelected(p, firstLine, lastLine, selector, [P1](const PixelRecord& r) { return r.Iter * P1; });
+      break;
+    case 5:
+      ForSelected(p, firstLine, lastLine, selector,
+                  [P1](const PixelRecord& r) { return r.Iter + P1 * std::fabs(r.X0); });
+      break;
+    case 6:
+      ForSelected(p, firstLine, lastLine, selector,
+                  [P1](const PixelRecord& r) { return r.Iter + P1 * std::fabs(r.Y0); });
+      break;
+    case 7:
+      ForSelected(p, firstLine, lastLine, selector,
+                  [P1](const PixelRecord& r) { return r.Iter + P1 * std::fabs(r.X1); });
+      break;
+    case 8:
+      ForSelected(p, firstLine, lastLine, selector,
+                  [P1](const PixelRecord& r) { return r.Iter + P1 * std::fabs(r.Y1); });
+      break;
+    case 9:
+      ForSelected(p, firstLine, lastLine, selector,
+                  [P1](const PixelRecord& r) { return r.Iter + P1 * std::fabs(std::cos(r.X0)); });
+      break;
+    case 10:
+      ForSelected(p, firstLine, lastLine, selector,
+                  [P1](const PixelRecord& r) { return r.Iter + P1 * std::fabs(std::cos(r.Y0)); });
+      break;
+    case 11:
+      ForSelected(p, firstLine, lastLine, selector,
+                  [P1](const PixelRecord& r) { return r.Iter + P1 * std::fabs(std::sin(r.X0)); });
+      break;
+    case 12:
+      ForSelected(p, firstLine, lastLine, selector,
+                  [P1](const PixelRecord& r) { return r.Iter + P1 * std::fabs(std::sin(r.Y0)); });
+      break;
+    case 13:
+      ForSelected(p, firstLine, lastLine, selector, [P1, P2](const PixelRecord& r) {
+        return r.Iter + std::fabs(P1 * std::cos(r.X0 * r.X0) + P2 * std::sin(r.Y0 * r.Y0));
+      });
+      break;
+    case 14:
+      ForSelected(p, firstLine, lastLine, selector, [P1](const PixelRecord& r) {
+        const double A = SquaredBefore(r);
+        const double B = SquaredAfter(r);
+        return r.Iter + P1 * std::fabs(std::sin(r.Y0 * r.Y0) + std::cos((r.Y1 - r.Y0) / (B - A + 0.01) * 10.0 + A * A));
+      });
+      break;
+    case 15:
+      // The name says absolute values; the coordinates are in fact added with their signs.
+      ForSelected(p, firstLine, lastLine, selector, [](const PixelRecord& r) { return r.X0 + r.Iter + r.Y0; });
+      break;
+    case 16:
+      ForSelected(p, firstLine, lastLine, selector, [](const PixelRecord& r) { return std::fabs(r.X0) * r.Iter; });
+      break;
+    case 17:
+      ForSelected(p, firstLine, lastLine, selector, [](const PixelRecord& r) { return std::fabs(r.Y0) * r.Iter; });
+      break;
+    case 18:
+      ForSelected(p, firstLine, lastLine, selector,
+                  [](const PixelRecord& r) { return std::fabs(r.X0) * r.Iter * std::fabs(r.Y0); });
+      break;
+    case 19:
+      ForSelected(p, firstLine, lastLine, selector, [P1, P2](const PixelRecord& r) {
+        return r.Iter + (r.Y1 + r.X1 + r.X0 + r.Y0) / (std::fabs(r.Xpos * P2) + 0.1) * P1;
+      });
+      break;
+    case 20:
+      ForSelected(p, firstLine, lastLine, selector, [](const PixelRecord& r) { return r.Ypos * r.Iter; });
+      break;
+    case 21:
+      ForSelected(p, firstLine, lastLine, selector, [](const PixelRecord& r) { return r.Xpos * r.Iter * r.Ypos; });
+      break;
+    case 22:
+      ForSelected(p, firstLine, lastLine, selector, [](const PixelRecord& r) {
+        return r.Iter + 3.0 * std::cos(std::sin((r.Ypos + r.Xpos) * (r.X1 - r.X0)) - std::cos(r.Y1 - r.Y0));
+      });
+      break;
+    default:
+      break;
+  }
+}
+
+void AddFilter(RenderParams& p, int16_t filterId, bool outsideList, double p1, double p2, double p3, double p4,
+               double p5) {
+  std::vector<FilterSpec>& list = outsideList ? p.OutsideFilters : p.InsideFilters;
+  int32_t& count = outsideList ? p.OutsideFilterCount : p.InsideFilterCount;
+  const int32_t n = std::max(count, 0);  // a negative count reads as an empty list
+
+  list.resize(static_cast<size_t>(n) + 1);  // indices 0..n, keeping the entries below n
+  FilterSpec& entry = list[static_cast<size_t>(n)];
+  entry.FilterId = filterId;
+  entry.Enabled = -1;
+  entry.P1 = p1;
+  entry.P2 = p2;
+  entry.P3 = p3;
+  entry.P4 = p4;
+  entry.P5 = p5;
+
+  if (FilterCatalogue().empty()) BuildFilterCatalogue();
+  if (filterId < 0 || filterId >= FilterCatalogueCount) Raise(ErrorKind::Subscript, "filter id outside the catalogue");
+  entry.ParamCount = FilterCatalogue()[static_cast<size_t>(filterId)].ParamCount;
+  count = n + 1;
+}
+
+void ResetFilterLists(RenderParams& p) {
+  p.InsideFilters.assign(1, FilterSpec{});
+  p.OutsideFilters.assign(1, FilterSpec{});
+  p.InsideFilterCount = 0;
+  p.OutsideFilterCount = 0;
+}
+
+}  // namespace tavrin
