@@ -1,0 +1,115 @@
+#pragma once
+// Owners for GDI and USER handles, so every DC, bitmap and window the program makes is given back
+// exactly once, on every path out of a routine (errors and early returns included).
+#include <windows.h>
+
+#include <utility>
+
+namespace tavrin::win32 {
+
+// A move-only owner of one handle; `Deleter` gives it back.
+template <class Handle, class Deleter>
+class UniqueHandle {
+ public:
+  UniqueHandle() = default;
+  explicit UniqueHandle(Handle h) : h_(h) {}
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  UniqueHandle(UniqueHandle&& o) noexcept : h_(std::exchange(o.h_, Handle{})) {}
+  UniqueHandle& operator=(UniqueHandle&& o) noexcept {
+    if (this != &o) reset(std::exchange(o.h_, Handle{}));
+    return *this;
+  }
+  ~UniqueHandle() { reset(); }
+
+  Handle get() const { return h_; }
+  explicit operator bool() const { return h_ != Handle{}; }
+  Handle release() { return std::exchange(h_, Handle{}); }
+  void reset(Handle h = Handle{}) {
+    if (h_ != Handle{}) Deleter{}(h_);
+    h_ = h;
+  }
+
+ private:
+  Handle h_{};
+};
+
+struct GdiObjectDeleter {
+  void operator()(HGDIOBJ h) const { DeleteObject(h); }
+};
+struct MemoryDcDeleter {
+  void operator()(HDC h) const { DeleteDC(h); }
+};
+struct WindowDeleter {
+  void operator()(HWND h) const { DestroyWindow(h); }
+};
+struct LibraryDeleter {
+  void operator()(HMODULE h) const { FreeLibrary(h); }
+};
+struct KernelHandleDeleter {
+  void operator()(HANDLE h) const { CloseHandle(h); }
+};
+
+using UniqueBitmap = UniqueHandle<HBITMAP, GdiObjectDeleter>;
+using UniqueBrush = UniqueHandle<HBRUSH, GdiObjectDeleter>;
+using UniqueMemoryDc = UniqueHandle<HDC, MemoryDcDeleter>;  // from CreateCompatibleDC
+using UniqueWindow = UniqueHandle<HWND, WindowDeleter>;
+using UniqueLibrary = UniqueHandle<HMODULE, LibraryDeleter>;
+using UniqueKernelHandle = UniqueHandle<HANDLE, KernelHandleDeleter>;  // events, threads
+
+// Selects an object into a DC and puts the previous one back when it goes.
+class SelectGuard {
+ public:
+  SelectGuard() = default;
+  SelectGuard(HDC dc, HGDIOBJ object) : dc_(dc), previous_(dc && object ? SelectObject(dc, object) : nullptr) {}
+  SelectGuard(const SelectGuard&) = delete;
+  SelectGuard& operator=(const SelectGuard&) = delete;
+  ~SelectGuard() { Restore(); }
+  HGDIOBJ previous() const { return previous_; }
+  // Puts the previous object back now (the guard then does nothing more).
+  void Restore() {
+    if (dc_ && previous_) SelectObject(dc_, previous_);
+    dc_ = nullptr;
+    previous_ = nullptr;
+  }
+
+ private:
+  HDC dc_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+};
+
+// A DC from GetDC / GetWindowDC, released with ReleaseDC.
+class WindowDcGuard {
+ public:
+  enum Kind { Client, WholeWindow };
+  explicit WindowDcGuard(HWND window, Kind kind = Client)
+      : window_(window), dc_(kind == Client ? GetDC(window) : GetWindowDC(window)) {}
+  WindowDcGuard(const WindowDcGuard&) = delete;
+  WindowDcGuard& operator=(const WindowDcGuard&) = delete;
+  ~WindowDcGuard() {
+    if (dc_) ReleaseDC(window_, dc_);
+  }
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+// BeginPaint / EndPaint.
+class PaintGuard {
+ public:
+  explicit PaintGuard(HWND window) : window_(window), dc_(BeginPaint(window, &ps_)) {}
+  PaintGuard(const PaintGuard&) = delete;
+  PaintGuard& operator=(const PaintGuard&) = delete;
+  ~PaintGuard() { EndPaint(window_, &ps_); }
+  HDC dc() const { return dc_; }
+  const RECT& area() const { return ps_.rcPaint; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT ps_{};
+  HDC dc_;
+};
+
+}  // namespace tavrin::win32

@@ -1,0 +1,135 @@
+#include "platform/win32/show/saver_window.h"
+
+namespace tavrin::win32 {
+
+SaverWindow::~SaverWindow() {
+  destroying_ = true;
+  window_.reset();
+}
+
+bool SaverWindow::Create(HINSTANCE instance) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &SaverWindow::Procedure;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = kSaverWindowClass;
+  // A second registration in the same process (a test driver) finds the class already there.
+  if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+
+  // The process is DPI aware, so these are real pixels.
+  width_ = GetSystemMetrics(SM_CXSCREEN);
+  height_ = GetSystemMetrics(SM_CYSCREEN);
+  HWND w = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kSaverWindowClass, kSaverWindowCaption, WS_POPUP, 0, 0,
+                           width_, height_, nullptr, nullptr, instance, this);
+  window_.reset(w);
+  return w != nullptr;
+}
+
+void SaverWindow::CaptureBackdrop() {
+  backdropSelection_.reset();
+  backdropBitmap_.reset();
+  backdropDc_.reset();
+  WindowDcGuard screen(GetDesktopWindow());
+  if (!screen.get() || width_ <= 0 || height_ <= 0) return;
+  backdropDc_.reset(CreateCompatibleDC(screen.get()));
+  backdropBitmap_.reset(CreateCompatibleBitmap(screen.get(), width_, height_));
+  if (!backdropDc_ || !backdropBitmap_) {
+    backdropBitmap_.reset();
+    backdropDc_.reset();
+    return;
+  }
+  backdropSelection_.emplace(backdropDc_.get(), backdropBitmap_.get());
+  BitBlt(backdropDc_.get(), 0, 0, width_, height_, screen.get(), 0, 0, SRCCOPY);
+}
+
+void ShowSaverWindowNow(HWND window) {
+  if (!window) return;
+  ShowWindow(window, SW_SHOWNORMAL);
+  // Paint the backdrop now, so no repaint is left pending to wipe the first band later.
+  UpdateWindow(window);
+  SetForegroundWindow(window);
+  SetFocus(window);
+}
+
+void SaverWindow::Show() { ShowSaverWindowNow(window_.get()); }
+
+void SaverWindow::PaintBackdrop(HDC dc, const RECT& area) {
+  const int w = area.right - area.left, h = area.bottom - area.top;
+  if (!dc || w <= 0 || h <= 0) return;
+  if (backdropDc_)
+    BitBlt(dc, area.left, area.top, w, h, backdropDc_.get(), area.left, area.top, SRCCOPY);
+  else
+    FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+
+void SaverWindow::Unload() {
+  if (unloading_) return;
+  unloading_ = true;
+  if (unload_) unload_();
+}
+
+LRESULT CALLBACK SaverWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<SaverWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<SaverWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+  // Messages before CreateWindowEx returns come here too: hwnd() is not set yet then.
+  if (self->window_.get() == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+  return self->Handle(message, wParam, lParam);
+}
+
+LRESULT SaverWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND w = window_.get();
+  switch (message) {
+    case WM_ERASEBKGND: {
+      RECT area{};
+      if (GetClipBox(reinterpret_cast<HDC>(wParam), &area) != ERROR) PaintBackdrop(reinterpret_cast<HDC>(wParam), area);
+      return 1;
+    }
+    case WM_PAINT: {
+      PaintGuard paint(w);
+      PaintBackdrop(paint.dc(), paint.area());
+      return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (events_) events_->OnKeyDown(static_cast<int>(wParam));
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (events_) events_->OnMouseDown(kLeftButton);
+      return 0;
+    case WM_RBUTTONDOWN:
+      if (events_) events_->OnMouseDown(kRightButton);
+      return 0;
+    case WM_MBUTTONDOWN:
+      if (events_) events_->OnMouseDown(kMiddleButton);
+      return 0;
+    case WM_XBUTTONDOWN:
+      if (events_) events_->OnMouseDown(GET_XBUTTON_WPARAM(wParam) == XBUTTON2 ? kXButton2 : kXButton1);
+      return TRUE;
+    case WM_MOUSEMOVE:
+      return 0;  // moving the mouse never ends the show
+    case WM_TIMER:
+      if ((wParam == static_cast<WPARAM>(kTimerMp3Watch) || wParam == static_cast<WPARAM>(kTimerCdWatch)) && events_)
+        events_->OnTimer(static_cast<int>(wParam));
+      return 0;
+    case WM_CLOSE:
+      Unload();
+      return 0;  // the unload ends the program; the window is never closed any other way
+    case WM_DESTROY:
+      if (!destroying_) Unload();
+      return 0;
+    default:
+      return DefWindowProcA(w, message, wParam, lParam);
+  }
+}
+
+}  // namespace tavrin::win32

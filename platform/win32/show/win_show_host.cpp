@@ -1,0 +1,261 @@
+#include "platform/win32/show/win_show_host.h"
+
+#include "platform/win32/show/saver_window.h"
+
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tavrin::win32 {
+
+namespace {
+
+constexpr UINT TimerIntervalMs(int timerId) { return timerId == kTimerMp3Watch ? 1000u : 200u; }
+
+BITMAPINFO ToBitmapInfo(const BitmapInfoHeader& header) {
+  static_assert(sizeof(BitmapInfoHeader) == sizeof(BITMAPINFOHEADER));
+  BITMAPINFO info{};
+  std::memcpy(&info.bmiHeader, &header, sizeof(BITMAPINFOHEADER));
+  return info;
+}
+
+// Clips the rectangle (x, y, w, h) to 0..maxW x 0..maxH; false when nothing is left. The offsets by
+// which the origin moved are returned so a paired rectangle can follow.
+bool Clip(int32_t& x, int32_t& y, int32_t& w, int32_t& h, int32_t maxW, int32_t maxH, int32_t& movedX, int32_t& movedY) {
+  const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t{x} + w, maxW), y1 = std::min<int64_t>(int64_t{y} + h, maxH);
+  if (x1 <= x0 || y1 <= y0) return false;
+  movedX = static_cast<int32_t>(x0 - x);
+  movedY = static_cast<int32_t>(y0 - y);
+  x = static_cast<int32_t>(x0);
+  y = static_cast<int32_t>(y0);
+  w = static_cast<int32_t>(x1 - x0);
+  h = static_cast<int32_t>(y1 - y0);
+  return true;
+}
+
+}  // namespace
+
+WinShowHost::WinShowHost(HWND window) : window_(window) {
+  LARGE_INTEGER frequency{};
+  QueryPerformanceFrequency(&frequency);
+  counterToMs_ = frequency.QuadPart > 0 ? 1000.0 / static_cast<double>(frequency.QuadPart) : 0.0;
+  // Sleeps between cycling frames and melt passes must end close to their moment.
+  timeBeginPeriod(1);
+  workDone_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+}
+
+WinShowHost::~WinShowHost() {
+  CancelComputation();
+  for (auto& [id, on] : timers_)
+    if (on) KillTimer(window_, static_cast<UINT_PTR>(id));
+  surfaces_.clear();
+  timeEndPeriod(1);
+}
+
+int32_t WinShowHost::ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
+int32_t WinShowHost::ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
+
+int32_t WinShowHost::ClientWidth() {
+  RECT r{};
+  return GetClientRect(window_, &r) ? r.right - r.left : 0;
+}
+
+int32_t WinShowHost::ClientHeight() {
+  RECT r{};
+  return GetClientRect(window_, &r) ? r.bottom - r.top : 0;
+}
+
+SurfaceResult WinShowHost::CreateSurface(const DibImage& image) {
+  auto s = std::make_unique<Surface>();
+  s->width = image.Width;
+  s->height = image.Height;
+  s->dc.reset(CreateCompatibleDC(nullptr));
+  if (image.Width > 0 && image.Height > 0) {
+    // The bitmap takes the screen's format; the desktop's DC is only needed for that moment.
+    WindowDcGuard screen(GetDesktopWindow(), WindowDcGuard::WholeWindow);
+    if (screen.get()) s->bitmap.reset(CreateCompatibleBitmap(screen.get(), image.Width, image.Height));
+  }
+  int32_t lines = 0;
+  const size_t needed = static_cast<size_t>(std::max(image.Width, 0)) * static_cast<size_t>(std::max(image.Height, 0)) * 4u;
+  if (s->bitmap && needed > 0 && image.Bits.size() >= needed &&
+      image.InfoHeader.biWidth == image.Width && image.InfoHeader.biHeight == image.Height) {
+    BITMAPINFO info = ToBitmapInfo(image.InfoHeader);
+    lines = SetDIBits(s->dc.get(), s->bitmap.get(), 0, static_cast<UINT>(image.Height), image.Bits.data(), &info,
+                      DIB_RGB_COLORS);
+  }
+  if (!s->dc || !s->bitmap) return {};
+  s->selection.emplace(s->dc.get(), s->bitmap.get());
+  const SurfaceId id = nextId_++;
+  surfaces_[id] = std::move(s);
+  return {id, lines > 0};
+}
+
+void WinShowHost::DeleteSurface(SurfaceId id) { surfaces_.erase(id); }
+
+int32_t WinShowHost::TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) {
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end() || bits == nullptr || lines <= 0 || header.biWidth <= 0 || header.biHeight <= 0 ||
+      header.biBitCount != 32)
+    return 0;
+  Surface& s = *it->second;
+  BITMAPINFO info = ToBitmapInfo(header);
+  const UINT count = static_cast<UINT>(std::min(lines, header.biHeight));
+  // SetDIBits wants the bitmap out of any DC while it writes; it goes back in right after.
+  s.selection->Restore();
+  const int result = SetDIBits(s.dc.get(), s.bitmap.get(), 0, count, bits, &info, DIB_RGB_COLORS);
+  s.selection.emplace(s.dc.get(), s.bitmap.get());
+  return result > 0 ? result : 0;
+}
+
+void WinShowHost::CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) {
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end()) return;
+  const Surface& s = *it->second;
+  width = std::min(width, s.width);
+  height = std::min(height, s.height);
+  if (width <= 0 || height <= 0) return;
+  WindowDcGuard dc(window_);
+  if (dc.get()) BitBlt(dc.get(), x, y, width, height, s.dc.get(), 0, 0, SRCCOPY);
+}
+
+void WinShowHost::CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) {
+  // Only pixels of the window are copied: the source is clipped to the client area and the
+  // target follows it (GDI clips the target itself).
+  int32_t movedX = 0, movedY = 0;
+  if (!Clip(x, y, width, height, ClientWidth(), ClientHeight(), movedX, movedY)) return;
+  WindowDcGuard dc(window_);
+  if (dc.get()) BitBlt(dc.get(), toX + movedX, toY + movedY, width, height, dc.get(), x, y, SRCCOPY);
+}
+
+void WinShowHost::PumpMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) continue;  // the show ends through its window, never by a quit
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+void WinShowHost::ShowMessage(const std::string& text, MessageIcon icon) {
+  const UINT style = MB_OK | (icon == MessageIcon::Exclamation ? MB_ICONEXCLAMATION : 0u);
+  MessageBoxA(window_, text.c_str(), kProgramTitle, style);
+}
+
+bool WinShowHost::InputPending() {
+  // The high word lists what is in the queue now (not only what arrived since the last look).
+  return HIWORD(GetQueueStatus(QS_KEY | QS_MOUSEBUTTON)) != 0;
+}
+
+void WinShowHost::ShowSaverWindow() { ShowSaverWindowNow(window_); }
+
+double WinShowHost::NowMs() {
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) * counterToMs_;
+}
+
+void WinShowHost::SleepUntilMs(double when) {
+  // Each round sleeps at least 1 ms, so this never spins.
+  for (double left = when - NowMs(); left > 0; left = when - NowMs()) Sleep(static_cast<DWORD>(std::ceil(left)));
+}
+
+double WinShowHost::FrameIntervalMs() {
+  if (frameIntervalMs_ <= 0) {
+    WindowDcGuard dc(window_);
+    const int hz = dc.get() ? GetDeviceCaps(dc.get(), VREFRESH) : 0;
+    // 0 and 1 mean "the hardware's default": take the common 60 Hz.
+    frameIntervalMs_ = 1000.0 / (hz > 1 ? hz : 60);
+  }
+  return frameIntervalMs_;
+}
+
+float WinShowHost::SecondsSinceMidnight() {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  return static_cast<float>(t.wHour * 3600.0 + t.wMinute * 60.0 + t.wSecond + t.wMilliseconds / 1000.0);
+}
+
+void WinShowHost::SetTimerEnabled(int timerId, bool enabled) {
+  if (timerId != kTimerMp3Watch && timerId != kTimerCdWatch) return;
+  if (enabled)
+    SetTimer(window_, static_cast<UINT_PTR>(timerId), TimerIntervalMs(timerId), nullptr);
+  else
+    KillTimer(window_, static_cast<UINT_PTR>(timerId));
+  timers_[timerId] = enabled;
+}
+
+bool WinShowHost::TimerEnabled(int timerId) {
+  auto it = timers_.find(timerId);
+  return it != timers_.end() && it->second;
+}
+
+void WinShowHost::DispatchDuringComputation() {
+  // Everything but WM_TIMER: the music watches keep to the show's own pump points.
+  static constexpr UINT kRanges[][2] = {{0, WM_TIMER - 1}, {WM_TIMER + 1, 0xFFFFFFFFu}};
+  MSG msg;
+  for (const auto& range : kRanges) {
+    while (computing_ && PeekMessageA(&msg, nullptr, range[0], range[1], PM_REMOVE)) {
+      if (msg.message == WM_QUIT) continue;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+}
+
+void WinShowHost::RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) {
+  if (computing_ || !workDone_) {
+    // Not expected (nothing computes from inside a handler); run it here rather than nest workers.
+    work(cancel_);
+    return;
+  }
+  cancel_ = false;
+  workError_ = nullptr;
+  ResetEvent(workDone_.get());
+  computing_ = true;
+  worker_ = std::thread([this, &work] {
+    try {
+      work(cancel_);
+    } catch (...) {
+      workError_ = std::current_exception();
+    }
+    SetEvent(workDone_.get());
+  });
+  // Wait for the worker, but wake for any message but a timer tick (a handler may cancel and
+  // join the worker from inside, and then end the program).
+  const HANDLE done = workDone_.get();
+  while (computing_) {
+    const DWORD r = MsgWaitForMultipleObjectsEx(1, &done, INFINITE, QS_ALLINPUT & ~QS_TIMER, MWMO_INPUTAVAILABLE);
+    if (r == WAIT_OBJECT_0) break;
+    if (r == WAIT_OBJECT_0 + 1) {
+      DispatchDuringComputation();
+    } else {
+      // The wait itself failed: stop waiting for messages and just wait for the worker.
+      WaitForSingleObject(done, INFINITE);
+      break;
+    }
+  }
+  if (!computing_) return;  // cancelled (and joined) from inside a handler
+  worker_.join();
+  computing_ = false;
+  if (workError_) std::rethrow_exception(std::exchange(workError_, nullptr));
+}
+
+void WinShowHost::CancelComputation() {
+  if (!computing_) return;
+  cancel_ = true;
+  WaitForSingleObject(workDone_.get(), INFINITE);
+  if (worker_.joinable()) worker_.join();
+  computing_ = false;
+  workError_ = nullptr;
+}
+
+void WinShowHost::EndProgram() {
+  // Workers write into the grid: they stop before the process goes.
+  CancelComputation();
+  ExitProcess(0);
+}
+
+}  // namespace tavrin::win32

@@ -1,0 +1,94 @@
+#pragma once
+// The show's host on Windows: surfaces are memory DCs with screen-compatible bitmaps, drawing is
+// BitBlt onto the show window, pumping is the thread's message queue, pacing is the performance
+// counter and a real sleep. Heavy computations run on a worker thread while the user-interface
+// thread keeps answering input.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/win32/gdi_raii.h"
+#include "show/show_host.h"
+
+namespace tavrin::win32 {
+
+inline constexpr const char* kProgramTitle = "Tavrin";
+
+class WinShowHost : public ShowHost {
+ public:
+  // `window` is the show window: everything is drawn onto its client area, message boxes are
+  // owned by it and its timers belong to it.
+  explicit WinShowHost(HWND window);
+  ~WinShowHost() override;
+  WinShowHost(const WinShowHost&) = delete;
+  WinShowHost& operator=(const WinShowHost&) = delete;
+
+  int32_t ScreenWidth() override;
+  int32_t ScreenHeight() override;
+  int32_t ClientWidth() override;
+  int32_t ClientHeight() override;
+
+  SurfaceResult CreateSurface(const DibImage& image) override;
+  void DeleteSurface(SurfaceId id) override;
+  int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) override;
+  void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override;
+  void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) override;
+
+  void PumpMessages() override;
+  void ShowMessage(const std::string& text, MessageIcon icon) override;
+  bool InputPending() override;
+  void ShowSaverWindow() override;
+
+  double NowMs() override;
+  void SleepUntilMs(double when) override;
+  double FrameIntervalMs() override;
+  float SecondsSinceMidnight() override;
+
+  void SetTimerEnabled(int timerId, bool enabled) override;
+  bool TimerEnabled(int timerId) override;
+
+  void RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) override;
+  void CancelComputation() override;
+
+  [[noreturn]] void EndProgram() override;
+
+  size_t LiveSurfaces() const { return surfaces_.size(); }
+
+ private:
+  struct Surface {
+    // Destroyed in reverse order: the previous bitmap goes back into the DC, then the bitmap and
+    // the DC are deleted.
+    UniqueMemoryDc dc;
+    UniqueBitmap bitmap;
+    std::optional<SelectGuard> selection;
+    int32_t width = 0;
+    int32_t height = 0;
+  };
+  // Dispatches pending messages while a computation runs: input, paints and sent messages, but
+  // not timer ticks, which wait for the show's next pump.
+  void DispatchDuringComputation();
+
+  HWND window_;
+  std::map<SurfaceId, std::unique_ptr<Surface>> surfaces_;
+  SurfaceId nextId_ = 1;
+  std::map<int, bool> timers_;
+  double counterToMs_ = 0;
+  double frameIntervalMs_ = 0;  // 0 until asked
+
+  // The running computation, if any.
+  std::thread worker_;
+  UniqueKernelHandle workDone_;  // manual-reset event, set when `work` has returned
+  std::atomic<bool> cancel_{false};
+  std::exception_ptr workError_;
+  bool computing_ = false;
+};
+
+}  // namespace tavrin::win32
