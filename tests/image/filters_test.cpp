@@ -1,0 +1,282 @@
+#include "image/filters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "common/errors.h"
+#include "tests/image/pipeline_fixture.h"
+
+namespace tavrin {
+namespace {
+
+using testing::MakeTestParams;
+
+// A 3 x 2 band whose every record is `r`; the filter runs over both lines.
+double FilterOne(const FilterSpec& spec, const PixelRecord& r, double bailout = 4.0) {
+  RenderParams p = MakeTestParams(3, 2, 2);
+  p.Bailout = bailout;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) p.Grid.Rec(y, x) = r;
+  ApplyFilter(p, spec, 0, 1, static_cast<uint8_t>(r.Inside));
+  // Every record of the band got the same treatment.
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      const double v = p.Grid.Rec(y, x).Iter;
+      EXPECT_TRUE(v == p.Grid.Rec(0, 0).Iter || (std::isnan(v) && std::isnan(p.Grid.Rec(0, 0).Iter)));
+    }
+  return p.Grid.Rec(0, 0).Iter;
+}
+
+FilterSpec Spec(int16_t id, double p1 = 0, double p2 = 0) {
+  FilterSpec s;
+  s.FilterId = id;
+  s.Enabled = -1;
+  s.P1 = p1;
+  s.P2 = p2;
+  return s;
+}
+
+// One record with every field different, run through each kind. The expected values were worked
+// out apart from this code, term by term in the order written.
+TEST(ApplyFilter, EveryKindOnOneRecord) {
+  PixelRecord r;
+  r.Iter = 10;
+  r.X0 = 0.5;
+  r.Y0 = -1.25;
+  r.X1 = 1.5;
+  r.Y1 = 2.25;
+  r.Xpos = -0.75;
+  r.Ypos = 1.5;
+  r.Inside = 0;
+  const struct {
+    int16_t id;
+    double expected;
+  } cases[] = {
+      {0, 10.0},   {1, 10.397727272727273}, {2, 1.8125},  {3, 12.0},
+      {4, 20.0},   {5, 11.0},               {6, 12.5},    {7, 13.0},
+      {8, 14.5},   {9, 11.755165123780746}, {10, 10.630644724790537},
+      {11, 10.958851077208406},             {12, 11.897969238711173},
+      {13, 14.937721600456037},             {14, 10.044903161107662},
+      {15, 9.25},  {16, 5.0},               {17, 12.5},   {18, 6.25},
+      {19, 12.553191489361701},             {20, 15.0},   {21, -11.25},
+      {22, 9.858155541481274},
+      // No such kind: nothing changes.
+      {23, 10.0},  {-1, 10.0},              {32767, 10.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("filter " + std::to_string(c.id));
+    const double got = FilterOne(Spec(c.id, 2.0, 3.0), r);
+    if (c.id == 9 || c.id == 10 || c.id == 11 || c.id == 12 || c.id == 13 || c.id == 14 || c.id == 22) {
+      EXPECT_NEAR(got, c.expected, 1e-12);  // the platform's sine and cosine
+    } else {
+      EXPECT_EQ(got, c.expected);
+    }
+  }
+}
+
+TEST(ApplyFilter, EdgeCases) {
+  PixelRecord r;
+  r.Inside = 0;
+
+  // 15 adds the coordinates with their signs: 10 + (-1) + (-2).
+  r.Iter = 10;
+  r.X0 = -1;
+  r.Y0 = -2;
+  EXPECT_EQ(FilterOne(Spec(15), r), 7.0);
+
+  // 4 with P1 = 0 makes the value 0.
+  EXPECT_EQ(FilterOne(Spec(4, 0.0), r), 0.0);
+
+  // 1 with bailout 4, A = 3, B = 5, I = 7: 7 + (4 - 3) / (5 - 3).
+  r.Iter = 7;
+  r.X0 = 1;
+  r.Y0 = std::sqrt(2.0);
+  r.X1 = 1;
+  r.Y1 = 2;
+  EXPECT_DOUBLE_EQ(FilterOne(Spec(1), r, 4.0), 7.5);
+  // A = B (the orbit never escaped): unchanged.
+  r.X1 = r.X0;
+  r.Y1 = r.Y0;
+  EXPECT_EQ(FilterOne(Spec(1), r, 4.0), 7.0);
+
+  // 19 with P2 = 0 divides by 0.1: 1 + (4 + 3 + 1 + 2) / 0.1 x 2.
+  r.Iter = 1;
+  r.X0 = 1;
+  r.Y0 = 2;
+  r.X1 = 3;
+  r.Y1 = 4;
+  r.Xpos = 5;
+  EXPECT_DOUBLE_EQ(FilterOne(Spec(19, 2.0, 0.0), r), 201.0);
+
+  // 14 divides by B - A + 0.01: with B = A that is 0.01 alone, although Y1 differs from Y0.
+  r.Iter = 1;
+  r.X0 = 0.6;
+  r.Y0 = 0.8;
+  r.X1 = 0.8;
+  r.Y1 = 0.6;
+  EXPECT_NEAR(FilterOne(Spec(14, 2.0), r), 1.251139457685062, 1e-12);
+
+  // 2 replaces the value.
+  r.Iter = 1e9;
+  r.X0 = 3;
+  r.Y0 = 4;
+  EXPECT_EQ(FilterOne(Spec(2), r), 25.0);
+}
+
+TEST(ApplyFilter, NotANumberFollowsFloatingPointRules) {
+  PixelRecord r;
+  r.Iter = 1;
+  r.X0 = std::numeric_limits<double>::infinity();
+  EXPECT_TRUE(std::isnan(FilterOne(Spec(9, 1.0), r)));  // cos of infinity
+}
+
+TEST(ApplyFilter, SelectorReachesOnlyItsPixels) {
+  RenderParams p = MakeTestParams(4, 3, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) {
+      p.Grid.Rec(y, x).Iter = 1;
+      p.Grid.Rec(y, x).Inside = (x + y) % 2;
+    }
+  ApplyFilter(p, Spec(3, 100.0), 0, 2, 1);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(p.Grid.Rec(y, x).Iter, (x + y) % 2 == 1 ? 101.0 : 1.0) << x << "," << y;
+  ApplyFilter(p, Spec(4, 3.0), 0, 2, 0);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(p.Grid.Rec(y, x).Iter, (x + y) % 2 == 1 ? 101.0 : 3.0) << x << "," << y;
+}
+
+TEST(ApplyFilter, TouchesOnlyTheLinesAskedForAndNeverTheScreenWideValues) {
+  RenderParams p = MakeTestParams(2, 4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 2; ++x) {
+      p.Grid.Rec(y, x).Iter = 1;
+      p.Grid.Iter(y, x) = 1;
+    }
+  ApplyFilter(p, Spec(3, 1.0), 1, 2, 0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 2; ++x) {
+      EXPECT_EQ(p.Grid.Rec(y, x).Iter, (y == 1 || y == 2) ? 2.0 : 1.0);
+      EXPECT_EQ(p.Grid.Iter(y, x), 1.0);
+    }
+  // Nothing at all for an empty range.
+  ApplyFilter(p, Spec(3, 1.0), 3, 2, 0);
+  EXPECT_EQ(p.Grid.Rec(3, 0).Iter, 1.0);
+}
+
+TEST(ApplyFilter, LinesOutsideTheBandWindowAreRefused) {
+  RenderParams p = MakeTestParams(2, 8, 2);  // records for 2 lines only
+  p.Grid.SetWindow(4);
+  EXPECT_NO_THROW(ApplyFilter(p, Spec(3, 1.0), 4, 5, 0));
+  try {
+    ApplyFilter(p, Spec(3, 1.0), 4, 6, 0);
+    FAIL() << "no error";
+  } catch (const TavrinError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Subscript);
+  }
+  EXPECT_THROW(ApplyFilter(p, Spec(3, 1.0), 3, 4, 0), TavrinError);
+}
+
+TEST(FilterCatalogue, TwentyThreeKindsWithTheirNamesAndCounts) {
+  BuildFilterCatalogue();
+  const auto& c = FilterCatalogue();
+  ASSERT_EQ(c.size(), 23u);
+  EXPECT_EQ(FilterCatalogueCount, 23);
+  const struct {
+    int id;
+    const char* name;
+    int kind;
+    int params;
+  } rows[] = {
+      {0, "Iterations", 6, 0},
+      {1, "Continous Iterations", 6, 0},
+      {2, "X0^2 + Y0^2", 6, 0},
+      {3, "Add P1", 2, 1},
+      {9, "Add P1 x Abs(Cos(X0))", 2, 1},
+      {13, "Add P1 x Cos(X0^2) + P2 x Sin(Y0^2)", 2, 2},
+      {14, "Add P1 x < Swirl >", 2, 1},
+      {15, "I + Abs(X0) + Abs(Y0)", 6, 0},
+      {18, "I x Abs(X0) x Abs(Y0)", 6, 0},
+      {19, "Multiply with Xpos", 2, 2},
+      {20, "Multiply with Ypos", 2, 0},
+      {21, "Multiply with Xpos and Ypos", 2, 0},
+      {22, "Test Mapping Filter", 6, 0},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(c[r.id].Name, r.name);
+    EXPECT_EQ(c[r.id].Kind, r.kind) << r.id;
+    EXPECT_EQ(c[r.id].ParamCount, r.params) << r.id;
+  }
+  int kind6 = 0;
+  for (const auto& k : c) {
+    EXPECT_FALSE(k.Name.empty());
+    kind6 += k.Kind == 6;
+  }
+  EXPECT_EQ(kind6, 8);
+  EXPECT_THROW(SetFilterKind(2, 1, 23, "x"), TavrinError);
+}
+
+TEST(AddFilter, AppendsEnabledEntriesWithTheCataloguesParamCount) {
+  RenderParams p = MakeTestParams(1, 1, 1);
+  ResetFilterLists(p);
+  AddFilter(p, 13, true, 1, 2, 3, 4, 5);
+  AddFilter(p, 4, true, 8, 0, 1, 1, 1);
+  AddFilter(p, 20, false, 6, 0, 0, 0, 0);
+  ASSERT_EQ(p.OutsideFilterCount, 2);
+  ASSERT_EQ(p.InsideFilterCount, 1);
+  ASSERT_GE(p.OutsideFilters.size(), 2u);
+  const FilterSpec& first = p.OutsideFilters[0];
+  EXPECT_EQ(first.FilterId, 13);
+  EXPECT_NE(first.Enabled, 0);
+  EXPECT_EQ(first.P1, 1);
+  EXPECT_EQ(first.P2, 2);
+  EXPECT_EQ(first.P3, 3);
+  EXPECT_EQ(first.P4, 4);
+  EXPECT_EQ(first.P5, 5);
+  EXPECT_EQ(first.ParamCount, 2);
+  EXPECT_EQ(p.OutsideFilters[1].FilterId, 4);
+  EXPECT_EQ(p.OutsideFilters[1].ParamCount, 1);
+  EXPECT_EQ(p.InsideFilters[0].FilterId, 20);
+  EXPECT_EQ(p.InsideFilters[0].ParamCount, 0);
+}
+
+TEST(AddFilter, IdOutsideTheCatalogueIsASubscriptErrorAndTheCountStays) {
+  RenderParams p = MakeTestParams(1, 1, 1);
+  ResetFilterLists(p);
+  AddFilter(p, 3, false, 1, 0, 0, 0, 0);
+  for (const int16_t id : {int16_t{23}, int16_t{-1}}) {
+    try {
+      AddFilter(p, id, false, 1, 0, 0, 0, 0);
+      FAIL() << "no error for id " << id;
+    } catch (const TavrinError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::Subscript);
+    }
+    EXPECT_EQ(p.InsideFilterCount, 1);
+  }
+  // The next good entry lands right after the first one.
+  AddFilter(p, 4, false, 2, 0, 0, 0, 0);
+  EXPECT_EQ(p.InsideFilterCount, 2);
+  EXPECT_EQ(p.InsideFilters[1].FilterId, 4);
+}
+
+TEST(ResetFilterLists, LeavesOneClearedEntryAndCountsZero) {
+  RenderParams p = MakeTestParams(1, 1, 1);
+  p.OutsideFilters.assign(5, Spec(4, 2));
+  p.OutsideFilterCount = 5;
+  p.InsideFilters.assign(3, Spec(3, 1));
+  p.InsideFilterCount = -7;
+  ResetFilterLists(p);
+  EXPECT_EQ(p.OutsideFilterCount, 0);
+  EXPECT_EQ(p.InsideFilterCount, 0);
+  ASSERT_EQ(p.OutsideFilters.size(), 1u);
+  ASSERT_EQ(p.InsideFilters.size(), 1u);
+  EXPECT_EQ(p.OutsideFilters[0].FilterId, 0);
+  EXPECT_EQ(p.OutsideFilters[0].Enabled, 0);
+  EXPECT_EQ(p.OutsideFilters[0].P1, 0);
+  EXPECT_EQ(p.InsideFilters[0].Enabled, 0);
+}
+
+}  // namespace
+}  // namespace tavrin
