@@ -1,0 +1,146 @@
+#include "settings_dialog/dialog_logic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+#include "common/errors.h"
+#include "common/numeric.h"
+
+namespace tavrin::dialog {
+
+std::string FormatLabelNumber(long long value) { return FormatPlain(value); }
+
+std::string FormatRepeatText(long long value) { return value == 0 ? std::string() : FormatPlain(value); }
+
+std::vector<std::string> RepeatListEntries() {
+  std::vector<std::string> entries;
+  for (int i = 0; i <= 20; ++i) entries.push_back(FormatRepeatText(i));
+  return entries;
+}
+
+int16_t RecomputeBgmRepeat(std::string_view comboText, int16_t previous) {
+  const std::optional<double> number = ParseStrict(comboText);
+  if (!number) return 0;
+  int16_t result = previous;
+  SkipOnError([&] { result = ToInt16(*number); });  // out of range: keep what we had
+  return result;
+}
+
+// ---- Spinner ----------------------------------------------------------------------------------
+
+Spinner::Spinner(int first, int last, int step, int fallback, int storedValue)
+    : first_(first), last_(last), step_(step), value_(fallback) {
+  if (Clamp(storedValue) == storedValue) value_ = storedValue;
+}
+
+int Spinner::Clamp(int v) const {
+  const int lo = std::min(first_, last_), hi = std::max(first_, last_);
+  return std::min(std::max(v, lo), hi);
+}
+
+int Spinner::Span() const { return std::abs(last_ - first_); }
+
+int Spinner::Position() const { return std::abs(value_ - first_); }
+
+void Spinner::SetPosition(int position) {
+  const int dir = last_ >= first_ ? 1 : -1;
+  value_ = Clamp(first_ + dir * position);
+}
+
+void Spinner::Step(int direction) {
+  const int dir = last_ >= first_ ? 1 : -1;
+  value_ = Clamp(value_ + (direction > 0 ? 1 : -1) * dir * step_);
+}
+
+Spinner MakeDepthSpinner(int16_t depth) { return Spinner(1, 200, 1, 1, depth); }
+Spinner MakeIntervalSpinner(int16_t interval) { return Spinner(3000, 500, 10, 500, interval); }
+
+// ---- Saving -----------------------------------------------------------------------------------
+
+namespace {
+struct KeyText {
+  std::string_view cp932;
+  std::string_view utf8;
+};
+// The names as they stand in the ini file (Shift-JIS bytes) and as people read them.
+constexpr std::array<KeyText, kSettingKeyCount> kKeys = {{
+    {"\x91\x49\x91\xf0", "選択"},
+    {"\x91\x49\x91\xf0\x95\xfb\x96\x40", "選択方法"},
+    {"\x8e\xa9\x8c\xc8\x91\x8a\x8e\x97\x90\xab", "自己相似性"},
+    {"\x8e\xa9\x8c\xc8\x91\x8a\x8e\x97\x90\xab\x8b\xe6\x95\xaa", "自己相似性区分"},
+    {"\xb2\xdd\xc0\xb0\xca\xde\xd9", "ｲﾝﾀｰﾊﾞﾙ"},
+    {"BGM\x8b\xe6\x95\xaa", "BGM区分"},
+    {"BGM\xd8\xcb\xdf\xb0\xc4", "BGMﾘﾋﾟｰﾄ"},
+    {"BGM\xcc\xa7\xb2\xd9", "BGMﾌｧｲﾙ"},
+}};
+}  // namespace
+
+std::string_view KeyName(SettingKey key) { return kKeys[static_cast<size_t>(key)].cp932; }
+std::string_view KeyNameUtf8(SettingKey key) { return kKeys[static_cast<size_t>(key)].utf8; }
+
+SaveReport SaveSettings(Settings& settings, const DialogValues& controls, IniStore& ini, const std::string& iniPath) {
+  SaveReport report;
+  const std::string section(kIniSection);
+  auto write = [&](SettingKey key, const std::function<std::string()>& value) {
+    const bool clean = SkipOnError([&] { ini.WriteIniString(section, std::string(KeyName(key)), value(), iniPath); });
+    if (!clean) report.failed.push_back(key);
+  };
+  write(SettingKey::PresetIndex, [&] { return FormatSigned(settings.PresetIndex); });
+  write(SettingKey::SelectionMode, [&] { return FormatSigned(settings.SelectionMode); });
+  write(SettingKey::Depth, [&] { return FormatSigned(controls.depthSpinner); });
+  write(SettingKey::DepthRandom, [&] { return FormatSigned(settings.DepthRandom); });
+  write(SettingKey::CycleInterval, [&] { return FormatSigned(controls.intervalSpinner); });
+  write(SettingKey::BgmKind, [&] { return FormatSigned(settings.BgmKind); });
+  settings.BgmRepeat = RecomputeBgmRepeat(controls.repeatText, settings.BgmRepeat);
+  write(SettingKey::BgmRepeat, [&] { return FormatSigned(settings.BgmRepeat); });
+  write(SettingKey::BgmFile, [&] { return settings.BgmFile; });
+  return report;
+}
+
+// ---- Geometry and paint -----------------------------------------------------------------------
+
+Point PlaceWindow(int screenWidth, int screenHeight, int windowWidth, int windowHeight) {
+  // Integer division that drops the remainder (towards zero), also for a window larger than the screen.
+  return Point{(screenWidth - windowWidth) / 2, (screenHeight - windowHeight) / 3};
+}
+
+int ScaleForDpi(int value, int dpi) {
+  const long long num = static_cast<long long>(value) * dpi;
+  const long long half = 48;
+  return static_cast<int>(num >= 0 ? (num + half) / 96 : -((-num + half) / 96));
+}
+
+std::vector<Rgb> GradientRows(int height) {
+  std::vector<Rgb> rows;
+  if (height <= 0) return rows;
+  const double k = height / 3.142;
+  rows.reserve(static_cast<size_t>(height) + 1);
+  for (int y = 0; y <= height; ++y) {
+    const auto c = static_cast<int>(RoundHalfEven(std::fabs(std::sin(y / k)) * 220.0));
+    rows.push_back(Rgb{static_cast<uint8_t>(c), static_cast<uint8_t>(c), static_cast<uint8_t>(c + 30)});
+  }
+  return rows;
+}
+
+bool IsOpenableWebAddress(std::string_view address) {
+  auto startsWithNoCase = [&](std::string_view prefix) {
+    if (address.size() <= prefix.size()) return false;  // something must follow the scheme
+    for (size_t i = 0; i < prefix.size(); ++i) {
+      char c = address[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != prefix[i]) return false;
+    }
+    return true;
+  };
+  if (!startsWithNoCase("http://") && !startsWithNoCase("https://")) return false;
+  for (const char ch : address) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u <= 0x20 || u == 0x7f) return false;
+  }
+  return true;
+}
+
+}  // namespace tavrin::dialog

@@ -1,0 +1,132 @@
+#include "settings_dialog/dialog_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "settings_dialog/dialog_pictures.h"
+
+namespace tavrin::dialog {
+namespace {
+
+struct Rect {
+  int x, y, w, h;
+};
+
+Rect RectOf(ControlId id, int index = 0) {
+  const ControlSpec* c = FindControl(id, index);
+  EXPECT_NE(c, nullptr) << static_cast<int>(id) << "/" << index;
+  if (!c) return {-1, -1, -1, -1};
+  return {c->x, c->y, c->w, c->h};
+}
+
+void ExpectRect(ControlId id, int index, Rect expected) {
+  const Rect r = RectOf(id, index);
+  EXPECT_EQ(r.x, expected.x) << static_cast<int>(id) << "/" << index;
+  EXPECT_EQ(r.y, expected.y) << static_cast<int>(id) << "/" << index;
+  EXPECT_EQ(r.w, expected.w) << static_cast<int>(id) << "/" << index;
+  EXPECT_EQ(r.h, expected.h) << static_cast<int>(id) << "/" << index;
+}
+
+TEST(DialogLayout, ScenesSitInTwoRowsOfSeven) {
+  for (int i = 0; i < 7; ++i) {
+    ExpectRect(ControlId::ImgSel, i, {20 + 60 * i, 32, 12, 12});
+    ExpectRect(ControlId::BtnSpl, i, {16 + 60 * i, 48, 57, 45});
+    ExpectRect(ControlId::ImgSel, i + 7, {20 + 60 * i, 100, 12, 12});
+    ExpectRect(ControlId::BtnSpl, i + 7, {16 + 60 * i, 116, 57, 45});
+  }
+  EXPECT_EQ(FindControl(ControlId::BtnSpl, 14), nullptr);
+}
+
+TEST(DialogLayout, KeyControlsAtTheirPlaces) {
+  struct Case {
+    ControlId id;
+    int index;
+    Rect rect;
+  };
+  for (const Case& c : {Case{ControlId::Image1, 0, {0, 0, 477, 22}},
+                        {ControlId::ImgExit, 0, {460, 4, 15, 15}},
+                        {ControlId::PicC, 0, {0, 20, 477, 493}},
+                        {ControlId::Pic10, 0, {12, 16, 449, 305}},
+                        {ControlId::Pic11, 0, {12, 320, 449, 121}},
+                        {ControlId::ImgWay, 2, {40, 224, 12, 12}},
+                        {ControlId::LblWay, 1, {56, 208, 138, 13}},
+                        {ControlId::HsDen, 0, {280, 192, 33, 17}},
+                        {ControlId::LblDen, 0, {280, 212, 33, 13}},
+                        {ControlId::ImgDenKbn, 0, {300, 228, 12, 12}},
+                        {ControlId::VsIntval, 0, {292, 264, 21, 25}},
+                        {ControlId::LblIntval, 0, {320, 268, 21, 13}},
+                        {ControlId::ImgBgm, 1, {68, 16, 13, 13}},
+                        {ControlId::ImgBgm, 0, {68, 32, 13, 13}},
+                        {ControlId::ImgBgm, 2, {68, 48, 13, 13}},
+                        {ControlId::BgmRepeat, 0, {152, 12, 41, 20}},
+                        {ControlId::BtnH2, 0, {152, 40, 61, 29}},
+                        {ControlId::LblFname, 0, {152, 72, 285, 33}},
+                        {ControlId::BtnH1, 0, {332, 448, 77, 29}},
+                        {ControlId::BtnH3, 0, {384, 448, 77, 29}}}) {
+    ExpectRect(c.id, c.index, c.rect);
+  }
+  EXPECT_EQ(kWindowWidth, 477);
+  EXPECT_EQ(kWindowHeight, 513);
+}
+
+TEST(DialogLayout, CaptionsShapesAndParents) {
+  EXPECT_EQ(FindControl(ControlId::BtnH2)->text, "参照...   ");
+  EXPECT_EQ(FindControl(ControlId::BtnH3)->text, "ｷｬﾝｾﾙ ");
+  EXPECT_EQ(FindControl(ControlId::BtnH1)->text, "OK");
+  EXPECT_EQ(FindControl(ControlId::Label1)->text, "Tavrinの設定");
+  EXPECT_EQ(FindControl(ControlId::LblWay, 2)->text, "ﾗﾝﾀﾞﾑ(ｼｬﾌﾙ)で自動変更");
+  EXPECT_EQ(FindControl(ControlId::LblBgm, 0)->text, "設定無し");
+  EXPECT_EQ(FindControl(ControlId::BtnH1)->shape, ButtonShape::RightDiagonal);
+  EXPECT_EQ(FindControl(ControlId::BtnH3)->shape, ButtonShape::LeftDiagonal);
+  EXPECT_EQ(FindControl(ControlId::BtnH2)->shape, ButtonShape::Rectangle);
+  EXPECT_TRUE(FindControl(ControlId::LblCredit)->text.ends_with("Ver.1.0.0"));
+
+  // Every control fits inside its parent, and every parent comes before its children.
+  std::map<Parent, Rect> panels = {{Parent::Window, {0, 0, kWindowWidth, kWindowHeight}}};
+  for (const ControlSpec& c : ControlTable()) {
+    ASSERT_TRUE(panels.count(c.parent)) << static_cast<int>(c.id);
+    const Rect p = panels[c.parent];
+    EXPECT_GE(c.x, 0);
+    EXPECT_GE(c.y, 0);
+    EXPECT_LE(c.x + c.w, p.w) << static_cast<int>(c.id) << "/" << c.index;
+    EXPECT_LE(c.y + c.h, p.h) << static_cast<int>(c.id) << "/" << c.index;
+    if (c.id == ControlId::PicC) panels[Parent::PicC] = {c.x, c.y, c.w, c.h};
+    if (c.id == ControlId::Pic10) panels[Parent::Pic10] = {c.x, c.y, c.w, c.h};
+    if (c.id == ControlId::Pic11) panels[Parent::Pic11] = {c.x, c.y, c.w, c.h};
+  }
+}
+
+TEST(DialogPictures, MarksAndCloseButton) {
+  const Picture off = MakeMark(12, false), on = MakeMark(12, true);
+  ASSERT_EQ(off.pixels.size(), 144u);
+  EXPECT_EQ(off.At(0, 0), on.At(0, 0));      // same border
+  EXPECT_NE(off.At(6, 6), on.At(6, 6));      // the on mark is filled
+  EXPECT_GT(on.At(6, 6) & 0xff, (on.At(6, 6) >> 16) & 0xff);  // and the fill is blue
+  EXPECT_EQ(MakeMark(24, true).pixels.size(), 576u);
+
+  const Picture normal = MakeCloseButton(15, 15, false), pressed = MakeCloseButton(16, 15, true);
+  EXPECT_EQ(pressed.width, 16);
+  EXPECT_EQ(normal.At(0, 0) >> 24, 0u);      // round: the corners are see-through
+  EXPECT_EQ(normal.At(7, 1) >> 24, 255u);
+  const uint32_t body = pressed.At(8, 3);
+  EXPECT_GT(body & 0xff, (body >> 16) & 0xff);  // pressed look is tinted blue
+
+  Picture strip = MakeTitleStrip(477, 22, 1.0);
+  const uint32_t before = strip.At(465, 11);
+  BlendOver(strip, normal, 460, 4);
+  EXPECT_NE(strip.At(467, 11), before);
+  EXPECT_EQ(strip.At(460, 4), MakeTitleStrip(477, 22, 1.0).At(460, 4));  // transparent corner
+  EXPECT_EQ(strip.At(0, 11) >> 24, 255u);
+}
+
+TEST(DialogPictures, HandCursorHotSpotIsOnTheFingertip) {
+  const CursorPlanes hand = MakeHandCursor();
+  auto opaque = [&](int x, int y) { return (hand.andPlane[y * 4 + x / 8] & (0x80 >> (x % 8))) == 0; };
+  EXPECT_TRUE(opaque(CursorPlanes::kHotX, CursorPlanes::kHotY));
+  EXPECT_FALSE(opaque(CursorPlanes::kHotX, CursorPlanes::kHotY - 1));  // nothing above the tip
+  EXPECT_FALSE(opaque(31, 31));
+}
+
+}  // namespace
+}  // namespace tavrin::dialog

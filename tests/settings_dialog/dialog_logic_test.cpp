@@ -1,0 +1,286 @@
+#include "settings_dialog/dialog_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+
+namespace tavrin::dialog {
+namespace {
+
+// Remembers every write in order; keys in `failing` throw like a store whose file cannot be written.
+class RecordingIniStore : public IniStore {
+ public:
+  struct Write {
+    std::string section, key, value, path;
+  };
+  std::vector<Write> writes;
+  std::set<std::string> failing;
+
+  std::string ReadIniString(const std::string&, const std::string&, const std::string&) override { return {}; }
+  void WriteIniString(const std::string& section, const std::string& key, const std::string& value,
+                      const std::string& path) override {
+    writes.push_back({section, key, value, path});
+    if (failing.count(key)) Raise(ErrorKind::InvalidCall, "cannot write");
+  }
+  bool FileExists(const std::string&) override { return false; }
+};
+
+Settings Defaults() {
+  Settings s;
+  s.PresetIndex = 0;
+  s.SelectionMode = 2;
+  s.Depth = 10;
+  s.DepthRandom = 1;
+  s.CycleInterval = 1000;
+  s.BgmKind = 0;
+  s.BgmRepeat = 0;
+  return s;
+}
+
+TEST(DialogText, LabelsArePlainAndTheRepeatBoxHidesZero) {
+  EXPECT_EQ(FormatLabelNumber(10), "10");
+  EXPECT_EQ(FormatLabelNumber(-3), "-3");
+  EXPECT_EQ(FormatRepeatText(0), "");
+  EXPECT_EQ(FormatRepeatText(7), "7");
+  EXPECT_EQ(FormatRepeatText(-2), "-2");
+  const std::vector<std::string> entries = RepeatListEntries();
+  ASSERT_EQ(entries.size(), 21u);
+  EXPECT_EQ(entries.front(), "");
+  EXPECT_EQ(entries[1], "1");
+  EXPECT_EQ(entries.back(), "20");
+}
+
+TEST(DialogText, RepeatIsReadBackFromTheBoxText) {
+  struct Case {
+    const char* text;
+    int16_t previous;
+    int16_t expected;
+  };
+  for (const Case c : {Case{"", 5, 0},            // the empty entry: no repeat
+                       {"7", 0, 7},               // typed number
+                       {"  7 ", 0, 7},            // blanks around are fine
+                       {"abc", 5, 0},             // letters: no repeat
+                       {"7a", 5, 0},              // not wholly a number
+                       {"2.5", 0, 2},             // halves go to the even neighbour
+                       {"3.5", 0, 4},
+                       {"-1.5", 0, -2},
+                       {"32767", 0, 32767},
+                       {"-32768", 0, -32768},
+                       {"99999", 12, 12},         // out of range keeps the previous value
+                       {"32767.5", 3, 3},
+                       {"-32769", 4, 4}}) {
+    EXPECT_EQ(RecomputeBgmRepeat(c.text, c.previous), c.expected) << '"' << c.text << '"';
+  }
+}
+
+TEST(DialogGroups, OutOfRangeValuesLeaveEveryMarkOff) {
+  for (int stored : {-1, 14, 300}) {
+    OptionGroup scenes(14, stored);
+    EXPECT_EQ(scenes.selected(), -1) << stored;
+    for (int i = 0; i < 14; ++i) EXPECT_FALSE(scenes.IsOn(i));
+    scenes.Choose(13);
+    EXPECT_TRUE(scenes.IsOn(13));
+  }
+  for (int stored : {-1, 3, 7}) EXPECT_EQ(OptionGroup(3, stored).selected(), -1) << stored;
+  OptionGroup modes(3, 2);
+  EXPECT_TRUE(modes.IsOn(2));
+  modes.Choose(2);  // the one that is on stays on
+  EXPECT_TRUE(modes.IsOn(2));
+  modes.Choose(0);
+  EXPECT_TRUE(modes.IsOn(0));
+  EXPECT_FALSE(modes.IsOn(2));
+}
+
+TEST(DialogGroups, RandomDepthBoxFlips) {
+  CheckMark box{1};
+  EXPECT_TRUE(box.IsOn());
+  box.Flip();
+  EXPECT_EQ(box.value, 0);
+  EXPECT_FALSE(box.IsOn());
+  box.Flip();
+  EXPECT_EQ(box.value, 1);
+  CheckMark odd{5};  // shown empty; a click ticks it
+  EXPECT_FALSE(odd.IsOn());
+  odd.Flip();
+  EXPECT_EQ(odd.value, 1);
+}
+
+TEST(DialogSpinners, OutOfRangeStartsAtTheFallback) {
+  struct Case {
+    int16_t stored;
+    int depth;
+  };
+  for (const Case c : {Case{10, 10}, {1, 1}, {200, 200}, {0, 1}, {201, 1}, {-5, 1}}) {
+    EXPECT_EQ(MakeDepthSpinner(c.stored).value(), c.depth) << c.stored;
+  }
+  for (const Case c : {Case{1000, 1000}, {500, 500}, {3000, 3000}, {1005, 1005}, {499, 500}, {3001, 500}, {0, 500}}) {
+    EXPECT_EQ(MakeIntervalSpinner(c.stored).value(), c.depth) << c.stored;
+  }
+}
+
+TEST(DialogSpinners, StepsStopAtTheEnds) {
+  Spinner depth = MakeDepthSpinner(200);
+  depth.Step(+1);  // right arrow at 200
+  EXPECT_EQ(depth.value(), 200);
+  depth.Step(-1);
+  EXPECT_EQ(depth.value(), 199);
+  Spinner low = MakeDepthSpinner(1);
+  low.Step(-1);
+  EXPECT_EQ(low.value(), 1);
+  EXPECT_EQ(low.Position(), 0);
+  EXPECT_EQ(low.Span(), 199);
+
+  // 3000 at the top end (position 0), 500 at the bottom; "up" is towards the first end.
+  Spinner interval = MakeIntervalSpinner(1000);
+  EXPECT_EQ(interval.Span(), 2500);
+  EXPECT_EQ(interval.Position(), 2000);
+  interval.Step(-1);  // up arrow
+  EXPECT_EQ(interval.value(), 1010);
+  interval.Step(+1);  // down arrow
+  interval.Step(+1);
+  EXPECT_EQ(interval.value(), 990);
+  Spinner top = MakeIntervalSpinner(2995);
+  top.Step(-1);
+  EXPECT_EQ(top.value(), 3000);
+  top.Step(-1);
+  EXPECT_EQ(top.value(), 3000);
+  Spinner bottom = MakeIntervalSpinner(505);
+  bottom.Step(+1);
+  EXPECT_EQ(bottom.value(), 500);
+  bottom.SetPosition(0);
+  EXPECT_EQ(bottom.value(), 3000);
+  bottom.SetPosition(99999);
+  EXPECT_EQ(bottom.value(), 500);
+}
+
+TEST(DialogSave, WritesEightKeysInOrderWithTheSignPosition) {
+  RecordingIniStore ini;
+  Settings s = Defaults();
+  s.PresetIndex = 5;
+  s.SelectionMode = 0;
+  s.Depth = 77;  // the spinner's value is what is written
+  s.BgmKind = 2;
+  s.BgmFile = "C:\\music\\a.mp3";
+  const SaveReport report = SaveSettings(s, DialogValues{10, 1000, "7"}, ini, "C:\\x\\Tavrin.ini");
+  EXPECT_TRUE(report.ok());
+  ASSERT_EQ(ini.writes.size(), 8u);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"\x91\x49\x91\xf0", " 5"},
+      {"\x91\x49\x91\xf0\x95\xfb\x96\x40", " 0"},
+      {"\x8e\xa9\x8c\xc8\x91\x8a\x8e\x97\x90\xab", " 10"},
+      {"\x8e\xa9\x8c\xc8\x91\x8a\x8e\x97\x90\xab\x8b\xe6\x95\xaa", " 1"},
+      {"\xb2\xdd\xc0\xb0\xca\xde\xd9", " 1000"},
+      {"BGM\x8b\xe6\x95\xaa", " 2"},
+      {"BGM\xd8\xcb\xdf\xb0\xc4", " 7"},
+      {"BGM\xcc\xa7\xb2\xd9", "C:\\music\\a.mp3"},
+  };
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(ini.writes[i].section, "Section");
+    EXPECT_EQ(ini.writes[i].path, "C:\\x\\Tavrin.ini");
+    EXPECT_EQ(ini.writes[i].key, expected[i].first) << i;
+    EXPECT_EQ(ini.writes[i].value, expected[i].second) << i;
+  }
+  EXPECT_EQ(s.Depth, 77);        // the record's depth and interval stay as loaded
+  EXPECT_EQ(s.CycleInterval, 1000);
+  EXPECT_EQ(s.BgmRepeat, 7);     // the repeat is taken over from the box
+}
+
+TEST(DialogSave, NegativeAndOutOfRangeValues) {
+  RecordingIniStore ini;
+  Settings s = Defaults();
+  s.PresetIndex = -1;
+  s.SelectionMode = 9;
+  s.DepthRandom = -1;
+  s.BgmRepeat = 3;
+  // Out-of-range depth and interval at load: the spinners sit at 1 and 500 and that is what is written.
+  const DialogValues controls{MakeDepthSpinner(500).value(), MakeIntervalSpinner(40).value(), "99999"};
+  SaveSettings(s, controls, ini, "p");
+  ASSERT_EQ(ini.writes.size(), 8u);
+  EXPECT_EQ(ini.writes[0].value, "-1");
+  EXPECT_EQ(ini.writes[1].value, " 9");
+  EXPECT_EQ(ini.writes[2].value, " 1");
+  EXPECT_EQ(ini.writes[3].value, "-1");
+  EXPECT_EQ(ini.writes[4].value, " 500");
+  EXPECT_EQ(ini.writes[6].value, " 3");  // 99999 keeps the previous repeat
+  EXPECT_EQ(ini.writes[7].value, "");
+}
+
+TEST(DialogSave, AFailedWriteIsReportedAndTheRestAreStillMade) {
+  RecordingIniStore ini;
+  ini.failing = {std::string(KeyName(SettingKey::Depth)), std::string(KeyName(SettingKey::BgmFile))};
+  Settings s = Defaults();
+  const SaveReport report = SaveSettings(s, DialogValues{10, 1000, ""}, ini, "p");
+  EXPECT_EQ(ini.writes.size(), 8u);
+  EXPECT_FALSE(report.ok());
+  EXPECT_EQ(report.failed, (std::vector<SettingKey>{SettingKey::Depth, SettingKey::BgmFile}));
+  EXPECT_EQ(KeyNameUtf8(SettingKey::Depth), "自己相似性");
+}
+
+TEST(DialogGeometry, PlacementCentresAcrossAndAThirdDown) {
+  struct Case {
+    int sw, sh, w, h;
+    Point expected;
+  };
+  for (const Case c : {Case{1024, 768, 477, 513, {273, 85}},
+                       {1920, 1080, 477, 513, {721, 189}},
+                       {800, 600, 477, 513, {161, 29}},
+                       {3840, 2160, 954, 1026, {1443, 378}},  // 200 % scaling
+                       {400, 300, 477, 513, {-38, -71}}}) {   // larger than the screen
+    EXPECT_EQ(PlaceWindow(c.sw, c.sh, c.w, c.h), c.expected) << c.sw << "x" << c.sh;
+  }
+}
+
+TEST(DialogGeometry, ScalesLikeMulDiv) {
+  EXPECT_EQ(ScaleForDpi(477, 96), 477);
+  EXPECT_EQ(ScaleForDpi(477, 192), 954);
+  EXPECT_EQ(ScaleForDpi(13, 120), 16);   // 16.25
+  EXPECT_EQ(ScaleForDpi(30, 144), 45);
+  EXPECT_EQ(ScaleForDpi(1, 144), 2);     // 1.5 rounds away from zero
+  EXPECT_EQ(ScaleForDpi(-1, 144), -2);
+}
+
+TEST(DialogPaint, GradientRowsFollowTheSineRule) {
+  const std::vector<Rgb> rows = GradientRows(493);
+  ASSERT_EQ(rows.size(), 494u);
+  EXPECT_EQ(rows.front(), (Rgb{0, 0, 30}));
+  EXPECT_EQ(rows.back(), (Rgb{0, 0, 30}));  // sin(3.142) is a hair below zero; its magnitude rounds to 0
+  // Spot values computed by hand with k = 493 / 3.142.
+  const double k = 493 / 3.142;
+  for (int y : {1, 50, 100, 246, 247, 400, 492}) {
+    const double exact = std::fabs(std::sin(y / k)) * 220.0;
+    const int c = rows[static_cast<size_t>(y)].r;
+    EXPECT_LE(std::fabs(c - exact), 0.5) << y;
+    EXPECT_EQ(rows[static_cast<size_t>(y)].b, c + 30) << y;
+  }
+  EXPECT_EQ(rows[246].r, 220);
+  EXPECT_EQ(rows[100].r, 131);  // 220 * sin(100 / 156.906...) = 130.9
+  // Rows where the constant 3.142 gives another colour than pi would.
+  EXPECT_EQ(rows[97].r, 128);
+  EXPECT_EQ(rows[342].r, 180);
+  EXPECT_EQ(rows[450].r, 59);
+  const std::vector<Rgb> small = GradientRows(121);
+  ASSERT_EQ(small.size(), 122u);
+  EXPECT_EQ(small[60].r, 220);  // 220 * sin(60 * 3.142 / 121) = 219.98
+  EXPECT_EQ(small[2].r, 11);    // 11.42
+  EXPECT_EQ(small[26].r, 138);  // pi would give 137
+  EXPECT_EQ(small[65].r, 218);  // pi would give 219
+  EXPECT_TRUE(GradientRows(0).empty());
+}
+
+TEST(DialogLink, OnlyWebAddressesAreOpened) {
+  for (const char* ok : {"https://tavrin.example/", "http://tavrin.example/x?y=1", "HTTPS://Tavrin.Example/"}) {
+    EXPECT_TRUE(IsOpenableWebAddress(ok)) << ok;
+  }
+  for (const char* bad : {"", "https://", "file:///C:/Windows/system32/calc.exe", "C:\\Windows\\notepad.exe",
+                          "javascript:alert(1)", "https://a b", "http://x\n", "mailto:x@y", " https://x/"}) {
+    EXPECT_FALSE(IsOpenableWebAddress(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace tavrin::dialog
