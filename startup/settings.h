@@ -1,6 +1,7 @@
 #pragma once
 // The user's eight settings and the ini file they live in (folder of the program + "\Tavrin.ini",
 // section "Section", key names in code page 932 bytes).
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -29,5 +30,39 @@ class IniStore {
   // True when the path names a file that can be opened for reading (a final "\" is dropped first).
   virtual bool FileExists(const std::string& path) = 0;
 };
+
+inline constexpr char kIniFileName[] = "Tavrin.ini";
+inline constexpr char kSettingsSection[] = "Section";
+
+// The eight keys, in the order they are read. The names are code page 932 bytes, so ini files
+// written on a Japanese system read back byte for byte.
+enum class SettingId { PresetIndex, SelectionMode, Depth, DepthRandom, CycleInterval, BgmKind, BgmRepeat, BgmFile };
+
+struct SettingKey {
+  SettingId id;
+  const char* key;             // code page 932
+  int16_t Settings::*field;    // the numeric field; nullptr for the music path (BgmFile)
+  int16_t defaultValue;        // when the key is missing or its value is empty
+};
+
+inline constexpr std::array<SettingKey, 8> kSettingKeys = {{
+    {SettingId::PresetIndex, "\x91\x49\x91\xf0", &Settings::PresetIndex, 0},                          // 選択
+    {SettingId::SelectionMode, "\x91\x49\x91\xf0\x95\xfb\x96\x40", &Settings::SelectionMode, 2},      // 選択方法
+    {SettingId::Depth, "\x8e\xa9\x8c\xc8\x91\x8a\x8e\x97\x90\xab", &Settings::Depth, 10},             // 自己相似性
+    {SettingId::DepthRandom, "\x8e\xa9\x8c\xc8\x91\x8a\x8e\x97\x90\xab\x8b\xe6\x95\xaa",              // 自己相似性区分
+     &Settings::DepthRandom, 1},
+    {SettingId::CycleInterval, "\xb2\xdd\xc0\xb0\xca\xde\xd9", &Settings::CycleInterval, 1000},       // ｲﾝﾀｰﾊﾞﾙ
+    {SettingId::BgmKind, "\x42\x47\x4d\x8b\xe6\x95\xaa", &Settings::BgmKind, 0},                      // BGM区分
+    {SettingId::BgmRepeat, "\x42\x47\x4d\xd8\xcb\xdf\xb0\xc4", &Settings::BgmRepeat, 0},              // BGMﾘﾋﾟｰﾄ
+    {SettingId::BgmFile, "\x42\x47\x4d\xcc\xa7\xb2\xd9", nullptr, 0},                                 // BGMﾌｧｲﾙ
+}};
+
+inline constexpr const char* SettingKeyName(SettingId id) { return kSettingKeys[static_cast<size_t>(id)].key; }
+
+// Reads the eight keys from section "Section" of the ini file, then checks the music file.
+// A value that is no number, or whose floor does not fit in 16 bits, leaves its field at 0 (not
+// at the default). A music path that names no readable file is emptied, and music kind 2
+// (a file) then falls back to 0 (none).
+Settings LoadSettings(IniStore& ini, const std::string& iniPath);
 
 }  // namespace tavrin

@@ -1,0 +1,44 @@
+#include "startup/settings.h"
+
+#include "common/errors.h"
+#include "common/numeric.h"
+
+namespace tavrin {
+
+namespace {
+
+void ReadNumber(IniStore& ini, const std::string& iniPath, const SettingKey& key, Settings& settings) {
+  const std::string text = ini.ReadIniString(kSettingsSection, key.key, iniPath);
+  if (text.empty()) {
+    settings.*key.field = key.defaultValue;
+    return;
+  }
+  const auto value = ParseStrict(text);
+  if (!value) return;  // no number: the field keeps what it had
+  const double whole = Floor(*value);
+  // Whole numbers only reach the conversion, so nothing rounds; outside 16 bits it overflows
+  // and the field keeps what it had.
+  SkipOnError([&] { settings.*key.field = ToInt16(whole); });
+}
+
+}  // namespace
+
+Settings LoadSettings(IniStore& ini, const std::string& iniPath) {
+  Settings settings;
+  for (const SettingKey& key : kSettingKeys) {
+    if (key.field == nullptr) continue;
+    SkipOnError([&] { ReadNumber(ini, iniPath, key, settings); });
+  }
+
+  SkipOnError([&] {
+    const std::string path = ini.ReadIniString(kSettingsSection, SettingKeyName(SettingId::BgmFile), iniPath);
+    settings.BgmFile = path;
+    if (path.empty() || !ini.FileExists(path)) {
+      settings.BgmFile.clear();
+      if (settings.BgmKind == 2) settings.BgmKind = 0;
+    }
+  });
+  return settings;
+}
+
+}  // namespace tavrin

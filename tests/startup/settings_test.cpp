@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "common/errors.h"
+#include "startup/ini_file.h"
+#include "startup/settings.h"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Converts UTF-8 text to code page 932 with the C library, to check the key table's bytes.
+std::string ToCp932(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "<no CP932 converter>";
+  std::string in = utf8, out(utf8.size() * 2 + 4, '\0');
+  char* src = in.data();
+  char* dst = out.data();
+  size_t srcLeft = in.size(), dstLeft = out.size();
+  const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1)) return "<conversion failed>";
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+
+TEST(SettingsKeys, AreTheJapaneseNamesInCodePage932) {
+  const std::map<SettingId, std::string> names = {
+      {SettingId::PresetIndex, "選択"},          {SettingId::SelectionMode, "選択方法"},
+      {SettingId::Depth, "自己相似性"},          {SettingId::DepthRandom, "自己相似性区分"},
+      {SettingId::CycleInterval, "ｲﾝﾀｰﾊﾞﾙ"},     {SettingId::BgmKind, "BGM区分"},
+      {SettingId::BgmRepeat, "BGMﾘﾋﾟｰﾄ"},        {SettingId::BgmFile, "BGMﾌｧｲﾙ"},
+  };
+  ASSERT_EQ(names.size(), kSettingKeys.size());
+  for (size_t i = 0; i < kSettingKeys.size(); ++i) {
+    const SettingKey& k = kSettingKeys[i];
+    EXPECT_EQ(static_cast<size_t>(k.id), i) << "table order";
+    EXPECT_EQ(std::string(k.key), ToCp932(names.at(k.id))) << names.at(k.id);
+    EXPECT_EQ(k.field == nullptr, k.id == SettingId::BgmFile);
+  }
+}
+
+// A folder of its own per test, with the ini file and a music file in it.
+class LoadSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("tavrin-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "a folder");
+    std::ofstream(dir_ / "song.mp3") << "ID3";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string IniPath() const { return (dir_ / "Tavrin.ini").string(); }
+  std::string MusicPath() const { return (dir_ / "song.mp3").string(); }
+  std::string FolderPath() const { return (dir_ / "a folder").string(); }
+
+  // `lines` are written under [Section] with CR LF breaks.
+  Settings Load(const std::string& lines) {
+    std::ofstream(IniPath(), std::ios::binary) << "[Section]\r\n" << lines;
+    return LoadSettings(store_, IniPath());
+  }
+
+  fs::path dir_;
+  NativeIniStore store_;
+};
+
+const std::string kPreset = "\x91\x49\x91\xf0";
+const std::string kMode = "\x91\x49\x91\xf0\x95\xfb\x96\x40";
+const std::string kDepth = "\x8e\xa9\x8c\xc8\x91\x8a\x8e\x97\x90\xab";
+const std::string kInterval = "\xb2\xdd\xc0\xb0\xca\xde\xd9";
+const std::string kBgmKind = "\x42\x47\x4d\x8b\xe6\x95\xaa";
+const std::string kBgmRepeat = "\x42\x47\x4d\xd8\xcb\xdf\xb0\xc4";
+const std::string kBgmFile = "\x42\x47\x4d\xcc\xa7\xb2\xd9";
+
+TEST_F(LoadSettingsTest, MissingFileGivesTheDefaults) {
+  const Settings s = LoadSettings(store_, IniPath());
+  EXPECT_EQ(s.PresetIndex, 0);
+  EXPECT_EQ(s.SelectionMode, 2);
+  EXPECT_EQ(s.Depth, 10);
+  EXPECT_EQ(s.DepthRandom, 1);
+  EXPECT_EQ(s.CycleInterval, 1000);
+  EXPECT_EQ(s.BgmKind, 0);
+  EXPECT_EQ(s.BgmRepeat, 0);
+  EXPECT_EQ(s.BgmFile, "");
+}
+
+TEST_F(LoadSettingsTest, NumbersAreFlooredAndBadOnesLeaveZero) {
+  struct Case {
+    std::string line;
+    int16_t Settings::*field;
+    int16_t expected;
+  };
+  const Case cases[] = {
+      {kPreset + "= 3", &Settings::PresetIndex, 3},
+      {kPreset + "=3", &Settings::PresetIndex, 3},
+      {kPreset + "=3.9", &Settings::PresetIndex, 3},
+      {kPreset + "=-0.5", &Settings::PresetIndex, -1},
+      {kPreset + "=  -2  ", &Settings::PresetIndex, -2},
+      {kPreset + "=1e1", &Settings::PresetIndex, 10},
+      {kMode + "=abc", &Settings::SelectionMode, 0},        // no number: 0, not the default 2
+      {kMode + "=", &Settings::SelectionMode, 2},           // empty: the default
+      {kMode + "=   ", &Settings::SelectionMode, 2},
+      {kMode + "=1 2", &Settings::SelectionMode, 0},
+      {kMode + "=1", &Settings::SelectionMode, 1},
+      {kInterval + "=40000", &Settings::CycleInterval, 0},  // beyond 16 bits: 0
+      {kInterval + "=32767.9", &Settings::CycleInterval, 32767},
+      {kInterval + "=-32768", &Settings::CycleInterval, -32768},
+      {kInterval + "=-32768.1", &Settings::CycleInterval, 0},
+      {kInterval + "=1e300000", &Settings::CycleInterval, 0},
+      {kDepth + "=\"7\"", &Settings::Depth, 7},               // the reader drops quotes
+      {kBgmRepeat + "=3", &Settings::BgmRepeat, 3},
+  };
+  for (const Case& c : cases) {
+    const Settings s = Load(c.line + "\r\n");
+    EXPECT_EQ(s.*c.field, c.expected) << c.line;
+  }
+}
+
+TEST_F(LoadSettingsTest, KeysAndSectionMatchWithoutRegardToAsciiCase) {
+  std::ofstream(IniPath(), std::ios::binary) << "[SECTION]\r\nbgm\x8b\xe6\x95\xaa=1\r\n";
+  EXPECT_EQ(LoadSettings(store_, IniPath()).BgmKind, 1);
+}
+
+TEST_F(LoadSettingsTest, MusicFileIsChecked) {
+  struct Case {
+    std::string kind;  // BgmKind value text
+    std::string path;
+    int16_t kindAfter;
+    std::string fileAfter;
+  };
+  const Case cases[] = {
+      {"2", MusicPath(), 2, MusicPath()},
+      {"2", MusicPath() + "\\", 2, MusicPath() + "\\"},  // passes, and keeps its backslash
+      {"2", MusicPath() + ".missing", 0, ""},
+      {"2", FolderPath(), 0, ""},
+      {"2", "", 0, ""},
+      {"1", MusicPath() + ".missing", 1, ""},
+      {"1", "", 1, ""},
+      {"0", MusicPath(), 0, MusicPath()},
+      {"5", MusicPath(), 5, MusicPath()},
+  };
+  for (const Case& c : cases) {
+    const Settings s = Load(kBgmKind + "=" + c.kind + "\r\n" + kBgmFile + "=" + c.path + "\r\n");
+    EXPECT_EQ(s.BgmKind, c.kindAfter) << c.kind << " " << c.path;
+    EXPECT_EQ(s.BgmFile, c.fileAfter) << c.kind << " " << c.path;
+  }
+}
+
+TEST_F(LoadSettingsTest, LongMusicPathIsCutTo255Bytes) {
+  const std::string path = "C:\\" + std::string(300, 'm') + ".mp3";
+  const Settings s = Load(kBgmKind + "=1\r\n" + kBgmFile + "=" + path + "\r\n");
+  EXPECT_EQ(s.BgmFile, "");  // the cut path names no file
+  EXPECT_EQ(store_.ReadIniString(kSettingsSection, kBgmFile, IniPath()), path.substr(0, 255));
+}
+
+// A store that fails: reads throw, as a statement that errors would. Each key is skipped alone.
+class ThrowingStore : public IniStore {
+ public:
+  std::string failKey;
+  std::string ReadIniString(const std::string&, const std::string& key, const std::string&) override {
+    if (key == failKey) throw TavrinError(ErrorKind::InvalidCall, "read failed");
+    return key == kDepth ? "50" : "";
+  }
+  void WriteIniString(const std::string&, const std::string&, const std::string&, const std::string&) override {}
+  bool FileExists(const std::string&) override { return true; }
+};
+
+TEST(LoadSettingsFailures, AFailedReadSkipsOnlyItsKey) {
+  ThrowingStore store;
+  store.failKey = kMode;
+  const Settings s = LoadSettings(store, "x");
+  EXPECT_EQ(s.SelectionMode, 0);  // left as it was
+  EXPECT_EQ(s.Depth, 50);
+  EXPECT_EQ(s.CycleInterval, 1000);
+}
+
+}  // namespace
+}  // namespace tavrin
