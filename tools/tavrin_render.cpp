@@ -1,0 +1,458 @@
+// tavrin-render: renders one scene headless, exactly as the show draws it on the screen, and saves
+// the picture and, if asked, the pixel records.
+//
+//   tavrin-render [--params FILE] [--size WxH] [--scene N] [--depth D] [--p1 RE,IM]
+//                 [--formula ID] [--view XMIN,YMIN,XMAX,YMAX] [--bailout B] [--maxiter M]
+//                 [--png OUT.png] [--bmp OUT.bmp] [--raw OUT.npy] [--grid OUT.npy]
+//
+// Steps: load the parameters (the built-in ones unless --params), set P1 (--p1), run the scene step
+// of the show for scene N with depth D and random depth off (an index outside 0..13 keeps the
+// file's own scene), apply the overrides (--formula, --view, --bailout, --maxiter), render band by
+// band through the headless host, then write the outputs:
+//   --png / --bmp  the window as the band renderer leaves it (PNG: RGB 8-bit; BMP: 24-bit bottom-up)
+//   --raw          the engine's records before any filter
+//   --grid         the records after the filters and the colouring's fold
+// The .npy files are NumPy format 1.0, little-endian structured arrays of shape (height, width).
+//
+// Exit status: 0 done, 2 bad arguments (one line on stderr naming the argument; nothing written),
+// 1 the render or a write failed.
+#include <png.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/errors.h"
+#include "common/numeric.h"
+#include "common/random.h"
+#include "image/band_renderer.h"
+#include "image/builtin_params.h"
+#include "image/filters.h"
+#include "image/param_file.h"
+#include "image/render_params.h"
+#include "platform/headless/headless_host.h"
+#include "show/scene_presets.h"
+#include "startup/settings.h"
+
+namespace tavrin {
+namespace {
+
+constexpr const char* kToolName = "tavrin-render";
+constexpr int kExitBadArguments = 2;
+constexpr int kExitFailed = 1;
+// The filters count lines and columns in 16 bits.
+constexpr int32_t kMaxSide = 32767;
+
+struct Options {
+  std::optional<std::string> params;
+  int32_t width = 1920;
+  int32_t height = 1080;
+  int16_t scene = -1;  // the file's own scene
+  int16_t depth = 10;
+  std::optional<std::array<double, 2>> p1;
+  std::optional<uint8_t> formula;
+  std::optional<std::array<double, 4>> view;
+  std::optional<double> bailout;
+  std::optional<double> maxIter;
+  std::optional<std::string> png;
+  std::optional<std::string> bmp;
+  std::optional<std::string> raw;
+  std::optional<std::string> grid;
+};
+
+// A bad argument: the message names it.
+struct UsageError {
+  std::string message;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Argument parsing.
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t at = text.find(separator, start);
+    parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    if (at == std::string_view::npos) return parts;
+    start = at + 1;
+  }
+}
+
+double Number(const std::string& option, std::string_view text) {
+  const std::optional<double> v = ParseStrict(text);
+  if (!v) throw UsageError{option + ": not a number: \"" + std::string(text) + "\""};
+  return *v;
+}
+
+long long Whole(const std::string& option, std::string_view text, long long lo, long long hi) {
+  const std::optional<double> v = ParseStrict(text);
+  if (!v || *v != Floor(*v) || *v < static_cast<double>(lo) || *v > static_cast<double>(hi)) {
+    throw UsageError{option + ": expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                     ", got \"" + std::string(text) + "\""};
+  }
+  return static_cast<long long>(*v);
+}
+
+template <size_t N>
+std::array<double, N> Numbers(const std::string& option, std::string_view text, const char* form) {
+  const auto parts = Split(text, ',');
+  if (parts.size() != N) throw UsageError{option + ": expected " + form + ", got \"" + std::string(text) + "\""};
+  std::array<double, N> out{};
+  for (size_t i = 0; i < N; ++i) out[i] = Number(option, parts[i]);
+  return out;
+}
+
+struct OptionRow {
+  const char* name;
+  std::function<void(Options&, const std::string& name, const std::string& value)> take;
+};
+
+// Every option takes exactly one value. A new output (a colour-cycling frame, say) is one more row
+// here and one more step in WriteOutputs.
+const std::vector<OptionRow>& OptionTable() {
+  static const std::vector<OptionRow> rows = {
+      {"--params", [](Options& o, const std::string&, const std::string& v) { o.params = v; }},
+      {"--size",
+       [](Options& o, const std::string& n, const std::string& v) {
+         auto parts = Split(v, 'x');
+         if (parts.size() != 2) parts = Split(v, 'X');
+         if (parts.size() != 2) throw UsageError{n + ": expected WxH, got \"" + v + "\""};
+         o.width = static_cast<int32_t>(Whole(n, parts[0], 1, kMaxSide));
+         o.height = static_cast<int32_t>(Whole(n, parts[1], 1, kMaxSide));
+       }},
+      {"--scene",
+       [](Options& o, const std::string& n, const std::string& v) {
+         o.scene = static_cast<int16_t>(Whole(n, v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+       }},
+      {"--depth",
+       [](Options& o, const std::string& n, const std::string& v) {
+         o.depth = static_cast<int16_t>(Whole(n, v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+       }},
+      {"--p1", [](Options& o, const std::string& n, const std::string& v) { o.p1 = Numbers<2>(n, v, "RE,IM"); }},
+      {"--formula",
+       [](Options& o, const std::string& n, const std::string& v) { o.formula = static_cast<uint8_t>(Whole(n, v, 0, 255)); }},
+      {"--view",
+       [](Options& o, const std::string& n, const std::string& v) { o.view = Numbers<4>(n, v, "XMIN,YMIN,XMAX,YMAX"); }},
+      {"--bailout", [](Options& o, const std::string& n, const std::string& v) { o.bailout = Number(n, v); }},
+      {"--maxiter", [](Options& o, const std::string& n, const std::string& v) { o.maxIter = Number(n, v); }},
+      {"--png", [](Options& o, const std::string&, const std::string& v) { o.png = v; }},
+      {"--bmp", [](Options& o, const std::string&, const std::string& v) { o.bmp = v; }},
+      {"--raw", [](Options& o, const std::string&, const std::string& v) { o.raw = v; }},
+      {"--grid", [](Options& o, const std::string&, const std::string& v) { o.grid = v; }},
+  };
+  return rows;
+}
+
+void PrintUsage(std::ostream& out) {
+  out << "usage: " << kToolName
+      << " [--params FILE] [--size WxH] [--scene N] [--depth D] [--p1 RE,IM]\n"
+         "         [--formula ID] [--view XMIN,YMIN,XMAX,YMAX] [--bailout B] [--maxiter M]\n"
+         "         [--png OUT.png] [--bmp OUT.bmp] [--raw OUT.npy] [--grid OUT.npy]\n";
+}
+
+Options ParseArguments(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const OptionRow* row = nullptr;
+    for (const OptionRow& r : OptionTable())
+      if (arg == r.name) row = &r;
+    if (row == nullptr) throw UsageError{"unknown argument \"" + arg + "\""};
+    if (i + 1 >= argc) throw UsageError{arg + ": missing value"};
+    const std::string value = argv[++i];
+    if (value.empty()) throw UsageError{arg + ": empty value"};
+    if (value.rfind("--", 0) == 0) throw UsageError{arg + ": missing value (found \"" + value + "\")"};
+    row->take(o, arg, value);
+  }
+  return o;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameters.
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) return std::nullopt;
+  std::vector<uint8_t> bytes(kParamPaletteOffset);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  if (in && CheckParamFile(bytes) == ParamFileFault::None) {
+    // Only as much as the show reads: a file that claims more than it holds reads as zeros.
+    const uint64_t needed = ParamBytesNeeded(bytes);
+    const size_t before = bytes.size();
+    bytes.resize(static_cast<size_t>(needed));
+    in.read(reinterpret_cast<char*>(bytes.data() + before), static_cast<std::streamsize>(needed - before));
+    bytes.resize(before + static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  }
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// Loads the parameters as the show does: a file that cannot serve gives way to the built-in ones.
+void LoadParameters(const Options& o, RenderParams& p) {
+  if (o.params) {
+    const auto bytes = ReadWholeFile(*o.params);
+    if (!bytes) throw UsageError{"--params: cannot read \"" + *o.params + "\""};
+    const ParamFileFault fault = ParseParamBytes(p, *bytes, o.width, o.height);
+    if (fault == ParamFileFault::None) return;
+    std::cerr << kToolName << ": " << *o.params << " cannot serve (" << DescribeParamFileFault(fault)
+              << "); using the built-in parameters, as the show does\n";
+  }
+  const ParamFileFault builtin = ParseParamBytes(p, BuiltinParamFile(), o.width, o.height);
+  if (builtin != ParamFileFault::None) {
+    Raise(ErrorKind::InvalidCall, std::string("built-in parameters cannot serve: ") + DescribeParamFileFault(builtin));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The render.
+
+// Keeps a copy of every band's records as they pass: raw after the engine, grid after colouring.
+class RecordKeeper : public RenderObserver {
+ public:
+  RecordKeeper(int32_t width, int32_t height, bool keepRaw, bool keepGrid) : width_(width) {
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (keepRaw) raw.assign(n, PixelRecord{});
+    if (keepGrid) grid.assign(n, PixelRecord{});
+  }
+  void OnBandComputed(RenderParams& p, int32_t first, int32_t last) override { Keep(raw, p, first, last); }
+  void OnBandColoured(RenderParams& p, int32_t first, int32_t last) override { Keep(grid, p, first, last); }
+
+  std::vector<PixelRecord> raw;
+  std::vector<PixelRecord> grid;
+
+ private:
+  void Keep(std::vector<PixelRecord>& into, RenderParams& p, int32_t first, int32_t last) {
+    if (into.empty()) return;
+    for (int32_t y = first; y <= last; ++y) {
+      const PixelRecord* row = p.Grid.RecordRow(y);
+      std::copy(row, row + width_, into.begin() + static_cast<std::ptrdiff_t>(y) * width_);
+    }
+  }
+  int32_t width_;
+};
+
+struct RenderResult {
+  RenderParams params;
+  std::unique_ptr<HeadlessHost> host;
+  std::unique_ptr<RecordKeeper> records;
+};
+
+std::unique_ptr<RenderResult> Render(const Options& o) {
+  auto result = std::make_unique<RenderResult>();
+  RenderParams& p = result->params;
+  BuildFilterCatalogue();
+  LoadParameters(o, p);
+
+  if (o.p1) {
+    p.P1Re = (*o.p1)[0];
+    p.P1Im = (*o.p1)[1];
+  }
+  Settings settings;
+  settings.PresetIndex = o.scene;
+  settings.Depth = o.depth;
+  settings.DepthRandom = 0;
+  RandomSource random;
+  PrepareScene(p, settings, random);
+  if (o.formula) p.FormulaId = *o.formula;
+  if (o.view) {
+    p.XMin = (*o.view)[0];
+    p.YMin = (*o.view)[1];
+    p.XMax = (*o.view)[2];
+    p.YMax = (*o.view)[3];
+  }
+  if (o.bailout) p.Bailout = *o.bailout;
+  if (o.maxIter) p.MaxIter = *o.maxIter;
+
+  result->host = std::make_unique<HeadlessHost>(o.width, o.height);
+  result->records = std::make_unique<RecordKeeper>(o.width, o.height, o.raw.has_value(), o.grid.has_value());
+  RenderImage(p, *result->host, result->records.get());
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writers. Each returns an error text, empty on success.
+
+// The window's pixels (0x00RRGGBB, top-down) as red, green, blue rows.
+std::vector<uint8_t> RgbRows(const HeadlessHost& host, int32_t width, int32_t height) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3u);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const uint32_t v = host.Pixel(x, y);
+      uint8_t* out = &rgb[(static_cast<size_t>(y) * width + x) * 3u];
+      out[0] = static_cast<uint8_t>(v >> 16);
+      out[1] = static_cast<uint8_t>(v >> 8);
+      out[2] = static_cast<uint8_t>(v);
+    }
+  return rgb;
+}
+
+// libpng reports errors by longjmp: this frame holds nothing that needs a destructor.
+bool EncodePng(std::FILE* file, png_bytep* rows, png_uint_32 width, png_uint_32 height) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_rows(png, info, rows);
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+std::string WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int32_t width, int32_t height) {
+  std::vector<png_bytep> rows(static_cast<size_t>(height));
+  for (int32_t y = 0; y < height; ++y)
+    rows[static_cast<size_t>(y)] = const_cast<png_bytep>(&rgb[static_cast<size_t>(y) * width * 3u]);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return "cannot create \"" + path + "\"";
+  const bool encoded = EncodePng(file, rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height));
+  const bool closed = std::fclose(file) == 0;
+  return encoded && closed ? "" : "writing \"" + path + "\" failed";
+}
+
+void PutLe(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+std::string WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out.is_open()) return "cannot create \"" + path + "\"";
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return out ? "" : "writing \"" + path + "\" failed";
+}
+
+// 24-bit bottom-up BMP: blue, green, red per pixel, rows padded to 4 bytes.
+std::string WriteBmp(const std::string& path, const std::vector<uint8_t>& rgb, int32_t width, int32_t height) {
+  const uint32_t rowBytes = (static_cast<uint32_t>(width) * 3u + 3u) & ~3u;
+  const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(height);
+  std::vector<uint8_t> out;
+  out.reserve(54u + imageBytes);
+  out.push_back('B');
+  out.push_back('M');
+  PutLe(out, 54u + imageBytes, 4);  // file size
+  PutLe(out, 0, 4);                 // reserved
+  PutLe(out, 54, 4);                // offset of the pixels
+  PutLe(out, 40, 4);                // BITMAPINFOHEADER
+  PutLe(out, static_cast<uint32_t>(width), 4);
+  PutLe(out, static_cast<uint32_t>(height), 4);  // positive: bottom-up
+  PutLe(out, 1, 2);                               // planes
+  PutLe(out, 24, 2);                              // bits per pixel
+  PutLe(out, 0, 4);                               // BI_RGB
+  PutLe(out, imageBytes, 4);
+  PutLe(out, 2835, 4);  // 72 dpi
+  PutLe(out, 2835, 4);
+  PutLe(out, 0, 4);
+  PutLe(out, 0, 4);
+  for (int32_t y = height - 1; y >= 0; --y) {
+    const uint8_t* row = &rgb[static_cast<size_t>(y) * width * 3u];
+    for (int32_t x = 0; x < width; ++x) {
+      out.push_back(row[x * 3 + 2]);
+      out.push_back(row[x * 3 + 1]);
+      out.push_back(row[x * 3 + 0]);
+    }
+    for (uint32_t pad = static_cast<uint32_t>(width) * 3u; pad < rowBytes; ++pad) out.push_back(0);
+  }
+  return WriteBytes(path, out);
+}
+
+// NumPy format 1.0: magic, version, header length, a dict padded with blanks to a multiple of 64
+// bytes and ended by a newline, then the packed little-endian records.
+std::string WriteNpy(const std::string& path, const std::vector<PixelRecord>& records, int32_t width, int32_t height) {
+  std::string header =
+      "{'descr': [('Iter', '<f8'), ('X0', '<f8'), ('Y0', '<f8'), ('X1', '<f8'), ('Y1', '<f8'), "
+      "('Inside', '<i4'), ('Xpos', '<f8'), ('Ypos', '<f8')], 'fortran_order': False, 'shape': (" +
+      std::to_string(height) + ", " + std::to_string(width) + "), }";
+  const size_t preamble = 10;  // magic (6) + version (2) + header length (2)
+  const size_t total = (preamble + header.size() + 1 + 63) / 64 * 64;
+  header.append(total - preamble - header.size() - 1, ' ');
+  header.push_back('\n');
+
+  std::vector<uint8_t> out;
+  constexpr size_t kRecordBytes = 7 * 8 + 4;
+  out.reserve(total + records.size() * kRecordBytes);
+  const char magic[] = "\x93NUMPY";
+  out.insert(out.end(), magic, magic + 6);
+  out.push_back(1);
+  out.push_back(0);
+  PutLe(out, header.size(), 2);
+  out.insert(out.end(), header.begin(), header.end());
+  const auto putDouble = [&out](double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    PutLe(out, bits, 8);
+  };
+  for (const PixelRecord& r : records) {
+    putDouble(r.Iter);
+    putDouble(r.X0);
+    putDouble(r.Y0);
+    putDouble(r.X1);
+    putDouble(r.Y1);
+    PutLe(out, static_cast<uint32_t>(r.Inside), 4);
+    putDouble(r.Xpos);
+    putDouble(r.Ypos);
+  }
+  return WriteBytes(path, out);
+}
+
+std::string WriteOutputs(const Options& o, const RenderResult& r) {
+  std::string error;
+  if ((o.png || o.bmp) && error.empty()) {
+    const std::vector<uint8_t> rgb = RgbRows(*r.host, o.width, o.height);
+    if (o.png) error = WritePng(*o.png, rgb, o.width, o.height);
+    if (o.bmp && error.empty()) error = WriteBmp(*o.bmp, rgb, o.width, o.height);
+  }
+  if (o.raw && error.empty()) error = WriteNpy(*o.raw, r.records->raw, o.width, o.height);
+  if (o.grid && error.empty()) error = WriteNpy(*o.grid, r.records->grid, o.width, o.height);
+  return error;
+}
+
+int Main(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    PrintUsage(std::cout);
+    return 0;
+  }
+  Options options;
+  std::unique_ptr<RenderResult> result;
+  try {
+    options = ParseArguments(argc, argv);
+    result = Render(options);
+  } catch (const UsageError& e) {
+    std::cerr << kToolName << ": " << e.message << "\n";
+    return kExitBadArguments;
+  } catch (const TavrinError& e) {
+    std::cerr << kToolName << ": render failed: " << e.what() << "\n";
+    return kExitFailed;
+  } catch (const std::bad_alloc&) {
+    std::cerr << kToolName << ": out of memory for a " << options.width << "x" << options.height << " render\n";
+    return kExitFailed;
+  }
+  const std::string error = WriteOutputs(options, *result);
+  if (!error.empty()) {
+    std::cerr << kToolName << ": " << error << "\n";
+    return kExitFailed;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace tavrin
+
+int main(int argc, char** argv) { return tavrin::Main(argc, argv); }
