@@ -19,8 +19,9 @@ class Mci {
   //
   // `reply` stands for the reply buffer: it comes in with the buffer's current content and goes
   // out with the buffer's content after the call, cut at the first NUL and at `capacity` - 1
-  // bytes. A device that fails a command may leave the buffer as it was, so a caller that keeps
-  // one buffer across calls (the mode buffers) sees the previous reply after a failed query.
+  // bytes. The music module keeps its two mode buffers across calls and hands them in here, so
+  // what a failed query leaves in them is what the system leaves: the fake device leaves the
+  // previous reply; winmm as Wine has it empties the buffer.
   // A capacity of 0 means no reply buffer at all: `reply` is left alone.
   virtual uint32_t SendString(const std::string& command, std::string& reply, uint32_t capacity) = 0;
 
@@ -30,8 +31,9 @@ class Mci {
   virtual bool GetErrorString(uint32_t code, std::string& text, uint32_t capacity) = 0;
 
   // PlaySoundA(name, no module, flags); a null name stops the program's waveform sound.
-  // Returns the call's success, which the music module does not look at.
-  virtual bool PlaySound(const char* name, uint32_t flags) = 0;
+  // Returns the call's success, which the music module does not look at. (Not called PlaySound:
+  // the Windows headers turn that name into a macro.)
+  virtual bool PlayWaveSound(const char* name, uint32_t flags) = 0;
 
   // waveOutGetNumDevs(): the number of waveform output devices.
   virtual uint32_t WaveOutGetNumDevs() = 0;

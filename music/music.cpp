@@ -164,10 +164,10 @@ void Music::MusicFileClose() {
 
 void Music::MusicWavStart() {
   if (mci_.WaveOutGetNumDevs() > 0) {
-    mci_.PlaySound(settings_.BgmFile.c_str(), kSndAsync | kSndLoop);
+    mci_.PlayWaveSound(settings_.BgmFile.c_str(), kSndAsync | kSndLoop);
   }
 }
 
-void Music::MusicWavStop() { mci_.PlaySound(nullptr, 0); }
+void Music::MusicWavStop() { mci_.PlayWaveSound(nullptr, 0); }
 
 }  // namespace tavrin

@@ -158,7 +158,7 @@ class FakeMci : public Mci {
     return true;
   }
 
-  bool PlaySound(const char* name, uint32_t flags) override {
+  bool PlayWaveSound(const char* name, uint32_t flags) override {
     playSoundCalls.push_back({name ? std::optional<std::string>(name) : std::nullopt, flags});
     return true;
   }
