@@ -63,6 +63,12 @@ class ShowHost {
   virtual void PumpMessages() = 0;
   // Modal message box with an OK button and the program's title as caption.
   virtual void ShowMessage(const std::string& text, MessageIcon icon) = 0;
+  // True when a key or mouse-button message waits for the window. Lets a loop that handles
+  // messages only now and then (colour cycling) answer input at once; it changes nothing else.
+  virtual bool InputPending() { return false; }
+  // Shows the (sized, backdrop-filled) show window in its normal state, not modally: the load
+  // handler's step between starting the music and the first scene.
+  virtual void ShowSaverWindow() {}
 
   // Pacing. A steady clock in milliseconds and a sleep until a moment on it (the thread sleeps,
   // it does not spin). The display's frame interval paces colour cycling.

@@ -114,6 +114,14 @@ void HeadlessHost::PumpMessages() {
   }
 }
 
+bool HeadlessHost::InputPending() {
+  for (const ScriptedEvent& e : script_) {
+    if (e.pumpIndex > pumps) break;
+    if (e.kind != EventKind::Timer) return true;
+  }
+  return false;
+}
+
 void HeadlessHost::ShowMessage(const std::string& text, MessageIcon icon) {
   messages.push_back(text);
   log.push_back(std::string("ShowMessage ") + (icon == MessageIcon::Exclamation ? "!" : "-") + " " + text);

@@ -52,6 +52,10 @@ class HeadlessHost : public ShowHost {
   void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) override;
   void PumpMessages() override;
   void ShowMessage(const std::string& text, MessageIcon icon) override;
+  // A scripted key or button is due at the next pump.
+  bool InputPending() override;
+  void ShowSaverWindow() override { log.push_back("ShowSaverWindow"); }
+  void CancelComputation() override { log.push_back("CancelComputation"); }
   double NowMs() override { return nowMs_; }
   void SleepUntilMs(double when) override;
   float SecondsSinceMidnight() override { return secondsSinceMidnight_; }

@@ -1,0 +1,142 @@
+#pragma once
+// The show window's logic (Tavrin_S) without any OS: starting the music, the scene loop with its
+// three selection modes, the music timers, keys and buttons, StopShow and the unload with
+// ShutdownShow. The platform layer owns the real window and calls in here.
+//
+// How a host drives it (the Windows layer, in this order):
+//   1. create the window, size it to the screen at (0, 0), capture the desktop as its backdrop,
+//      turn persistent drawing off                                   (the host's own work)
+//   2. SaverShow show(host, sys, settings, params, music, switchLetter, cursorCount);
+//      route the window's key-down, button-down and timer messages to show.OnKeyDown /
+//      OnMouseDown / OnTimer (ShowEvents), and a close of the window to show.Unload()
+//   3. show.Run():
+//        StartMusic            music->MusicCdOpen + host.SetTimerEnabled(2, true), or WAV/MP3
+//        host.ShowSaverWindow  the window appears
+//        the scene loop        selection modes 0, 1, 2 never return; any other mode returns here,
+//                              and the host keeps running its message loop until input ends the show
+//   Every input reaches the show only from inside host.PumpMessages (or a message box), and a stop
+//   that goes through ends in Unload: ShutdownShow (host.CancelComputation first, then the grid,
+//   the lists and both images are freed) and host.EndProgram(), which never returns.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "common/random.h"
+#include "image/render_params.h"
+#include "show/show_host.h"
+#include "startup/settings.h"
+
+namespace tavrin {
+
+// What the show does to the system besides drawing. Windows passes the real calls; tests record.
+class SystemCalls {
+ public:
+  virtual ~SystemCalls() = default;
+  // ShowCursor(show): raises the cursor's display count when `show`, lowers it otherwise;
+  // returns the new count.
+  virtual int32_t ShowCursor(bool show) = 0;
+  // SystemParametersInfoA(action, uiParam, no pvParam, fWinIni 0).
+  virtual void SystemParametersInfo(uint32_t action, uint32_t uiParam) = 0;
+  // The Windows 95/98/Me screen-saver password check for the show window (a dialog when a
+  // password is set): true when the show may end. A check that cannot be made at all (the
+  // system's function cannot be loaded) should say true, or the show could never end.
+  virtual bool VerifyScreenSavePwd() = 0;
+  // GetVersionExA reports the NT family.
+  virtual bool IsNtPlatform() = 0;
+};
+
+inline constexpr uint32_t kSpiSetScreenSaveActive = 17;
+inline constexpr uint32_t kSpiSetScreenSaverRunning = 97;
+
+// The music operations the show calls; show/music_bridge.h puts the music module behind it.
+class ShowMusic {
+ public:
+  virtual ~ShowMusic() = default;
+  virtual void MusicCdOpen() = 0;
+  virtual void MusicCdWatch() = 0;
+  virtual void MusicCdPrevTrack() = 0;
+  virtual void MusicCdNextTrack() = 0;
+  virtual void MusicCdClose() = 0;
+  virtual void MusicFileOpen() = 0;
+  virtual void MusicFileWatch() = 0;
+  virtual void MusicFileClose() = 0;
+  virtual void MusicWavStart() = 0;
+  virtual void MusicWavStop() = 0;
+  virtual bool CdWatchActive() const = 0;
+};
+
+inline constexpr int kKeyLeft = 37;
+inline constexpr int kKeyRight = 39;
+
+// The last three characters of the music file's name, upper-cased (the whole name when shorter).
+std::string MusicFileEnding(const std::string& bgmFile);
+
+// Exchanges two values.
+void Swap_long(int32_t& a, int32_t& b);
+
+// Entries 0..high of `a` become 0..high; then every position i in 0..high is swapped with
+// j = floor(r * (high - low + 1) + low), a fresh r for each i. Every position draws from the whole
+// range, so the orders are not all equally likely; that is the order the show uses.
+// An index outside `a` is a Subscript error.
+void ShuffleWith(std::span<int32_t> a, int32_t high, int32_t low, const std::function<double()>& nextRandom);
+// Seeds `random` from the time of day first.
+void Shuffle(std::span<int32_t> a, int32_t high, int32_t low, RandomSource& random, float secondsSinceMidnight);
+
+// AllowSystemKeys: SystemParametersInfo(SPI_SETSCREENSAVERRUNNING, allow ? 0 : all bits).
+void AllowSystemKeys(SystemCalls& sys, bool allow);
+
+// Sets both stop flags, stops running computations, frees the grid and the two filter lists
+// (counts 0) and both images.
+void ShutdownShow(RenderParams& params, ShowHost& host);
+
+class SaverShow : public ShowEvents {
+ public:
+  // Every reference must outlive the object. `music` may be null (no music module): music
+  // operations are then left out, and a CD watch tick turns its timer off. `switchLetter` is the
+  // upper-cased switch letter of the command line ('S' for /s, 0 for an empty command line);
+  // `cursorCount` what start-up's ShowCursor call returned (0 when it made none).
+  SaverShow(ShowHost& host, SystemCalls& sys, Settings& settings, RenderParams& params, ShowMusic* music,
+            char switchLetter, int32_t cursorCount, RandomSource& random = ProcessRandom());
+  ~SaverShow() override = default;
+
+  // The load handler from the music on: StartMusic, host.ShowSaverWindow, RunSceneLoop.
+  void Run();
+  void StartMusic();
+  // Selection modes 0, 1 and 2 loop for ever (the program ends from inside); others return.
+  void RunSceneLoop();
+  // One scene: ApplyScenePreset, CycleColours, MeltTransition, each ended by its own errors only.
+  void RunScene();
+
+  // ShowEvents: the window's handlers.
+  void OnKeyDown(int keyCode) override;
+  void OnMouseDown(int button) override;
+  void OnTimer(int timerId) override;
+
+  // Ends the show unless the password check refuses; on success it never returns.
+  void StopShow();
+  // The unload handler (also for a window the system closes): ShutdownShow, then
+  // host.EndProgram(), which does not return.
+  void Unload();
+
+  int32_t CursorCount() const { return cursorCount_; }
+
+ protected:
+  // The three scene steps; tests replace them to watch the loop.
+  virtual void ApplySceneStep();
+  virtual void CycleColoursStep();
+  virtual void MeltTransitionStep();
+
+  ShowHost& host_;
+  SystemCalls& sys_;
+  Settings& settings_;
+  RenderParams& params_;
+  ShowMusic* music_;
+  RandomSource& random_;
+
+ private:
+  char switchLetter_;
+  int32_t cursorCount_;
+};
+
+}  // namespace tavrin

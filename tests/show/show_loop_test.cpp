@@ -1,0 +1,558 @@
+#include "show/show_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <new>
+
+#include "common/errors.h"
+#include "common/numeric.h"
+#include "image/filters.h"
+#include "show/scene_presets.h"
+#include "show_test_support.h"
+
+namespace tavrin {
+namespace {
+
+using testing::CallLog;
+using testing::RecordingHost;
+using testing::RecordingMusic;
+using testing::RecordingSystem;
+using testing::SetUpParams;
+using Kind = HeadlessHost::EventKind;
+
+// A show whose three scene steps only leave a trace (and let the melt handle messages once, as
+// the real one does after every move), so the loop and the stop logic can be watched quickly.
+class WatchedShow : public SaverShow {
+ public:
+  using SaverShow::SaverShow;
+  std::vector<int16_t> scenes;     // PresetIndex at each scene's first step
+  std::vector<std::string> trace;  // the steps in the order they ran
+  std::function<void()> onApply, onCycle;
+
+ protected:
+  void ApplySceneStep() override {
+    scenes.push_back(settings_.PresetIndex);
+    trace.push_back("apply");
+    if (onApply) onApply();
+  }
+  void CycleColoursStep() override {
+    trace.push_back("cycle");
+    if (onCycle) onCycle();
+  }
+  void MeltTransitionStep() override {
+    trace.push_back("melt");
+    host_.PumpMessages();
+  }
+};
+
+struct Rig {
+  CallLog calls;
+  RecordingHost host{32, 24, calls};
+  RecordingSystem sys{calls};
+  RecordingMusic music{calls};
+  Settings settings;
+  RenderParams params;
+  RandomSource random;
+  std::unique_ptr<WatchedShow> show;
+
+  explicit Rig(char switchLetter = 'S', bool nt = true) {
+    SetUpParams(params, 32, 24);
+    sys.nt = nt;
+    // Start-up hid the cursor with /s (display count 0 -> -1); an empty command line left it.
+    sys.displayCount = switchLetter == 'S' ? -1 : 0;
+    show = std::make_unique<WatchedShow>(host, sys, settings, params, &music, switchLetter, sys.displayCount, random);
+    host.SetEvents(show.get());
+  }
+  // Runs the show until the program ends; returns whether it did.
+  bool RunUntilEnd() {
+    try {
+      show->Run();
+    } catch (const ProgramEnded&) {
+      return true;
+    }
+    return false;
+  }
+  // A key pressed on the window, delivered by the host's message pump.
+  bool Press(int key) {
+    host.Script({host.pumps, Kind::Key, key});
+    try {
+      host.PumpMessages();
+    } catch (const ProgramEnded&) {
+      return true;
+    }
+    return false;
+  }
+  bool Click(int button) {
+    host.Script({host.pumps, Kind::Mouse, button});
+    try {
+      host.PumpMessages();
+    } catch (const ProgramEnded&) {
+      return true;
+    }
+    return false;
+  }
+};
+
+// --- Shuffle and Swap_long ---
+
+TEST(SwapLong, ExchangesTheTwoValues) {
+  int32_t a = 7, b = -3;
+  Swap_long(a, b);
+  EXPECT_EQ(a, -3);
+  EXPECT_EQ(b, 7);
+}
+
+TEST(Shuffle, SwapsEachPositionWithOneDrawnFromTheWholeRange) {
+  // Draws 0.99, 0.0, 0.5 over 0..2 give j = 2, 0, 1:
+  // [0 1 2] -> swap 2,0 -> [2 1 0] -> swap 0,1 -> [1 2 0] -> swap 1,2 -> [1 0 2].
+  std::vector<double> draws{0.99, 0.0, 0.5};
+  size_t k = 0;
+  std::array<int32_t, 3> a{9, 9, 9};
+  ShuffleWith(a, 2, 0, [&] { return draws[k++]; });
+  EXPECT_EQ(a, (std::array<int32_t, 3>{1, 0, 2}));
+}
+
+TEST(Shuffle, KeepsTheBiasOfDrawingFromTheWholeRange) {
+  // All 27 equally likely draw sequences for three entries: the orders come out 4, 5, 5, 5, 4, 4
+  // times, not 27 / 6 each.
+  std::map<std::array<int32_t, 3>, int> seen;
+  for (int j0 = 0; j0 < 3; ++j0)
+    for (int j1 = 0; j1 < 3; ++j1)
+      for (int j2 = 0; j2 < 3; ++j2) {
+        const std::array<double, 3> draws{(j0 + 0.5) / 3, (j1 + 0.5) / 3, (j2 + 0.5) / 3};
+        size_t k = 0;
+        std::array<int32_t, 3> a{};
+        ShuffleWith(a, 2, 0, [&] { return draws[k++]; });
+        ++seen[a];
+      }
+  const std::map<std::array<int32_t, 3>, int> expected{{{0, 1, 2}, 4}, {{0, 2, 1}, 5}, {{1, 0, 2}, 5},
+                                                       {{1, 2, 0}, 5}, {{2, 0, 1}, 4}, {{2, 1, 0}, 4}};
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(Shuffle, LowBoundLimitsTheDrawnPositions) {
+  // With low 3 every j lies in 3..5, so positions 0..2 can only be swapped into 3..5 and back.
+  std::vector<double> draws{0.0, 0.0, 0.0, 0.99, 0.99, 0.99};
+  size_t k = 0;
+  std::array<int32_t, 6> a{};
+  ShuffleWith(a, 5, 3, [&] { return draws[k++]; });
+  // i=0: swap 3,0 -> [3 1 2 0 4 5]; i=1: swap 3,1 -> [3 0 2 1 4 5]; i=2: swap 3,2 -> [3 0 1 2 4 5];
+  // i=3: swap 5,3 -> [3 0 1 5 4 2]; i=4: swap 5,4 -> [3 0 1 5 2 4]; i=5: swap 5,5.
+  EXPECT_EQ(a, (std::array<int32_t, 6>{3, 0, 1, 5, 2, 4}));
+}
+
+TEST(Shuffle, AnIndexOutsideTheArrayIsASubscriptError) {
+  std::array<int32_t, 4> a{};
+  try {
+    ShuffleWith(a, 4, 0, [] { return 0.0; });
+    ADD_FAILURE() << "no error";
+  } catch (const TavrinError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Subscript);
+  }
+}
+
+TEST(Shuffle, GivesEveryScenePerRunAndSeedsFromTheTime) {
+  for (float seconds : {0.0f, 1.5f, 43200.25f, 86399.0f}) {
+    std::array<int32_t, 14> a{};
+    RandomSource random;
+    Shuffle(a, 13, 0, random, seconds);
+    std::array<int32_t, 14> sorted = a;
+    std::sort(sorted.begin(), sorted.end());
+    for (int32_t i = 0; i < 14; ++i) EXPECT_EQ(sorted[static_cast<size_t>(i)], i);
+    // The same time of day gives the same order whatever the source held before.
+    std::array<int32_t, 14> again{};
+    RandomSource other;
+    other.Seed(12345);
+    Shuffle(again, 13, 0, other, seconds);
+    EXPECT_EQ(a, again);
+  }
+}
+
+// --- the scene loop ---
+
+TEST(SceneLoop, ModeZeroShowsTheChosenSceneAgainAndAgain) {
+  Rig rig;
+  rig.settings.SelectionMode = 0;
+  rig.settings.PresetIndex = 5;
+  rig.host.Script({4, Kind::Key, 32});  // during the fifth scene's melt
+  ASSERT_TRUE(rig.RunUntilEnd());
+  EXPECT_EQ(rig.show->scenes, (std::vector<int16_t>(5, 5)));
+  std::vector<std::string> expected;
+  for (int i = 0; i < 5; ++i) expected.insert(expected.end(), {"apply", "cycle", "melt"});
+  EXPECT_EQ(rig.show->trace, expected);
+  EXPECT_EQ(rig.calls.front(), "ShowSaverWindow");
+}
+
+TEST(SceneLoop, ModeOneDrawsOneSceneFromTheTimeOfDayAndKeepsIt) {
+  for (float seconds : {10.0f, 3333.5f, 70000.0f}) {
+    Rig rig;
+    rig.settings.SelectionMode = 1;
+    rig.settings.PresetIndex = 99;
+    rig.host.SetSecondsSinceMidnight(seconds);
+    rig.random.Seed(777);  // whatever the source held, the mode seeds it first
+    rig.host.Script({5, Kind::Key, 32});
+    ASSERT_TRUE(rig.RunUntilEnd());
+    RandomSource reference;
+    reference.SeedFromTimeOfDay(seconds);
+    const auto expected = static_cast<int16_t>(Floor(reference.Next() * 14));
+    EXPECT_EQ(rig.show->scenes, (std::vector<int16_t>(6, expected))) << seconds;
+  }
+}
+
+TEST(SceneLoop, ModeTwoShowsEveryScenePerRunAndReshufflesAfterTheFourteenth) {
+  Rig rig;
+  rig.settings.SelectionMode = 2;
+  const float start = 5000.0f;
+  rig.host.SetSecondsSinceMidnight(start);
+  // The clock moves on by a second per scene, as a real show's does by much more.
+  rig.show->onApply = [&] { rig.host.SetSecondsSinceMidnight(rig.host.SecondsSinceMidnight() + 1.0f); };
+  rig.host.Script({41, Kind::Key, 32});  // 42 scenes: three runs
+  ASSERT_TRUE(rig.RunUntilEnd());
+  ASSERT_EQ(rig.show->scenes.size(), 42u);
+
+  std::vector<int16_t> expected;
+  std::vector<std::array<int32_t, 14>> orders;
+  for (int run = 0; run < 3; ++run) {
+    std::array<int32_t, 14> order{};
+    RandomSource reference;
+    Shuffle(order, 13, 0, reference, start + 14.0f * run);
+    orders.push_back(order);
+    expected.insert(expected.end(), order.begin(), order.end());
+  }
+  EXPECT_EQ(rig.show->scenes, expected);
+  EXPECT_NE(orders[0], orders[1]);
+  EXPECT_NE(orders[1], orders[2]);
+  for (int run = 0; run < 3; ++run) {
+    std::vector<int16_t> runScenes(rig.show->scenes.begin() + 14 * run, rig.show->scenes.begin() + 14 * (run + 1));
+    std::sort(runScenes.begin(), runScenes.end());
+    for (int16_t i = 0; i < 14; ++i) EXPECT_EQ(runScenes[static_cast<size_t>(i)], i) << "run " << run;
+  }
+}
+
+TEST(SceneLoop, AnyOtherModeShowsOnlyTheCapturedScreen) {
+  for (int16_t mode : {3, -1, 7, 32767}) {
+    Rig rig;
+    rig.settings.SelectionMode = mode;
+    EXPECT_FALSE(rig.RunUntilEnd()) << mode;
+    EXPECT_TRUE(rig.show->trace.empty());
+    EXPECT_EQ(rig.host.framesCopied, 0);
+    EXPECT_EQ(rig.calls, (CallLog{"ShowSaverWindow"}));
+    // Input still ends the show afterwards.
+    EXPECT_TRUE(rig.Press(65));
+  }
+}
+
+TEST(SceneLoop, AnErrorEndsOnlyTheStepItHappensIn) {
+  Rig rig;
+  rig.settings.SelectionMode = 0;
+  int scene = 0;
+  rig.show->onApply = [&] {
+    if (++scene == 1) Raise(ErrorKind::DivisionByZero, "band height 0");
+  };
+  rig.show->onCycle = [&] {
+    if (scene == 2) throw std::bad_alloc();
+  };
+  rig.host.Script({2, Kind::Key, 32});
+  ASSERT_TRUE(rig.RunUntilEnd());
+  EXPECT_EQ(rig.show->trace,
+            (std::vector<std::string>{"apply", "cycle", "melt", "apply", "cycle", "melt", "apply", "cycle", "melt"}));
+}
+
+// --- music at the start ---
+
+TEST(ShowStart, MusicFollowsBgmKindAndTheFileEnding) {
+  struct Case {
+    int16_t kind;
+    std::string file;
+    CallLog calls;
+  };
+  const Case cases[] = {
+      {1, "", {"CdOpen", "Timer2 on", "ShowSaverWindow"}},
+      {2, "C:\\music\\song.WaV", {"WavStart", "ShowSaverWindow"}},
+      {2, "C:\\music\\tune.mP3", {"FileOpen", "Timer1 on", "ShowSaverWindow"}},
+      {2, "tune.mid", {"ShowSaverWindow"}},
+      {2, "wav", {"WavStart", "ShowSaverWindow"}},
+      {2, "v", {"ShowSaverWindow"}},
+      {2, "", {"ShowSaverWindow"}},
+      {0, "tune.mp3", {"ShowSaverWindow"}},
+      {3, "tune.wav", {"ShowSaverWindow"}},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.settings.SelectionMode = 3;
+    rig.settings.BgmKind = c.kind;
+    rig.settings.BgmFile = c.file;
+    rig.RunUntilEnd();
+    EXPECT_EQ(rig.calls, c.calls) << c.kind << " " << c.file;
+  }
+}
+
+// --- ending the show ---
+
+TEST(StopShow, CallSequencesByCommandLineAndSystem) {
+  struct Case {
+    const char* name;
+    char letter;
+    bool nt;
+    bool passwordOk;
+    bool ends;
+    CallLog calls;
+    int32_t cursorAfter;
+  };
+  const Case cases[] = {
+      {"/s on NT", 'S', true, true, true,
+       {"SPI(97,0)", "ShowCursor(show)=0", "SPI(17,1)", "CancelComputation", "EndProgram"}, 0},
+      {"/s on 9x, password accepted", 'S', false, true, true,
+       {"ShowCursor(show)=0", "VerifyPwd=ok", "SPI(97,0)", "ShowCursor(hide)=-1", "SPI(17,1)", "CancelComputation",
+        "EndProgram"},
+       -1},
+      {"/s on 9x, password refused", 'S', false, false, false,
+       {"ShowCursor(show)=0", "VerifyPwd=refused", "ShowCursor(hide)=-1"}, -1},
+      {"empty command line on 9x", 0, false, false, true, {"SPI(17,1)", "CancelComputation", "EndProgram"}, 0},
+      {"empty command line on NT", 0, true, true, true, {"SPI(17,1)", "CancelComputation", "EndProgram"}, 0},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.letter, c.nt);
+    rig.sys.passwordOk = c.passwordOk;
+    rig.settings.SelectionMode = 3;
+    rig.RunUntilEnd();
+    rig.calls.clear();
+    EXPECT_EQ(rig.Press(27), c.ends) << c.name;
+    EXPECT_EQ(rig.calls, c.calls) << c.name;
+    EXPECT_EQ(rig.show->CursorCount(), c.cursorAfter) << c.name;
+  }
+}
+
+TEST(StopShow, ARefusedPasswordLetsTheShowGoOnWithTheCursorHidden) {
+  Rig rig('S', /*nt=*/false);
+  rig.settings.SelectionMode = 0;
+  rig.sys.passwordOk = false;
+  rig.show->onApply = [&] {
+    if (rig.show->scenes.size() == 3) rig.sys.passwordOk = true;
+  };
+  rig.host.Script({0, Kind::Key, 32});  // refused: scenes go on
+  rig.host.Script({3, Kind::Key, 32});  // accepted during the fourth scene
+  ASSERT_TRUE(rig.RunUntilEnd());
+  EXPECT_EQ(rig.show->scenes.size(), 4u);
+  EXPECT_EQ(rig.calls, (CallLog{"ShowSaverWindow", "ShowCursor(show)=0", "VerifyPwd=refused", "ShowCursor(hide)=-1",
+                                "ShowCursor(show)=0", "VerifyPwd=ok", "SPI(97,0)", "ShowCursor(hide)=-1", "SPI(17,1)",
+                                "CancelComputation", "EndProgram"}));
+}
+
+TEST(StopShow, ArrowKeysChangeTheTrackOnlyWithCdMusic) {
+  struct Case {
+    int16_t bgmKind;
+    int key;
+    CallLog calls;
+  };
+  const CallLog cdStop{"Timer2 off", "CdClose",   "SPI(97,0)",         "ShowCursor(show)=0",
+                       "SPI(17,1)",  "CancelComputation", "EndProgram"};
+  const CallLog plainStop{"SPI(97,0)", "ShowCursor(show)=0", "SPI(17,1)", "CancelComputation", "EndProgram"};
+  const Case cases[] = {
+      {1, 37, {"CdPrevTrack"}}, {1, 39, {"CdNextTrack"}}, {1, 13, cdStop},
+      {1, 38, cdStop},          {0, 37, plainStop},       {0, 39, plainStop},
+  };
+  for (const Case& c : cases) {
+    Rig rig('S', /*nt=*/true);
+    rig.settings.SelectionMode = 3;
+    rig.settings.BgmKind = c.bgmKind;
+    rig.RunUntilEnd();
+    rig.calls.clear();
+    EXPECT_EQ(rig.Press(c.key), c.calls.back() == "EndProgram") << c.bgmKind << "/" << c.key;
+    EXPECT_EQ(rig.calls, c.calls) << c.bgmKind << "/" << c.key;
+  }
+}
+
+TEST(StopShow, AnyMouseButtonEndsTheShow) {
+  for (int button : {1, 2, 4}) {
+    Rig rig;
+    rig.settings.SelectionMode = 3;
+    rig.RunUntilEnd();
+    EXPECT_TRUE(rig.Click(button)) << button;
+  }
+}
+
+TEST(StopShow, TheMusicFileIsStoppedByItsKind) {
+  struct Case {
+    std::string file;
+    CallLog calls;
+  };
+  const Case cases[] = {
+      {"a.wav", {"WavStop", "SPI(17,1)", "CancelComputation", "EndProgram"}},
+      {"A.MP3", {"FileClose", "SPI(17,1)", "CancelComputation", "EndProgram"}},
+      {"a.ogg", {"SPI(17,1)", "CancelComputation", "EndProgram"}},
+  };
+  for (const Case& c : cases) {
+    Rig rig(0);
+    rig.settings.SelectionMode = 3;
+    rig.settings.BgmKind = 2;
+    rig.settings.BgmFile = c.file;
+    rig.RunUntilEnd();
+    rig.calls.clear();
+    ASSERT_TRUE(rig.Press(13));
+    EXPECT_EQ(rig.calls, c.calls) << c.file;
+  }
+}
+
+TEST(StopShow, ACdWatchThatTurnedItselfOffSkipsTheClose) {
+  Rig rig(0);
+  rig.settings.SelectionMode = 3;
+  rig.settings.BgmKind = 1;
+  rig.RunUntilEnd();
+  rig.music.cdWatchActive = false;  // the device reported an error
+  rig.calls.clear();
+  rig.host.Script({rig.host.pumps, Kind::Timer, kTimerCdWatch});
+  rig.host.PumpMessages();
+  EXPECT_EQ(rig.calls, (CallLog{"CdWatch", "Timer2 off"}));
+  rig.calls.clear();
+  ASSERT_TRUE(rig.Press(13));
+  EXPECT_EQ(rig.calls, (CallLog{"SPI(17,1)", "CancelComputation", "EndProgram"}));
+}
+
+TEST(ShowTimers, TicksRunTheMusicWatches) {
+  Rig rig(0);
+  rig.settings.SelectionMode = 3;
+  rig.settings.BgmKind = 1;
+  rig.RunUntilEnd();
+  rig.calls.clear();
+  rig.show->OnTimer(kTimerCdWatch);
+  rig.show->OnTimer(kTimerMp3Watch);
+  EXPECT_EQ(rig.calls, (CallLog{"CdWatch", "Timer2 on", "FileWatch"}));
+  EXPECT_TRUE(rig.host.TimerEnabled(kTimerCdWatch));
+}
+
+TEST(ShowTimers, WithoutAMusicModuleTheCdWatchSwitchesItselfOff) {
+  CallLog calls;
+  RecordingHost host(8, 8, calls);
+  RecordingSystem sys(calls);
+  Settings settings;
+  settings.SelectionMode = 3;
+  settings.BgmKind = 1;
+  RenderParams params;
+  SetUpParams(params, 8, 8);
+  SaverShow show(host, sys, settings, params, nullptr, 0, 0);
+  show.Run();
+  show.OnTimer(kTimerCdWatch);
+  EXPECT_EQ(calls, (CallLog{"Timer2 on", "ShowSaverWindow", "Timer2 off"}));
+  show.OnKeyDown(37);  // still the CD's key: no stop
+  EXPECT_THROW(show.OnKeyDown(13), ProgramEnded);
+}
+
+TEST(ShutdownShow, StopsComputationsBeforeFreeingWhatTheyWrite) {
+  Rig rig;
+  rig.settings.SelectionMode = 3;
+  rig.params.OutsideFilters.resize(3);
+  rig.params.OutsideFilterCount = 3;
+  rig.params.InsideFilters.resize(2);
+  rig.params.InsideFilterCount = 2;
+  rig.RunUntilEnd();
+  ASSERT_TRUE(rig.Click(1));
+  const auto cancel = std::find(rig.calls.begin(), rig.calls.end(), "CancelComputation");
+  ASSERT_NE(cancel, rig.calls.end());
+  EXPECT_EQ(*(cancel + 1), "EndProgram");
+  EXPECT_TRUE(rig.params.StopRequested);
+  EXPECT_TRUE(rig.params.RenderAborted);
+  EXPECT_FALSE(rig.params.Grid.Allocated());
+  EXPECT_TRUE(rig.params.OutsideFilters.empty());
+  EXPECT_TRUE(rig.params.InsideFilters.empty());
+  EXPECT_EQ(rig.params.OutsideFilterCount, 0);
+  EXPECT_EQ(rig.params.InsideFilterCount, 0);
+  EXPECT_TRUE(rig.params.ScreenDib.Bits.empty());
+  EXPECT_TRUE(rig.params.BandDib.Bits.empty());
+  EXPECT_TRUE(rig.params.ScreenDib.RowOffset.empty());
+}
+
+// --- the real scene steps ---
+
+// Params the real steps can run with: a 32 x 24 screen, bands of 4 lines, an index palette.
+void SetUpRealScene(RenderParams& p, Settings& s) {
+  BuildFilterCatalogue();
+  SetUpParams(p, 32, 24, 256, 4);
+  p.OutsideFilter = {1, 0, 1, 1, 1, 1, 1, 0};  // not enabled: the scene writes only its id
+  p.InsideFilter = {0, 0, 0, 0, 0, 0, 0, 0};
+  s.SelectionMode = 0;
+  s.PresetIndex = 0;
+  s.Depth = 30;
+  s.DepthRandom = 0;
+  s.CycleInterval = 3;
+}
+
+TEST(RealScene, AStopDuringABandLeavesThatBandUndrawn) {
+  CallLog calls;
+  RecordingHost host(32, 24, calls);
+  RecordingSystem sys(calls);
+  Settings settings;
+  RenderParams params;
+  SetUpRealScene(params, settings);
+  constexpr uint32_t kBackdrop = 0xABCDEF;  // no entry of the index palette has this colour
+  std::fill(host.window.begin(), host.window.end(), kBackdrop);
+  RandomSource random;
+  SaverShow show(host, sys, settings, params, nullptr, 'S', -1, random);
+  host.SetEvents(&show);
+  // Two pumps per band: the key arrives at band 2's first one, right after it was computed.
+  host.Script({4, Kind::Key, 32});
+  EXPECT_THROW(show.Run(), ProgramEnded);
+  for (int32_t y = 0; y < 24; ++y) {
+    long backdrop = 0;
+    for (int32_t x = 0; x < 32; ++x) backdrop += host.Pixel(x, y) == kBackdrop;
+    EXPECT_EQ(backdrop, y < 8 ? 0 : 32) << "line " << y;
+  }
+  EXPECT_EQ(host.blockMoves, 0);
+}
+
+// Runs the real steps and notes what each left behind.
+class RealStepsShow : public SaverShow {
+ public:
+  RealStepsShow(HeadlessHost& host, SystemCalls& sys, Settings& s, RenderParams& p, RandomSource& r)
+      : SaverShow(host, sys, s, p, nullptr, 'S', -1, r), headless_(host) {}
+  std::vector<std::string> notes;
+
+ protected:
+  void ApplySceneStep() override {
+    SaverShow::ApplySceneStep();
+    notes.push_back("render: formula " + std::to_string(params_.FormulaId) +
+                    " stop " + std::to_string(params_.StopRequested));
+  }
+  void CycleColoursStep() override {
+    const long before = headless_.framesCopied;
+    SaverShow::CycleColoursStep();
+    notes.push_back("cycle: " + std::to_string(headless_.framesCopied - before) + " frames");
+  }
+  void MeltTransitionStep() override {
+    const long before = headless_.blockMoves;
+    SaverShow::MeltTransitionStep();
+    notes.push_back("melt: " + std::to_string(headless_.blockMoves - before) + " moves");
+  }
+
+ private:
+  HeadlessHost& headless_;
+};
+
+TEST(RealScene, ModeZeroRendersCyclesAndMeltsEachScene) {
+  CallLog calls;
+  RecordingHost host(32, 24, calls);
+  RecordingSystem sys(calls);
+  Settings settings;
+  RenderParams params;
+  SetUpRealScene(params, settings);
+  settings.PresetIndex = 5;
+  RandomSource random;
+  RealStepsShow show(host, sys, settings, params, random);
+  host.SetEvents(&show);
+  // One scene: 14 pumps while rendering 7 bands, none while cycling 4 frames, 37 x 101 in the
+  // melt; the key arrives during the second scene's render.
+  host.Script({14 + 37 * 101 + 3, Kind::Key, 32});
+  EXPECT_THROW(show.Run(), ProgramEnded);
+  ASSERT_GE(show.notes.size(), 3u);
+  EXPECT_EQ(show.notes[0], "render: formula 12 stop 1");
+  EXPECT_EQ(show.notes[1], "cycle: 4 frames");
+  EXPECT_EQ(show.notes[2], "melt: 3737 moves");
+  EXPECT_EQ(show.notes.size(), 3u) << "the second scene's render never finished";
+}
+
+}  // namespace
+}  // namespace tavrin
