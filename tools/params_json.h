@@ -380,7 +380,7 @@ inline std::string FileToJson(const ParamFileContents& c) {
 namespace detail {
 
 [[noreturn]] inline void FieldFail(const std::string& field, const std::string& what) {
-  throw JsonError("field \"" + field + "\": " + what);
+  throw JsonError((field.empty() ? std::string("the document") : "field \"" + field + "\"") + ": " + what);
 }
 
 inline int HexDigit(char h) {

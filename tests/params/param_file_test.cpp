@@ -1,0 +1,396 @@
+#include "image/param_file.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "common/errors.h"
+#include "image/builtin_params.h"
+
+namespace tavrin {
+namespace {
+
+// A parameter file laid out by hand at the format's offsets, independent of the code under test.
+class RawFile {
+ public:
+  // A well-formed file: `palette` entries (entry i = (i, i+1, i+2) as blue, green, red), the given
+  // list counts with zeroed records, and ExtraUpper + 1 reserved records.
+  explicit RawFile(int32_t palette = 2, int32_t bandHeight = 16, int32_t outside = 0, int32_t inside = 0,
+                   int32_t extraUpper = 0) {
+    const auto n = [](int32_t c) { return c > 0 ? static_cast<size_t>(c) : 0u; };
+    bytes.assign(231 + 3 * n(palette) + 45 * (n(outside) + n(inside)) + 35 * (extraUpper >= 0 ? extraUpper + 1 : 0), 0);
+    I32(111, bandHeight);
+    I32(215, palette);
+    I32(219, outside);
+    I32(223, inside);
+    I32(227, extraUpper);
+    for (size_t i = 0; i < n(palette); ++i) {
+      for (size_t ch = 0; ch < 3; ++ch) U8(231 + 3 * i + ch, static_cast<uint8_t>(i + ch));
+    }
+  }
+  void U8(size_t at, uint8_t v) { bytes.at(at) = v; }
+  void I16(size_t at, int16_t v) { Put(at, static_cast<uint16_t>(v), 2); }
+  void I32(size_t at, int32_t v) { Put(at, static_cast<uint32_t>(v), 4); }
+  void F64(size_t at, double v) { Put(at, std::bit_cast<uint64_t>(v), 8); }
+  void Filter(size_t at, int16_t id, int16_t enabled, double p1, double p5, uint8_t paramCount) {
+    I16(at, id);
+    I16(at + 2, enabled);
+    F64(at + 4, p1);
+    F64(at + 36, p5);
+    U8(at + 44, paramCount);
+  }
+  size_t FilterRecordOffset(int32_t palette, size_t index) const { return 231 + 3 * static_cast<size_t>(palette) + 45 * index; }
+
+  std::vector<uint8_t> bytes;
+
+ private:
+  void Put(size_t at, uint64_t v, size_t width) {
+    for (size_t i = 0; i < width; ++i) bytes.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
+  }
+};
+
+constexpr int32_t kW = 8;
+constexpr int32_t kH = 6;
+
+TEST(ParamFile, FlagBytesAreTrueWhenNotZero) {
+  struct Case { uint8_t byte; bool expected; };
+  for (const Case c : {Case{0, false}, {1, true}, {2, true}, {255, true}}) {
+    RawFile f;
+    f.U8(70, c.byte);
+    f.U8(209, c.byte);
+    RenderParams p;
+    p.InterpolatePalette = !c.expected;
+    p.CycleFromMinimum = !c.expected;
+    ASSERT_EQ(ParseParamBytes(p, f.bytes, kW, kH), ParamFileFault::None);
+    EXPECT_EQ(p.InterpolatePalette, c.expected) << int{c.byte};
+    EXPECT_EQ(p.CycleFromMinimum, c.expected) << int{c.byte};
+  }
+}
+
+TEST(ParamFile, HeaderFieldsAreCopiedFromTheirOffsets) {
+  RawFile f(3, 12);
+  f.U8(8, 27);  // FormulaId
+  const double values[] = {-2.5, -1.25, 1.5, 2.75, 4.5, 700};  // XMin..MaxIter at 22..62
+  for (size_t i = 0; i < 6; ++i) f.F64(22 + 8 * i, values[i]);
+  f.F64(71, 0.4);   // P1Re
+  f.F64(79, -0.3);  // P1Im
+  f.F64(87, 3);     // P2Re
+  f.F64(95, 99);    // P2Im: read and ignored
+  f.Filter(119, 1, -1, 0.5, 5.5, 0);
+  f.Filter(164, 2, 0, 7.0, -1.0, 1);
+  f.U8(4, 0xAB);    // reserved bytes change nothing
+  RenderParams p;
+  ASSERT_EQ(ParseParamBytes(p, f.bytes, kW, kH), ParamFileFault::None);
+  EXPECT_EQ(p.FormulaId, 27);
+  EXPECT_EQ(p.XMin, -2.5);
+  EXPECT_EQ(p.YMin, -1.25);
+  EXPECT_EQ(p.XMax, 1.5);
+  EXPECT_EQ(p.YMax, 2.75);
+  EXPECT_EQ(p.Bailout, 4.5);
+  EXPECT_EQ(p.MaxIter, 700);
+  EXPECT_EQ(p.P1Re, 0.4);
+  EXPECT_EQ(p.P1Im, -0.3);
+  EXPECT_EQ(p.P2Re, 3);
+  EXPECT_EQ(p.BandHeight, 12);
+  EXPECT_EQ(p.OutsideFilter.FilterId, 1);
+  EXPECT_EQ(p.OutsideFilter.Enabled, -1);
+  EXPECT_EQ(p.OutsideFilter.P1, 0.5);
+  EXPECT_EQ(p.OutsideFilter.P5, 5.5);
+  EXPECT_EQ(p.InsideFilter.FilterId, 2);
+  EXPECT_EQ(p.InsideFilter.Enabled, 0);
+  EXPECT_EQ(p.InsideFilter.P1, 7.0);
+  EXPECT_EQ(p.InsideFilter.P5, -1.0);
+  EXPECT_EQ(p.InsideFilter.ParamCount, 1);
+  EXPECT_EQ(p.PaletteCount, 3);
+  EXPECT_EQ(p.ScreenWidth, kW);
+  EXPECT_EQ(p.ScreenHeight, kH);
+}
+
+TEST(ParamFile, PaletteTriplesAreBlueGreenRed) {
+  RawFile f(3);
+  f.U8(231 + 3, 10);
+  f.U8(231 + 4, 20);
+  f.U8(231 + 5, 30);
+  RenderParams p;
+  ASSERT_EQ(ParseParamBytes(p, f.bytes, kW, kH), ParamFileFault::None);
+  ASSERT_EQ(p.Palette.size(), 3u);
+  EXPECT_EQ(p.Palette[1].Blue, 10);
+  EXPECT_EQ(p.Palette[1].Green, 20);
+  EXPECT_EQ(p.Palette[1].Red, 30);
+  EXPECT_EQ(p.Palette[2].Blue, 2);  // entry 2 as RawFile lays it out
+  EXPECT_EQ(p.Palette[2].Red, 4);
+}
+
+TEST(ParamFile, FilterListsFollowThePalette) {
+  RawFile f(2, 16, 2, 1);
+  f.Filter(f.FilterRecordOffset(2, 0), 13, -1, 1.5, 0, 2);
+  f.Filter(f.FilterRecordOffset(2, 1), 4, 1, 8, 0, 1);
+  f.Filter(f.FilterRecordOffset(2, 2), 4, -1, 20, 9, 1);
+  RenderParams p;
+  ASSERT_EQ(ParseParamBytes(p, f.bytes, kW, kH), ParamFileFault::None);
+  ASSERT_EQ(p.OutsideFilterCount, 2);
+  ASSERT_EQ(p.InsideFilterCount, 1);
+  ASSERT_EQ(p.OutsideFilters.size(), 2u);
+  ASSERT_EQ(p.InsideFilters.size(), 1u);
+  EXPECT_EQ(p.OutsideFilters[0].FilterId, 13);
+  EXPECT_EQ(p.OutsideFilters[0].P1, 1.5);
+  EXPECT_EQ(p.OutsideFilters[0].ParamCount, 2);
+  EXPECT_EQ(p.OutsideFilters[1].FilterId, 4);
+  EXPECT_EQ(p.OutsideFilters[1].Enabled, 1);
+  EXPECT_EQ(p.InsideFilters[0].P1, 20);
+  EXPECT_EQ(p.InsideFilters[0].P5, 9);
+}
+
+TEST(ParamFile, ListCountsOfZeroOrLessReadNoRecordsAndKeepTheList) {
+  for (const int32_t count : {0, -1, std::numeric_limits<int32_t>::min()}) {
+    RawFile f(2, 16, count, count, 0);
+    // With no filter records the reserved record comes right after the palette.
+    ASSERT_EQ(f.bytes.size(), 231u + 6 + 35) << count;
+    f.U8(231 + 6, 0x5A);
+    const ParamFileContents c = ReadParamFileContents(f.bytes);
+    EXPECT_TRUE(c.OutsideFilters.empty());
+    EXPECT_TRUE(c.InsideFilters.empty());
+    ASSERT_EQ(c.ReservedRecords.size(), 1u);
+    EXPECT_EQ(c.ReservedRecords[0][0], 0x5A);
+
+    RenderParams p;
+    p.OutsideFilters.assign(3, FilterSpec{7, 1, 1, 2, 3, 4, 5, 1});
+    p.InsideFilters.assign(1, FilterSpec{9, 1, 0, 0, 0, 0, 0, 0});
+    p.OutsideFilterCount = 3;
+    p.InsideFilterCount = 1;
+    ASSERT_EQ(ParseParamBytes(p, f.bytes, kW, kH), ParamFileFault::None);
+    EXPECT_EQ(p.OutsideFilterCount, 0) << count;
+    EXPECT_EQ(p.InsideFilterCount, 0) << count;
+    EXPECT_EQ(p.OutsideFilters.size(), 3u) << "left unchanged";
+    EXPECT_EQ(p.InsideFilters.size(), 1u) << "left unchanged";
+  }
+}
+
+TEST(ParamFile, FileSizeFollowsTheCounts) {
+  struct Case { int32_t palette, outside, inside, extraUpper; uint64_t size; };
+  for (const Case c : {Case{2, 0, 0, 0, 231 + 6 + 35},  // ExtraUpper 0: one reserved record of 35 bytes
+                       {256, 0, 0, 0, 231 + 768 + 35},
+                       {256, 4, 1, 0, 231 + 768 + 225 + 35},
+                       {2, 0, 0, 3, 231 + 6 + 140},
+                       {2, -5, 2, -1, 231 + 6 + 90},
+                       {-7, 0, 0, -2, 231},
+                       {std::numeric_limits<int32_t>::max(), 0, 0, 0, 231 + 3ull * 2147483647 + 35}}) {
+    EXPECT_EQ(ParamFileSize(c.palette, c.outside, c.inside, c.extraUpper), c.size)
+        << c.palette << " " << c.outside << " " << c.inside << " " << c.extraUpper;
+  }
+  // A complete file of that size reads with nothing missing and nothing left over.
+  const RawFile f(5, 16, 2, 1, 2);
+  EXPECT_EQ(f.bytes.size(), ParamFileSize(5, 2, 1, 2));
+  const ParamFileContents c = ReadParamFileContents(f.bytes);
+  EXPECT_FALSE(c.FileSize.has_value());
+  EXPECT_TRUE(c.Trailing.empty());
+  EXPECT_EQ(c.Palette.size(), 5u);
+  EXPECT_EQ(c.OutsideFilters.size(), 2u);
+  EXPECT_EQ(c.InsideFilters.size(), 1u);
+  EXPECT_EQ(c.ReservedRecords.size(), 3u);
+}
+
+TEST(ParamFile, ShortFileReadsAsZeros) {
+  RawFile f(3, 16, 1, 0);
+  f.U8(70, 1);
+  f.Filter(f.FilterRecordOffset(3, 0), 5, -1, 2.5, 0, 1);
+  // Cut inside the outside filter's record: its FilterId and Enabled survive, the rest reads 0.
+  std::vector<uint8_t> cut(f.bytes.begin(), f.bytes.begin() + static_cast<long>(f.FilterRecordOffset(3, 0) + 6));
+  RenderParams p;
+  ASSERT_EQ(ParseParamBytes(p, cut, kW, kH), ParamFileFault::None);
+  EXPECT_TRUE(p.InterpolatePalette);
+  ASSERT_EQ(p.OutsideFilters.size(), 1u);
+  EXPECT_EQ(p.OutsideFilters[0].FilterId, 5);
+  EXPECT_EQ(p.OutsideFilters[0].Enabled, -1);
+  EXPECT_EQ(p.OutsideFilters[0].P1, 0.0);
+
+  // Cut inside the palette: the missing channel bytes read as 0.
+  cut.assign(f.bytes.begin(), f.bytes.begin() + 231 + 7);
+  ASSERT_EQ(ParseParamBytes(p, cut, kW, kH), ParamFileFault::None);
+  EXPECT_EQ(p.Palette[2].Blue, 2);
+  EXPECT_EQ(p.Palette[2].Green, 0);
+  EXPECT_EQ(p.Palette[2].Red, 0);
+  EXPECT_EQ(p.OutsideFilters[0].FilterId, 0);
+}
+
+TEST(ParamFile, AllocatesGridAndImagesForTheScreen) {
+  struct Case { int32_t bandHeight, bandLines; };
+  for (const Case c : {Case{4, 4}, {6, 6}, {1, 1}, {100, kH}}) {
+    RawFile f(2, c.bandHeight);
+    RenderParams p;
+    ASSERT_EQ(ParseParamBytes(p, f.bytes, kW, kH), ParamFileFault::None);
+    EXPECT_EQ(p.BandHeight, c.bandHeight) << "the band height itself is kept";
+    EXPECT_EQ(p.Grid.Width(), kW);
+    EXPECT_EQ(p.Grid.Height(), kH);
+    EXPECT_EQ(p.Grid.BandRows(), c.bandLines) << c.bandHeight;
+    EXPECT_EQ(p.BandDib.Width, kW);
+    EXPECT_EQ(p.BandDib.Height, c.bandLines) << c.bandHeight;
+    EXPECT_EQ(p.BandDib.Bits.size(), static_cast<size_t>(kW * c.bandLines * 4));
+    EXPECT_EQ(p.ScreenDib.Width, kW);
+    EXPECT_EQ(p.ScreenDib.Height, kH);
+    EXPECT_EQ(p.ScreenDib.Bits.size(), static_cast<size_t>(kW * kH * 4));
+  }
+}
+
+TEST(ParamFile, FilesThatCannotServeChangeNothing) {
+  struct Case { int32_t palette, bandHeight, outside, inside; ParamFileFault fault; };
+  const int32_t big = std::numeric_limits<int32_t>::max();
+  for (const Case c : {Case{0, 16, 0, 0, ParamFileFault::PaletteTooSmall},
+                       {1, 16, 0, 0, ParamFileFault::PaletteTooSmall},
+                       {-4, 16, 0, 0, ParamFileFault::PaletteTooSmall},
+                       {kMaxPaletteCount + 1, 16, 0, 0, ParamFileFault::PaletteTooLarge},
+                       {big, 16, 0, 0, ParamFileFault::PaletteTooLarge},
+                       {2, 0, 0, 0, ParamFileFault::BandHeightTooSmall},
+                       {2, -5, 0, 0, ParamFileFault::BandHeightTooSmall},
+                       {2, 16, kMaxFilterListCount + 1, 0, ParamFileFault::FilterListTooLong},
+                       {2, 16, 0, big, ParamFileFault::FilterListTooLong}}) {
+    // Only the header and counts: the counts claim sections the bytes do not have.
+    RawFile f(0, c.bandHeight);
+    f.I32(215, c.palette);
+    f.I32(219, c.outside);
+    f.I32(223, c.inside);
+    EXPECT_EQ(CheckParamFile(f.bytes), c.fault) << c.palette << " " << c.bandHeight;
+    RenderParams p;
+    p.XMin = 123;
+    p.PaletteCount = 9;
+    EXPECT_EQ(ParseParamBytes(p, f.bytes, kW, kH), c.fault);
+    EXPECT_EQ(p.XMin, 123);
+    EXPECT_EQ(p.PaletteCount, 9);
+    EXPECT_FALSE(p.Grid.Allocated());
+  }
+  // The limits themselves are allowed.
+  RawFile f(0, 1);
+  f.I32(215, kMaxPaletteCount);
+  f.I32(219, kMaxFilterListCount);
+  f.I32(223, kMaxFilterListCount);
+  EXPECT_EQ(CheckParamFile(f.bytes), ParamFileFault::None);
+  EXPECT_EQ(ParamBytesNeeded(f.bytes), 231 + 3ull * kMaxPaletteCount + 45ull * 2 * kMaxFilterListCount);
+  // An empty file reads as all zeros.
+  EXPECT_EQ(CheckParamFile({}), ParamFileFault::PaletteTooSmall);
+}
+
+TEST(ParamFile, BuiltinParametersServe) {
+  RenderParams p;
+  ASSERT_EQ(ParseParamBytes(p, BuiltinParamFile(), 64, 48), ParamFileFault::None);
+  EXPECT_GE(p.PaletteCount, 2);
+  EXPECT_GE(p.BandHeight, 1);
+  // The scenes overwrite only the primary outside filter's kind: it must be on to be seen.
+  EXPECT_NE(p.OutsideFilter.Enabled, 0);
+  EXPECT_TRUE(p.Grid.Allocated());
+}
+
+// ---- Loading from disk --------------------------------------------------------------------
+
+class LoadParamFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tavrin_params_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  static std::vector<uint8_t> Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static RenderParams Builtin() {
+    RenderParams p;
+    ParseParamBytes(p, BuiltinParamFile(), kW, kH);
+    return p;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(LoadParamFileTest, GoodFileIsLoadedAndLeftUnchanged) {
+  RawFile f(4, 3, 1, 0, 1);
+  f.F64(22, -1.75);
+  const std::string path = Write("Tavrin.fs1", f.bytes);
+  RenderParams p;
+  const ParamLoadResult r = LoadParamFile(p, path, kW, kH);
+  EXPECT_FALSE(r.UsedBuiltinDefault);
+  EXPECT_EQ(r.Fault, ParamFileFault::None);
+  EXPECT_EQ(p.XMin, -1.75);
+  EXPECT_EQ(p.PaletteCount, 4);
+  EXPECT_EQ(p.BandHeight, 3);
+  EXPECT_EQ(p.OutsideFilterCount, 1);
+  EXPECT_EQ(p.Grid.BandRows(), 3);
+  EXPECT_EQ(Read(path), f.bytes);
+}
+
+TEST_F(LoadParamFileTest, MissingFileIsCreatedEmptyAndTheBuiltinDefaultServes) {
+  const std::string path = (dir_ / "Tavrin.fs1").string();
+  RenderParams p;
+  const ParamLoadResult r = LoadParamFile(p, path, kW, kH);
+  EXPECT_TRUE(r.Created);
+  EXPECT_TRUE(r.UsedBuiltinDefault);
+  EXPECT_EQ(r.Fault, ParamFileFault::PaletteTooSmall);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+  const RenderParams expected = Builtin();
+  EXPECT_EQ(p.PaletteCount, expected.PaletteCount);
+  EXPECT_EQ(p.BandHeight, expected.BandHeight);
+  EXPECT_TRUE(p.Grid.Allocated());
+}
+
+TEST_F(LoadParamFileTest, FileThatCannotServeIsReplacedByTheDefaultAndLeftUnchanged) {
+  struct Case { const char* what; int32_t palette, bandHeight, outside; size_t keep; };
+  for (const Case c : {Case{"one palette entry", 1, 16, 0, SIZE_MAX},
+                       {"band height 0", 2, 0, 0, SIZE_MAX},
+                       {"band height -5", 2, -5, 0, SIZE_MAX},
+                       {"huge palette count, short file", std::numeric_limits<int32_t>::max(), 16, 0, 400},
+                       {"huge filter count, short file", 2, 16, 1 << 30, 300},
+                       {"cut inside the header", 2, 16, 0, 100}}) {
+    RawFile f(0, c.bandHeight);
+    f.I32(215, c.palette);
+    f.I32(219, c.outside);
+    if (c.keep != SIZE_MAX) f.bytes.resize(c.keep, 0x77);  // cut, or garbage where sections belong
+    const std::string path = Write("Tavrin.fs1", f.bytes);
+    RenderParams p;
+    const ParamLoadResult r = LoadParamFile(p, path, kW, kH);
+    EXPECT_TRUE(r.UsedBuiltinDefault) << c.what;
+    EXPECT_NE(r.Fault, ParamFileFault::None) << c.what;
+    EXPECT_FALSE(r.Created) << c.what;
+    EXPECT_EQ(p.PaletteCount, Builtin().PaletteCount) << c.what;
+    EXPECT_EQ(Read(path), f.bytes) << c.what;
+  }
+}
+
+TEST_F(LoadParamFileTest, UnreadablePathFallsBackToTheDefault) {
+  // A path inside a folder that does not exist can be neither read nor created.
+  const std::string path = (dir_ / "no such folder" / "Tavrin.fs1").string();
+  RenderParams p;
+  const ParamLoadResult r = LoadParamFile(p, path, kW, kH);
+  EXPECT_TRUE(r.Unreadable);
+  EXPECT_FALSE(r.Created);
+  EXPECT_TRUE(r.UsedBuiltinDefault);
+  EXPECT_EQ(p.PaletteCount, Builtin().PaletteCount);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "no such folder"));
+}
+
+TEST(ParamFile, BuiltinBytesAreTheShippedFile) {
+  std::ifstream in(TAVRIN_BINARY_DIR "/data/Tavrin.fs1", std::ios::binary);
+  ASSERT_TRUE(in) << "the build makes data/Tavrin.fs1";
+  const std::vector<uint8_t> shipped{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::span<const uint8_t> builtin = BuiltinParamFile();
+  EXPECT_TRUE(std::equal(shipped.begin(), shipped.end(), builtin.begin(), builtin.end()));
+}
+
+}  // namespace
+}  // namespace tavrin
