@@ -110,6 +110,26 @@ void DrawCycleFrame(const std::vector<int32_t>& offsets, const std::vector<uint3
   for (size_t i = 0; i < n; ++i) out[i] = shifted[off[i]];
 }
 
+bool CycleFrameTopDown(const RenderParams& p, int32_t k, std::vector<uint32_t>& pixels) {
+  const CycleOffsets o = ComputeCycleOffsets(p);
+  const std::vector<uint32_t> table = MakeColourTable(p);
+  const int32_t tableTop = p.PaletteCount - 1;
+  if (o.MaxOffset >= tableTop) return false;
+  if (o.MinOffset < 0) Raise(ErrorKind::Subscript, "palette offset below 0");
+  ShiftWalk walk{tableTop - o.MaxOffset};
+  for (int32_t f = 0; f < k; ++f) {
+    walk.Current();
+    walk.Advance();
+  }
+  std::vector<uint32_t> bottomUp(o.Offsets.size());
+  DrawCycleFrame(o.Offsets, table, walk.Current(), bottomUp);
+  const size_t w = static_cast<size_t>(std::max(p.ScreenWidth, 0));
+  const size_t h = static_cast<size_t>(std::max(p.ScreenHeight, 0));
+  pixels.resize(bottomUp.size());
+  for (size_t r = 0; r < h; ++r) std::copy_n(bottomUp.begin() + r * w, w, pixels.begin() + (h - 1 - r) * w);
+  return true;
+}
+
 void CycleColours(RenderParams& p, const Settings& settings, ShowHost& host) {
   p.StopRequested = false;
   FrameBuffer buffer(host, CreateDibBuffer(host, p.ScreenDib, p));

@@ -67,6 +67,11 @@ struct ShiftWalk {
 void DrawCycleFrame(const std::vector<int32_t>& offsets, const std::vector<uint32_t>& table, int32_t shift,
                     std::vector<uint32_t>& framePixels);
 
+// Frame k (0 first) of the colour cycling of the picture in `p`, as the show puts it on the window:
+// top-down pixels, blue in the lowest byte. False when the palette leaves no room to shift (the
+// show then shows kNoFramesMessage and no frame). Errors as CycleColours.
+bool CycleFrameTopDown(const RenderParams& p, int32_t k, std::vector<uint32_t>& pixels);
+
 // Colour cycling of the finished picture: CycleInterval + 1 frames (at least one), messages
 // handled after every 20th frame (and also as soon as the host reports waiting input), a stop
 // ends the run there. When the palette leaves no room to shift, shows kNoFramesMessage and

@@ -4,6 +4,7 @@
 //   tavrin-render [--params FILE] [--size WxH] [--scene N] [--depth D] [--p1 RE,IM]
 //                 [--formula ID] [--view XMIN,YMIN,XMAX,YMAX] [--bailout B] [--maxiter M]
 //                 [--png OUT.png] [--bmp OUT.bmp] [--raw OUT.npy] [--grid OUT.npy]
+//                 [--frame K OUT.png]
 //
 // Steps: load the parameters (the built-in ones unless --params), set P1 (--p1), run the scene step
 // of the show for scene N with depth D and random depth off (an index outside 0..13 keeps the
@@ -12,6 +13,8 @@
 //   --png / --bmp  the window as the band renderer leaves it (PNG: RGB 8-bit; BMP: 24-bit bottom-up)
 //   --raw          the engine's records before any filter
 //   --grid         the records after the filters and the colouring's fold
+//   --frame K      colour-cycling frame K (0 first, up to 32767) of the rendered picture, as PNG;
+//                  when the palette leaves cycling without frames, the show's message and status 1
 // The .npy files are NumPy format 1.0, little-endian structured arrays of shape (height, width).
 //
 // Exit status: 0 done, 2 bad arguments (one line on stderr naming the argument; nothing written),
@@ -37,6 +40,7 @@
 #include "common/random.h"
 #include "image/band_renderer.h"
 #include "image/builtin_params.h"
+#include "image/colour_cycling.h"
 #include "image/filters.h"
 #include "image/param_file.h"
 #include "image/render_params.h"
@@ -68,6 +72,8 @@ struct Options {
   std::optional<std::string> bmp;
   std::optional<std::string> raw;
   std::optional<std::string> grid;
+  std::optional<int32_t> frame;  // colour-cycling frame, with frameOut
+  std::string frameOut;
 };
 
 // A bad argument: the message names it.
@@ -158,13 +164,24 @@ void PrintUsage(std::ostream& out) {
   out << "usage: " << kToolName
       << " [--params FILE] [--size WxH] [--scene N] [--depth D] [--p1 RE,IM]\n"
          "         [--formula ID] [--view XMIN,YMIN,XMAX,YMAX] [--bailout B] [--maxiter M]\n"
-         "         [--png OUT.png] [--bmp OUT.bmp] [--raw OUT.npy] [--grid OUT.npy]\n";
+         "         [--png OUT.png] [--bmp OUT.bmp] [--raw OUT.npy] [--grid OUT.npy]\n"
+         "         [--frame K OUT.png]\n";
 }
 
 Options ParseArguments(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--frame") {  // the one option with two values: the frame and its file
+      if (i + 2 >= argc) throw UsageError{arg + ": expected K OUT.png"};
+      const std::string k = argv[++i];
+      const std::string out = argv[++i];
+      if (out.empty() || out.rfind("--", 0) == 0) throw UsageError{arg + ": missing OUT.png"};
+      // The show draws at most CycleInterval + 1 frames, CycleInterval being 16-bit.
+      o.frame = static_cast<int32_t>(Whole(arg, k, 0, std::numeric_limits<int16_t>::max()));
+      o.frameOut = out;
+      continue;
+    }
     const OptionRow* row = nullptr;
     for (const OptionRow& r : OptionTable())
       if (arg == r.name) row = &r;
@@ -418,6 +435,21 @@ std::string WriteOutputs(const Options& o, const RenderResult& r) {
     const std::vector<uint8_t> rgb = RgbRows(*r.host, o.width, o.height);
     if (o.png) error = WritePng(*o.png, rgb, o.width, o.height);
     if (o.bmp && error.empty()) error = WriteBmp(*o.bmp, rgb, o.width, o.height);
+  }
+  if (o.frame && error.empty()) {
+    std::vector<uint32_t> frame;
+    try {
+      if (!CycleFrameTopDown(r.params, *o.frame, frame)) return kNoFramesMessage;
+    } catch (const TavrinError& e) {
+      return std::string("colour cycling failed: ") + e.what();
+    }
+    std::vector<uint8_t> rgb(frame.size() * 3u);
+    for (size_t i = 0; i < frame.size(); ++i) {
+      rgb[i * 3 + 0] = static_cast<uint8_t>(frame[i] >> 16);
+      rgb[i * 3 + 1] = static_cast<uint8_t>(frame[i] >> 8);
+      rgb[i * 3 + 2] = static_cast<uint8_t>(frame[i]);
+    }
+    error = WritePng(o.frameOut, rgb, o.width, o.height);
   }
   if (o.raw && error.empty()) error = WriteNpy(*o.raw, r.records->raw, o.width, o.height);
   if (o.grid && error.empty()) error = WriteNpy(*o.grid, r.records->grid, o.width, o.height);

@@ -326,6 +326,30 @@ TEST(CycleColours, AnOffsetBelowTheTableIsAnErrorThatReleasesTheBuffer) {
   EXPECT_EQ(host.LiveSurfaces(), 0u);
 }
 
+TEST(CycleFrameTopDown, IsWhatTheShowDrawsAsThatFrame) {
+  for (bool fromMinimum : {false, true}) {
+    for (int16_t k : {0, 1, 7, 19, 20, 40, 41, 300}) {
+      RenderParams p;
+      SetUpParams(p, 9, 5, 64);
+      p.CycleFromMinimum = fromMinimum;
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x) p.Grid.Iter(y, x) = 3.0 + (x * 7 + y * 3) % 40 + 0.3 * y;
+      std::vector<uint32_t> frame;
+      ASSERT_TRUE(CycleFrameTopDown(p, k, frame));
+      Settings s;
+      s.CycleInterval = k;
+      HeadlessHost host(9, 5);
+      CycleColours(p, s, host);
+      EXPECT_EQ(frame, host.window) << "frame " << k << (fromMinimum ? " from minimum" : "");
+    }
+  }
+  RenderParams full;
+  SetUpParams(full, 4, 2, 256);
+  full.Grid.Iter(0, 0) = 254.6;
+  std::vector<uint32_t> frame;
+  EXPECT_FALSE(CycleFrameTopDown(full, 0, frame));
+}
+
 // --- the melt ---
 
 // Records the block moves without moving pixels, so tall screens stay quick.
