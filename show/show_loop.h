@@ -15,8 +15,18 @@
 //        the scene loop        selection modes 0, 1, 2 never return; any other mode returns here,
 //                              and the host keeps running its message loop until input ends the show
 //   Every input reaches the show only from inside host.PumpMessages (or a message box), and a stop
-//   that goes through ends in Unload: ShutdownShow (host.CancelComputation first, then the grid,
-//   the lists and both images are freed) and host.EndProgram(), which never returns.
+//   that goes through ends in Unload: ShutdownShow (both stop flags set, host.CancelComputation,
+//   then the grid, the lists and both images freed) and host.EndProgram(), which never returns.
+//
+// Seam calls of one scene, in order:
+//   ApplyScenePreset  the band renderer: CreateSurface; per band the computation, PumpMessages,
+//                     TransferLines, CopyToWindow, PumpMessages; DeleteSurface
+//   CycleColours      CreateSurface (ShowMessage when it fails); ShowMessage and DeleteSurface when
+//                     the palette leaves no frames; else per frame TransferLines, SleepUntilMs (the
+//                     display's beat), CopyToWindow, then PumpMessages after every 20th frame or
+//                     when InputPending; DeleteSurface
+//   MeltTransition    SecondsSinceMidnight (seed), ClientWidth/Height; per move CopyWithinWindow and
+//                     PumpMessages; SleepUntilMs after every pass of 101 moves
 #include <cstdint>
 #include <functional>
 #include <span>
