@@ -1,0 +1,163 @@
+// tavrin-render from the outside: its files hold what the pipeline drew, bad arguments write
+// nothing and end with status 2.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/random.h"
+#include "image/band_renderer.h"
+#include "image/builtin_params.h"
+#include "image/filters.h"
+#include "image/param_file.h"
+#include "platform/headless/headless_host.h"
+#include "show/scene_presets.h"
+
+namespace tavrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTool = std::string(TAVRIN_BINARY_DIR) + "/tools/tavrin-render";
+
+class RenderTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tavrin_render_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+
+  // Exit status of the tool run with `args`; its stderr lands in err.txt.
+  int Run(const std::string& args) {
+    const std::string command = kTool + " " + args + " 2>" + Path("err.txt");
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Err() const { return Text(Path("err.txt")); }
+
+  static std::string Text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  fs::path dir_;
+};
+
+uint32_t Le(const std::string& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(b[at + i])) << (8 * i);
+  return v;
+}
+
+struct Npy {
+  std::string header;
+  std::string data;
+};
+
+Npy ReadNpy(const std::string& bytes) {
+  Npy n;
+  EXPECT_EQ(bytes.substr(0, 6), std::string("\x93NUMPY"));
+  EXPECT_EQ(bytes[6], 1);
+  EXPECT_EQ(bytes[7], 0);
+  const uint32_t length = Le(bytes, 8, 2);
+  EXPECT_EQ((10 + length) % 64, 0u);
+  n.header = bytes.substr(10, length);
+  EXPECT_EQ(n.header.back(), '\n');
+  n.data = bytes.substr(10 + length);
+  return n;
+}
+
+double Field(const Npy& n, size_t record, size_t offset) {
+  double v;
+  std::memcpy(&v, n.data.data() + record * 60 + offset, 8);
+  return v;
+}
+
+TEST_F(RenderTool, FilesHoldWhatThePipelineDrew) {
+  ASSERT_EQ(Run("--size 16x12 --scene 1 --depth 30 --png " + Path("a.png") + " --bmp " + Path("a.bmp") + " --raw " +
+                Path("raw.npy") + " --grid " + Path("grid.npy")),
+            0)
+      << Err();
+
+  // The same render in this process.
+  BuildFilterCatalogue();
+  RenderParams p;
+  ASSERT_EQ(ParseParamBytes(p, BuiltinParamFile(), 16, 12), ParamFileFault::None);
+  Settings s;
+  s.PresetIndex = 1;
+  s.Depth = 30;
+  RandomSource random;
+  PrepareScene(p, s, random);
+  HeadlessHost host(16, 12);
+  RenderImage(p, host);
+
+  // BMP: 24-bit, bottom-up, rows of 48 bytes (no padding needed at 16 pixels).
+  const std::string bmp = Text(Path("a.bmp"));
+  ASSERT_EQ(bmp.size(), 54u + 16u * 12u * 3u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  EXPECT_EQ(Le(bmp, 18, 4), 16u);
+  EXPECT_EQ(Le(bmp, 22, 4), 12u);
+  EXPECT_EQ(Le(bmp, 28, 2), 24u);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const size_t at = 54 + static_cast<size_t>(11 - y) * 48 + static_cast<size_t>(x) * 3;
+      const uint32_t bgr = Le(bmp, at, 3);
+      ASSERT_EQ(bgr, host.Pixel(x, y)) << x << "," << y;
+    }
+
+  EXPECT_EQ(Text(Path("a.png")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
+
+  const Npy raw = ReadNpy(Text(Path("raw.npy")));
+  const Npy grid = ReadNpy(Text(Path("grid.npy")));
+  EXPECT_NE(raw.header.find("'shape': (12, 16)"), std::string::npos) << raw.header;
+  EXPECT_NE(raw.header.find("('Inside', '<i4')"), std::string::npos) << raw.header;
+  ASSERT_EQ(raw.data.size(), 16u * 12u * 60u);
+  ASSERT_EQ(grid.data.size(), raw.data.size());
+  int changed = 0;
+  for (size_t i = 0; i < 16 * 12; ++i) {
+    const int y = static_cast<int>(i / 16), x = static_cast<int>(i % 16);
+    EXPECT_EQ(Field(grid, i, 0), p.Grid.Iter(y, x)) << i;  // folded values, as the screen holds them
+    changed += Field(raw, i, 0) != Field(grid, i, 0);
+    EXPECT_EQ(Field(raw, i, 44), Field(grid, i, 44));  // Xpos: only Iter differs
+    int32_t inside;
+    std::memcpy(&inside, raw.data.data() + i * 60 + 40, 4);
+    EXPECT_TRUE(inside == 0 || inside == 1);
+  }
+  EXPECT_GT(changed, 0);
+}
+
+TEST_F(RenderTool, BadArgumentsWriteNothing) {
+  const struct {
+    const char* args;
+    const char* named;
+  } cases[] = {
+      {"--size 0x10", "--size"},      {"--size 10", "--size"},         {"--scene two", "--scene"},
+      {"--depth 99999", "--depth"},   {"--p1 1", "--p1"},              {"--view 1,2,3", "--view"},
+      {"--formula 300", "--formula"}, {"--bailout x", "--bailout"},    {"--maxiter", "--maxiter"},
+      {"--colour red", "--colour"},   {"--params /no/such/file", "--params"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(Run(std::string(c.args) + " --png " + Path("out.png")), 2);
+    const std::string err = Err();
+    EXPECT_NE(err.find(c.named), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_FALSE(fs::exists(Path("out.png")));
+  }
+}
+
+}  // namespace
+}  // namespace tavrin
