@@ -152,7 +152,8 @@ TEST_P(GoldenRender, MatchesTheCommittedPicture) {
   }
   EXPECT_EQ(ppm.size(), goldenPpm.size());
   EXPECT_EQ(pixelsOff, 0) << "scene " << scene << ": pixels differ"
-                          << (sameParams ? "" : " (the shipped parameter file changed since the goldens were made)");
+                          << (sameParams ? "" : " (the shipped parameter file changed since the goldens were made)")
+                          << "; after a deliberate change, TAVRIN_REGEN_GOLDEN=1 makes the goldens anew";
   EXPECT_EQ(valuesOff, 0) << "scene " << scene << ": folded values differ, by up to " << largest;
 }
 
