@@ -1,0 +1,169 @@
+// tavrin-show-measure: figures of the real show window on this machine (not a test).
+//
+//   tavrin-show-measure cycle [FRAMES]
+//       Colour cycling over a synthetic scene at the size of the primary screen, FRAMES frames
+//       (default 300), paced as the show paces them. Prints the process's CPU time per frame and
+//       the wall time of the frame's parts (drawing the frame, transfer, copy to the window).
+//   tavrin-show-measure latency [EXPONENT]
+//       The real show (SaverShow, no cursor or password calls) on a scene whose every band costs
+//       many seconds: formula 27 with the exponent EXPONENT (default 100000). A key or a button
+//       ends it; it prints how long the message waited before its handler ran and how long the
+//       stop took from there until the workers were joined and the process was about to end.
+//
+// Lines of the form "name value" go to standard output, for scripts.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "image/builtin_params.h"
+#include "image/colour_cycling.h"
+#include "image/filters.h"
+#include "image/param_file.h"
+#include "platform/win32/show/saver_window.h"
+#include "platform/win32/show/win_show_host.h"
+#include "platform/win32/show/win_system_calls.h"
+#include "show/show_loop.h"
+
+using namespace tavrin;
+using namespace tavrin::win32;
+
+namespace {
+
+double CpuMs() {
+  FILETIME created, ended, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+  const auto ms = [](FILETIME f) { return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e4; };
+  return ms(kernel) + ms(user);
+}
+
+// Times the parts of a cycling frame as the host sees them.
+class TimingHost : public WinShowHost {
+ public:
+  using WinShowHost::WinShowHost;
+  double transferMs = 0, copyMs = 0;
+  long transfers = 0, copies = 0;
+  int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) override {
+    const double t = NowMs();
+    const int32_t n = WinShowHost::TransferLines(id, header, bits, lines);
+    transferMs += NowMs() - t;
+    ++transfers;
+    return n;
+  }
+  void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override {
+    const double t = NowMs();
+    WinShowHost::CopyToWindow(id, x, y, width, height);
+    copyMs += NowMs() - t;
+    ++copies;
+  }
+};
+
+// Notes when input reached the show and how long the stop took.
+class StopTimingHost : public WinShowHost {
+ public:
+  using WinShowHost::WinShowHost;
+  double inputAtMs = 0;
+  [[noreturn]] void EndProgram() override {
+    const double t = NowMs();
+    CancelComputation();
+    const double joined = NowMs();
+    std::printf("handler_to_end_ms %.2f\njoin_ms %.2f\n", joined - inputAtMs, joined - t);
+    std::fflush(stdout);
+    ExitProcess(0);
+  }
+};
+
+class InputTiming : public ShowEvents {
+ public:
+  InputTiming(ShowEvents& show, StopTimingHost& host) : show_(show), host_(host) {}
+  void Arrived() {
+    host_.inputAtMs = host_.NowMs();
+    // GetMessageTime: when the message was posted, on the tick clock.
+    std::printf("message_wait_ms %ld\n", static_cast<long>(GetTickCount() - static_cast<DWORD>(GetMessageTime())));
+    std::fflush(stdout);
+  }
+  void OnKeyDown(int keyCode) override {
+    Arrived();
+    show_.OnKeyDown(keyCode);
+  }
+  void OnMouseDown(int button) override {
+    Arrived();
+    show_.OnMouseDown(button);
+  }
+  void OnTimer(int timerId) override { show_.OnTimer(timerId); }
+
+ private:
+  ShowEvents& show_;
+  StopTimingHost& host_;
+};
+
+bool LoadBuiltin(RenderParams& p, int w, int h) {
+  return ParseParamBytes(p, BuiltinParamFile(), w, h) == ParamFileFault::None;
+}
+
+int MeasureCycling(int frames) {
+  SaverWindow window;
+  if (!window.Create(GetModuleHandleA(nullptr))) return 3;
+  window.CaptureBackdrop();
+  TimingHost host(window.hwnd());
+  host.ShowSaverWindow();
+  const int w = host.ScreenWidth(), h = host.ScreenHeight();
+  RenderParams p;
+  if (!LoadBuiltin(p, w, h)) return 4;
+  p.CycleFromMinimum = false;
+  // A picture with offsets spread over half the palette, so the shift has room to run.
+  const int32_t span = std::max(1, p.PaletteCount / 2);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p.Grid.Iter(y, x) = static_cast<double>((x / 3 + y / 2 + (x * y) / 4096) % span);
+  Settings settings;
+  settings.CycleInterval = static_cast<int16_t>(frames - 1);
+
+  const double wall0 = host.NowMs(), cpu0 = CpuMs();
+  CycleColours(p, settings, host);
+  const double wall = host.NowMs() - wall0, cpu = CpuMs() - cpu0;
+  std::printf("screen %dx%d\nframes %ld\nframe_interval_ms %.3f\nwall_ms_per_frame %.3f\ncpu_ms_per_frame %.3f\n"
+              "transfer_ms_per_frame %.3f\ncopy_ms_per_frame %.3f\n",
+              w, h, host.copies, host.FrameIntervalMs(), wall / host.copies, cpu / host.copies,
+              host.transferMs / host.transfers, host.copyMs / host.copies);
+  std::fflush(stdout);
+  return 0;
+}
+
+[[noreturn]] void MeasureLatency(double exponent) {
+  SaverWindow window;
+  if (!window.Create(GetModuleHandleA(nullptr))) ExitProcess(3);
+  window.CaptureBackdrop();
+  StopTimingHost host(window.hwnd());
+  WinSystemCalls sys(window.hwnd(), true);
+  RenderParams p;
+  BuildFilterCatalogue();
+  if (!LoadBuiltin(p, host.ScreenWidth(), host.ScreenHeight())) ExitProcess(4);
+  // The file's own scene (index outside 0..13): Newton's method for z^n + 1 = 0 with a huge n.
+  p.FormulaId = 27;
+  p.P1Re = exponent;
+  p.P1Im = 0;
+  Settings settings;
+  settings.PresetIndex = 99;
+  settings.SelectionMode = 0;
+  settings.Depth = 50;
+  settings.CycleInterval = 10;
+  SaverShow show(host, sys, settings, p, nullptr, 0, 0);
+  InputTiming timing(show, host);
+  window.SetEvents(&timing);
+  window.SetUnloadHandler([&] { show.Unload(); });
+  std::printf("ready\n");
+  std::fflush(stdout);
+  show.Run();
+  ExitProcess(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "cycle") return MeasureCycling(argc > 2 ? std::max(1, std::atoi(argv[2])) : 300);
+  if (mode == "latency") MeasureLatency(argc > 2 ? std::atof(argv[2]) : 100000.0);
+  std::fprintf(stderr, "usage: tavrin-show-measure cycle [FRAMES] | latency [EXPONENT]\n");
+  return 2;
+}

@@ -1,0 +1,78 @@
+// The show mode: builds what the show needs, makes the saver window over a copy of the screen and
+// hands over to the show's loop. In selection modes 0, 1 and 2 this never returns (the process
+// ends from inside the loop when input stops the show); in any other mode it returns with the
+// window showing the captured screen, and start-up keeps handling its messages.
+#include <windows.h>
+
+#include <string>
+
+#include "common/errors.h"
+#include "formula/engine.h"
+#include "image/filters.h"
+#include "image/param_file.h"
+#include "image/render_params.h"
+#include "music/music.h"
+#include "platform/win32/handover.h"
+#include "platform/win32/music/win_mci.h"
+#include "platform/win32/show/saver_window.h"
+#include "platform/win32/show/win_show_host.h"
+#include "platform/win32/show/win_system_calls.h"
+#include "show/music_bridge.h"
+#include "show/show_loop.h"
+
+namespace tavrin::win32 {
+
+namespace {
+
+// The scalar engine raises its thread while it computes; the parallel one (used by the show)
+// leaves its workers at normal priority so the window keeps answering.
+void RaiseComputePriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST); }
+void RestoreComputePriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL); }
+
+// Everything the show uses lives until the process ends: the program ends from inside the show
+// (ExitProcess), or, when the loop returns, start-up goes on handling the window's messages.
+struct ShowParts {
+  RenderParams params;
+  SaverWindow window;
+  std::unique_ptr<WinShowHost> host;
+  std::unique_ptr<WinSystemCalls> sys;
+  WinMci mci;
+  std::unique_ptr<Music> music;
+  std::unique_ptr<MusicBridge> musicBridge;
+  std::unique_ptr<SaverShow> show;
+};
+
+}  // namespace
+
+void RunShowMode(ProgramContext& ctx) {
+  auto* parts = new ShowParts;  // never deleted: see ShowParts
+  SetComputePriorityHooks(&RaiseComputePriority, &RestoreComputePriority);
+
+  // Start-up's part, in its order: the filter catalogue, then the parameter file for a grid and
+  // images of the screen's size (the built-in parameters when the file cannot serve).
+  SkipOnError([&] { BuildFilterCatalogue(); });
+  const int32_t screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int32_t screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  SkipOnError([&] { LoadParamFile(parts->params, ctx.exeFolder + "\\Tavrin.fs1", screenWidth, screenHeight); });
+
+  // The load handler: the window sized to the screen at (0, 0), the screen captured as its
+  // backdrop before it appears.
+  if (!parts->window.Create(ctx.instance)) return;
+  parts->window.CaptureBackdrop();
+
+  parts->host = std::make_unique<WinShowHost>(parts->window.hwnd());
+  parts->sys = std::make_unique<WinSystemCalls>(parts->window.hwnd(), ctx.isNt);
+  parts->music = std::make_unique<Music>(parts->mci, ctx.settings);
+  parts->musicBridge = std::make_unique<MusicBridge>(*parts->music);
+  parts->show = std::make_unique<SaverShow>(*parts->host, *parts->sys, ctx.settings, parts->params,
+                                            parts->musicBridge.get(), ctx.switchLetter, ctx.cursorCount);
+  SaverShow& show = *parts->show;
+  parts->window.SetEvents(&show);
+  // The system closing the window takes the unload path: ShutdownShow, then the program ends.
+  parts->window.SetUnloadHandler([&show] { show.Unload(); });
+
+  // Music, the window shown, then the scene loop.
+  show.Run();
+}
+
+}  // namespace tavrin::win32
