@@ -60,43 +60,28 @@ Spinner MakeIntervalSpinner(int16_t interval) { return Spinner(3000, 500, 10, 50
 
 // ---- Saving -----------------------------------------------------------------------------------
 
-namespace {
-struct KeyText {
-  std::string_view cp932;
-  std::string_view utf8;
-};
-// The names as they stand in the ini file (Shift-JIS bytes) and as people read them.
-constexpr std::array<KeyText, kSettingKeyCount> kKeys = {{
-    {"\x91\x49\x91\xf0", "選択"},
-    {"\x91\x49\x91\xf0\x95\xfb\x96\x40", "選択方法"},
-    {"\x8e\xa9\x8c\xc8\x91\x8a\x8e\x97\x90\xab", "自己相似性"},
-    {"\x8e\xa9\x8c\xc8\x91\x8a\x8e\x97\x90\xab\x8b\xe6\x95\xaa", "自己相似性区分"},
-    {"\xb2\xdd\xc0\xb0\xca\xde\xd9", "ｲﾝﾀｰﾊﾞﾙ"},
-    {"BGM\x8b\xe6\x95\xaa", "BGM区分"},
-    {"BGM\xd8\xcb\xdf\xb0\xc4", "BGMﾘﾋﾟｰﾄ"},
-    {"BGM\xcc\xa7\xb2\xd9", "BGMﾌｧｲﾙ"},
-}};
-}  // namespace
-
-std::string_view KeyName(SettingKey key) { return kKeys[static_cast<size_t>(key)].cp932; }
-std::string_view KeyNameUtf8(SettingKey key) { return kKeys[static_cast<size_t>(key)].utf8; }
+std::string_view KeyNameUtf8(SettingId key) {
+  static constexpr std::array<std::string_view, 8> kNames = {"選択", "選択方法", "自己相似性", "自己相似性区分",
+                                                            "ｲﾝﾀｰﾊﾞﾙ", "BGM区分", "BGMﾘﾋﾟｰﾄ", "BGMﾌｧｲﾙ"};
+  return kNames[static_cast<size_t>(key)];
+}
 
 SaveReport SaveSettings(Settings& settings, const DialogValues& controls, IniStore& ini, const std::string& iniPath) {
   SaveReport report;
-  const std::string section(kIniSection);
-  auto write = [&](SettingKey key, const std::function<std::string()>& value) {
-    const bool clean = SkipOnError([&] { ini.WriteIniString(section, std::string(KeyName(key)), value(), iniPath); });
+  const std::string section(kSettingsSection);
+  auto write = [&](SettingId key, const std::function<std::string()>& value) {
+    const bool clean = SkipOnError([&] { ini.WriteIniString(section, std::string(SettingKeyName(key)), value(), iniPath); });
     if (!clean) report.failed.push_back(key);
   };
-  write(SettingKey::PresetIndex, [&] { return FormatSigned(settings.PresetIndex); });
-  write(SettingKey::SelectionMode, [&] { return FormatSigned(settings.SelectionMode); });
-  write(SettingKey::Depth, [&] { return FormatSigned(controls.depthSpinner); });
-  write(SettingKey::DepthRandom, [&] { return FormatSigned(settings.DepthRandom); });
-  write(SettingKey::CycleInterval, [&] { return FormatSigned(controls.intervalSpinner); });
-  write(SettingKey::BgmKind, [&] { return FormatSigned(settings.BgmKind); });
+  write(SettingId::PresetIndex, [&] { return FormatSigned(settings.PresetIndex); });
+  write(SettingId::SelectionMode, [&] { return FormatSigned(settings.SelectionMode); });
+  write(SettingId::Depth, [&] { return FormatSigned(controls.depthSpinner); });
+  write(SettingId::DepthRandom, [&] { return FormatSigned(settings.DepthRandom); });
+  write(SettingId::CycleInterval, [&] { return FormatSigned(controls.intervalSpinner); });
+  write(SettingId::BgmKind, [&] { return FormatSigned(settings.BgmKind); });
   settings.BgmRepeat = RecomputeBgmRepeat(controls.repeatText, settings.BgmRepeat);
-  write(SettingKey::BgmRepeat, [&] { return FormatSigned(settings.BgmRepeat); });
-  write(SettingKey::BgmFile, [&] { return settings.BgmFile; });
+  write(SettingId::BgmRepeat, [&] { return FormatSigned(settings.BgmRepeat); });
+  write(SettingId::BgmFile, [&] { return settings.BgmFile; });
   return report;
 }
 

@@ -84,12 +84,8 @@ Spinner MakeIntervalSpinner(int16_t interval);  // 3000 (top) .. 500 (bottom), s
 
 // ---- Saving -----------------------------------------------------------------------------------
 
-// Key names of the ini file in code page 932 bytes, in the order SaveSettings writes them.
-inline constexpr std::string_view kIniSection = "Section";
-enum class SettingKey { PresetIndex, SelectionMode, Depth, DepthRandom, CycleInterval, BgmKind, BgmRepeat, BgmFile };
-inline constexpr int kSettingKeyCount = 8;
-std::string_view KeyName(SettingKey key);       // cp932 bytes, e.g. "\x91\x49\x91\xf0" for 選択
-std::string_view KeyNameUtf8(SettingKey key);   // the same name in UTF-8, for messages
+// The key's name as people read it (UTF-8), for messages; the file's own bytes are SettingKeyName.
+std::string_view KeyNameUtf8(SettingId key);
 
 // What the controls hold when OK is pressed.
 struct DialogValues {
@@ -99,7 +95,7 @@ struct DialogValues {
 };
 
 struct SaveReport {
-  std::vector<SettingKey> failed;  // keys whose write failed, in write order
+  std::vector<SettingId> failed;  // keys whose write failed, in write order
   bool ok() const { return failed.empty(); }
 };
 

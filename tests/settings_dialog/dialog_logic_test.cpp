@@ -212,13 +212,13 @@ TEST(DialogSave, NegativeAndOutOfRangeValues) {
 
 TEST(DialogSave, AFailedWriteIsReportedAndTheRestAreStillMade) {
   RecordingIniStore ini;
-  ini.failing = {std::string(KeyName(SettingKey::Depth)), std::string(KeyName(SettingKey::BgmFile))};
+  ini.failing = {std::string(SettingKeyName(SettingId::Depth)), std::string(SettingKeyName(SettingId::BgmFile))};
   Settings s = Defaults();
   const SaveReport report = SaveSettings(s, DialogValues{10, 1000, ""}, ini, "p");
   EXPECT_EQ(ini.writes.size(), 8u);
   EXPECT_FALSE(report.ok());
-  EXPECT_EQ(report.failed, (std::vector<SettingKey>{SettingKey::Depth, SettingKey::BgmFile}));
-  EXPECT_EQ(KeyNameUtf8(SettingKey::Depth), "自己相似性");
+  EXPECT_EQ(report.failed, (std::vector<SettingId>{SettingId::Depth, SettingId::BgmFile}));
+  EXPECT_EQ(KeyNameUtf8(SettingId::Depth), "自己相似性");
 }
 
 TEST(DialogGeometry, PlacementCentresAcrossAndAThirdDown) {

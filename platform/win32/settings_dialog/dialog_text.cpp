@@ -1,0 +1,114 @@
+#include "platform/win32/settings_dialog/dialog_text.h"
+
+#include <array>
+
+#include "settings_dialog/dialog_logic.h"
+
+namespace tavrin::win32::dialog {
+
+namespace {
+std::wstring WidenFrom(UINT codePage, std::string_view text) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+}  // namespace
+
+std::wstring Widen(std::string_view utf8) { return WidenFrom(CP_UTF8, utf8); }
+std::wstring WidenAnsi(std::string_view ansi) { return WidenFrom(CP_ACP, ansi); }
+
+std::string Utf8(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+int WindowDpi(HWND window) {
+  // Newer systems only; looked up at run time so the program still starts on old ones.
+  using DpiForWindow = UINT(WINAPI*)(HWND);
+  using DpiForSystem = UINT(WINAPI*)();
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  if (user32) {
+    auto forWindow = reinterpret_cast<DpiForWindow>(reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetDpiForWindow")));
+    if (forWindow && window) {
+      const UINT dpi = forWindow(window);
+      if (dpi > 0) return static_cast<int>(dpi);
+    }
+    auto forSystem = reinterpret_cast<DpiForSystem>(reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetDpiForSystem")));
+    if (forSystem) {
+      const UINT dpi = forSystem();
+      if (dpi > 0) return static_cast<int>(dpi);
+    }
+  }
+  HDC screen = GetDC(nullptr);
+  int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+namespace {
+struct FontSearch {
+  bool found = false;
+  bool japanese = false;
+};
+
+int CALLBACK OnFontFace(const LOGFONTW* lf, const TEXTMETRICW*, DWORD, LPARAM data) {
+  auto* search = reinterpret_cast<FontSearch*>(data);
+  search->found = true;
+  if (lf->lfCharSet == SHIFTJIS_CHARSET) search->japanese = true;
+  return 1;  // keep going: a later entry of the same face may carry the Japanese character set
+}
+}  // namespace
+
+FontChoice PickJapaneseFont() {
+  // In order of preference; all as UTF-8 so the file reads the same in any editor.
+  static constexpr std::array<std::string_view, 13> kFaces = {
+      "ＭＳ Ｐゴシック", "MS PGothic", "MS UI Gothic", "Meiryo UI", "Meiryo", "Yu Gothic UI", "Yu Gothic",
+      "IPAPGothic", "IPAGothic", "VL PGothic", "Noto Sans CJK JP", "TakaoPGothic", "ＭＳ ゴシック"};
+  FontChoice choice;
+  HDC screen = GetDC(nullptr);
+  if (screen) {
+    for (std::string_view face : kFaces) {
+      LOGFONTW lf{};
+      lf.lfCharSet = DEFAULT_CHARSET;
+      const std::wstring wide = Widen(face);
+      if (wide.size() >= LF_FACESIZE) continue;
+      wide.copy(lf.lfFaceName, wide.size());
+      FontSearch search;
+      EnumFontFamiliesExW(screen, &lf, OnFontFace, reinterpret_cast<LPARAM>(&search), 0);
+      if (search.found) {
+        choice.face = wide;
+        choice.charset = search.japanese ? SHIFTJIS_CHARSET : DEFAULT_CHARSET;
+        break;
+      }
+    }
+    ReleaseDC(nullptr, screen);
+  }
+  if (choice.face.empty()) {
+    // Nothing known is installed: ask for the first name with the Japanese character set and let
+    // the font mapper find the closest face that has it.
+    choice.face = Widen(kFaces[0]);
+    choice.charset = SHIFTJIS_CHARSET;
+  }
+  return choice;
+}
+
+HFONT MakeFont(const FontChoice& choice, int pixelHeight96, int dpi, bool underline) {
+  LOGFONTW lf{};
+  lf.lfHeight = -tavrin::dialog::ScaleForDpi(pixelHeight96, dpi);
+  lf.lfWeight = FW_NORMAL;
+  lf.lfUnderline = underline ? TRUE : FALSE;
+  lf.lfCharSet = choice.charset;
+  lf.lfQuality = CLEARTYPE_QUALITY;
+  lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+  choice.face.copy(lf.lfFaceName, std::min<size_t>(choice.face.size(), LF_FACESIZE - 1));
+  return CreateFontIndirectW(&lf);
+}
+
+}  // namespace tavrin::win32::dialog
