@@ -25,6 +25,7 @@ class IniStore {
   virtual ~IniStore() = default;
   // Value of the key, blanks around it dropped, cut to 255 bytes; empty when missing.
   virtual std::string ReadIniString(const std::string& section, const std::string& key, const std::string& path) = 0;
+  // Throws TavrinError when the file could not be written; the settings dialog tells the user.
   virtual void WriteIniString(const std::string& section, const std::string& key, const std::string& value,
                               const std::string& path) = 0;
   // True when the path names a file that can be opened for reading (a final "\" is dropped first).
