@@ -66,6 +66,12 @@ std::string_view KeyNameUtf8(SettingId key) {
   return kNames[static_cast<size_t>(key)];
 }
 
+std::string_view FieldName(SettingId key) {
+  static constexpr std::array<std::string_view, 8> kNames = {"PresetIndex",   "SelectionMode", "Depth",     "DepthRandom",
+                                                            "CycleInterval", "BgmKind",       "BgmRepeat", "BgmFile"};
+  return kNames[static_cast<size_t>(key)];
+}
+
 SaveReport SaveSettings(Settings& settings, const DialogValues& controls, IniStore& ini, const std::string& iniPath) {
   SaveReport report;
   const std::string section(kSettingsSection);

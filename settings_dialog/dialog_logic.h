@@ -86,6 +86,8 @@ Spinner MakeIntervalSpinner(int16_t interval);  // 3000 (top) .. 500 (bottom), s
 
 // The key's name as people read it (UTF-8), for messages; the file's own bytes are SettingKeyName.
 std::string_view KeyNameUtf8(SettingId key);
+// The field the key holds ("PresetIndex"), for readers without Japanese fonts.
+std::string_view FieldName(SettingId key);
 
 // What the controls hold when OK is pressed.
 struct DialogValues {

@@ -219,6 +219,7 @@ TEST(DialogSave, AFailedWriteIsReportedAndTheRestAreStillMade) {
   EXPECT_FALSE(report.ok());
   EXPECT_EQ(report.failed, (std::vector<SettingId>{SettingId::Depth, SettingId::BgmFile}));
   EXPECT_EQ(KeyNameUtf8(SettingId::Depth), "自己相似性");
+  EXPECT_EQ(FieldName(SettingId::BgmFile), "BgmFile");
 }
 
 TEST(DialogGeometry, PlacementCentresAcrossAndAThirdDown) {

@@ -694,11 +694,11 @@ void SettingsDialog::SaveAndClose() {
     std::string keys;
     for (SettingId key : report.failed) {
       if (!keys.empty()) keys += ", ";
-      keys += KeyNameUtf8(key);
+      keys += std::string(KeyNameUtf8(key)) + " (" + std::string(FieldName(key)) + ")";
     }
-    const std::wstring text = Widen("設定を保存できませんでした。次のファイルに書き込めません:\n"
-                                    "The settings could not be saved. Tavrin cannot write to:\n\n") +
-                              WidenAnsi(ctx_.iniPath) + Widen("\n\n" + keys);
+    const std::wstring text = Widen("The settings could not be saved. Tavrin cannot write to:\n\n") +
+                              WidenAnsi(ctx_.iniPath) + Widen("\n\nNot saved: " + keys +
+                                                              "\n\n設定を保存できませんでした。");
     MessageBoxW(hwnd_, text.c_str(), L"Tavrin", MB_OK | MB_ICONWARNING);
     return;
   }

@@ -1,0 +1,115 @@
+# Helpers of the settings-dialog end-to-end tests (sourced by tests/e2e/dialog_*.sh after lib.sh).
+#
+# Each test runs `Tavrin.scr /c` from a folder of its own (so the ini file beside the program is the
+# test's own), finds the dialog window "Tavrin_setting" on the run's X display and drives it with
+# xdotool at screen pixels. Positions inside the dialog are the layout's at 96 DPI (Wine's default).
+#
+# Screenshots go to ${TAVRIN_E2E_ARTIFACTS:-$PWD/e2e-artifacts}.
+
+DIALOG_ARTIFACTS="${TAVRIN_E2E_ARTIFACTS:-$PWD/e2e-artifacts}"
+DIALOG_PID=""
+DIALOG_DIR=""
+
+dialog_end() {
+  if [ -n "$DIALOG_PID" ] && kill -0 "$DIALOG_PID" 2>/dev/null; then
+    kill "$DIALOG_PID" 2>/dev/null || true
+  fi
+  # Whatever the test left open of this program (a dialog that failed to close, a message box).
+  local id
+  for id in $(dialog_windows '"Tavrin_setting"|"Tavrin"'); do xdotool windowkill "$id" 2>/dev/null || true; done
+}
+
+# dialog_prepare NAME: a fresh folder with Tavrin.scr and Tavrin.fs1 and no ini file; sets DIALOG_DIR.
+dialog_prepare() {
+  DIALOG_DIR="$E2E_ROOT/dialog-$1"
+  rm -rf "$DIALOG_DIR"
+  mkdir -p "$DIALOG_DIR" "$DIALOG_ARTIFACTS"
+  cp "$TAVRIN_WIN64_DIR/Tavrin.scr" "$DIALOG_DIR/"
+  if [ -f "$TAVRIN_WIN64_DIR/Tavrin.fs1" ]; then cp "$TAVRIN_WIN64_DIR/Tavrin.fs1" "$DIALOG_DIR/"; fi
+}
+
+# dialog_windows PATTERN: X ids of top-level windows whose quoted name matches the extended regex.
+dialog_windows() {
+  { xwininfo -root -children 2>/dev/null || true; } | awk -v re="^ +0x[0-9a-f]+ ($1):" '$0 ~ re {print $1}'
+}
+
+# dialog_start [WINEDEBUG channels]: starts `Tavrin.scr /c` in DIALOG_DIR and waits up to 30 s for
+# the dialog; sets DIALOG_WIN (X id), DIALOG_X, DIALOG_Y, DIALOG_W, DIALOG_H.
+dialog_start() {
+  local channels="${1:--all}"
+  (cd "$DIALOG_DIR" && WINEDEBUG="$channels" exec wine Tavrin.scr /c >"$DIALOG_DIR/wine.out" 2>"$DIALOG_DIR/wine.err") &
+  DIALOG_PID=$!
+  local i
+  for i in $(seq 1 300); do
+    DIALOG_WIN="$(dialog_windows '"Tavrin_setting"' | head -n1)"
+    [ -n "$DIALOG_WIN" ] && break
+    kill -0 "$DIALOG_PID" 2>/dev/null || e2e_fail "Tavrin.scr /c ended without showing the dialog"
+    sleep 0.1
+  done
+  [ -n "$DIALOG_WIN" ] || e2e_fail "no window 'Tavrin_setting' within 30 s"
+  sleep 1  # let the first paint finish
+  dialog_geometry
+}
+
+# dialog_geometry: reads the dialog's place and size from the X server.
+dialog_geometry() {
+  local info
+  info="$(xwininfo -id "$DIALOG_WIN")" || e2e_fail "the dialog window is gone"
+  DIALOG_X="$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")"
+  DIALOG_Y="$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")"
+  DIALOG_W="$(awk '/Width:/ {print $2}' <<<"$info")"
+  DIALOG_H="$(awk '/Height:/ {print $2}' <<<"$info")"
+}
+
+# Screen point of a point given in the window's client pixels, in a panel's client pixels
+# (Pic_C at (0, 20); Pic_1(0) at (12, 16) in it with a 2-pixel border; Pic_1(1) at (12, 320)).
+dialog_at_window() { echo "$((DIALOG_X + $1)) $((DIALOG_Y + $2))"; }
+dialog_at_picc() { dialog_at_window "$1" "$((20 + $2))"; }
+dialog_at_pic10() { dialog_at_picc "$((12 + 2 + $1))" "$((16 + 2 + $2))"; }
+dialog_at_pic11() { dialog_at_picc "$((12 + $1))" "$((320 + $2))"; }
+
+# dialog_click BUTTON X Y: press and release a mouse button at a screen point.
+dialog_click() {
+  xdotool mousemove --sync "$2" "$3"
+  xdotool click "$1"
+  sleep 0.3
+}
+
+# The controls the tests use, as screen points near their middle.
+dialog_scene_button() { local i=$1; dialog_at_pic10 "$((16 + 60 * (i % 7) + 28))" "$(( (i < 7 ? 48 : 116) + 22))"; }
+dialog_way_label() { dialog_at_pic10 60 "$((192 + 16 * $1 + 6))"; }
+dialog_random_depth_box() { dialog_at_pic10 306 234; }
+dialog_depth_right() { dialog_at_pic10 305 200; }      # right arrow of the depth spinner
+dialog_interval_up() { dialog_at_pic10 302 269; }      # upper arrow of the interval spinner
+dialog_repeat_box() { dialog_at_pic11 165 22; }        # edit field of the repeat box
+dialog_ok_button() { dialog_at_picc 345 462; }      # left part of OK, clear of the diagonal
+dialog_cancel_button() { dialog_at_picc 445 462; }  # right part of cancel
+dialog_close_picture() { dialog_at_window 467 11; }
+dialog_title_strip() { dialog_at_window 200 10; }
+
+# dialog_still_open: fails unless the dialog window is still there.
+dialog_still_open() {
+  [ -n "$(dialog_windows '"Tavrin_setting"')" ] || e2e_fail "the dialog closed: $1"
+  kill -0 "$DIALOG_PID" 2>/dev/null || e2e_fail "Tavrin.scr ended: $1"
+}
+
+# dialog_wait_closed: the window goes and the process ends within 15 s.
+dialog_wait_closed() {
+  local i
+  for i in $(seq 1 150); do
+    if [ -z "$(dialog_windows '"Tavrin_setting"')" ] && ! kill -0 "$DIALOG_PID" 2>/dev/null; then
+      wait "$DIALOG_PID" 2>/dev/null || true
+      DIALOG_PID=""
+      return 0
+    fi
+    sleep 0.1
+  done
+  e2e_fail "the dialog did not close: $1"
+}
+
+# dialog_screenshot NAME: the dialog's rectangle of the screen as NAME.png in the artifacts folder.
+dialog_screenshot() {
+  dialog_geometry
+  import -window root -crop "${DIALOG_W}x${DIALOG_H}+${DIALOG_X}+${DIALOG_Y}" +repage \
+    "$DIALOG_ARTIFACTS/$1.png" 2>/dev/null || e2e_log "no screenshot $1.png (import failed)"
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Dragging the settings dialog by its title strip: the window moves by exactly the cursor's
+# movement, also when the cursor runs far outside the strip while the button is held; the right
+# button does not drag.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/lib.sh"
+. "$here/dialog_common.sh"
+e2e_attach
+trap 'dialog_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+
+dialog_prepare drag
+dialog_start
+x0=$DIALOG_X y0=$DIALOG_Y
+read -r sx sy <<<"$(dialog_title_strip)"
+
+# Right button: no move.
+xdotool mousemove --sync "$sx" "$sy" mousedown 3
+xdotool mousemove --sync "$((sx + 40))" "$((sy + 40))"
+xdotool mouseup 3
+sleep 0.3
+dialog_geometry
+[ "$DIALOG_X,$DIALOG_Y" = "$x0,$y0" ] || e2e_fail "a right-button drag moved the window to ($DIALOG_X, $DIALOG_Y)"
+
+# Left button: a few steps, one of them a jump far below the strip, then back up.
+xdotool mousemove --sync "$sx" "$sy" mousedown 1
+xdotool mousemove --sync "$((sx + 30))" "$((sy + 10))"
+xdotool mousemove --sync "$((sx - 150))" "$((sy + 220))"
+xdotool mousemove --sync "$((sx - 97))" "$((sy + 61))"
+sleep 0.3
+dialog_geometry
+[ "$DIALOG_X,$DIALOG_Y" = "$((x0 - 97)),$((y0 + 61))" ] ||
+  e2e_fail "while dragging the window is at ($DIALOG_X, $DIALOG_Y), want ($((x0 - 97)), $((y0 + 61)))"
+xdotool mouseup 1
+sleep 0.3
+# After the release the cursor moves freely again.
+xdotool mousemove --sync "$((sx + 100))" "$((sy + 100))"
+sleep 0.3
+dialog_geometry
+[ "$DIALOG_X,$DIALOG_Y" = "$((x0 - 97)),$((y0 + 61))" ] || e2e_fail "the window kept following after the release"
+dialog_still_open "after the drag"
+dialog_click 1 $(dialog_cancel_button)
+dialog_wait_closed "cancel after the drag"
+echo "dialog drag: the window follows the cursor exactly while the left button is held"

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The settings dialog with no ini file: it opens at (273, 85) on a 1024 x 768 screen, Enter and Esc
+# do nothing, a scene button (right button), a selection mode and the random-depth box change the
+# settings, and OK writes all eight keys in code page 932 in their order, every number handed to
+# the profile function with its leading blank.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/lib.sh"
+. "$here/dialog_common.sh"
+e2e_attach
+trap 'dialog_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+
+dialog_prepare save
+# +profile: Wine's profile code logs each value as the program passed it, before it drops the
+# blanks at its start (Windows keeps them in the file), so the leading blank can be seen here.
+dialog_start "-all,+profile"
+
+[ "$E2E_SCREEN" = 1024x768 ] || e2e_fail "this test wants a 1024x768 screen, the run has $E2E_SCREEN"
+[ "$DIALOG_W" = 477 ] && [ "$DIALOG_H" = 513 ] || e2e_fail "dialog is ${DIALOG_W}x${DIALOG_H}, want 477x513"
+[ "$DIALOG_X" = 273 ] && [ "$DIALOG_Y" = 85 ] || e2e_fail "dialog at ($DIALOG_X, $DIALOG_Y), want (273, 85)"
+dialog_screenshot dialog
+
+# The keyboard closes nothing: neither on the window itself nor in the repeat box. The "7" typed
+# into the box shows that the keys did reach the dialog.
+dialog_click 1 $(dialog_at_pic10 200 280)    # an empty spot of the light-blue panel
+xdotool key Return Escape
+sleep 0.5
+dialog_still_open "after Enter and Esc on the window"
+dialog_click 1 $(dialog_repeat_box)
+xdotool type 7
+xdotool key Return Escape
+sleep 0.5
+dialog_still_open "after Enter and Esc in the repeat box"
+
+dialog_click 3 $(dialog_scene_button 3)   # scene 3, with the right button
+dialog_click 1 $(dialog_way_label 0)      # "選択したひとつ": selection mode 0
+dialog_click 1 $(dialog_random_depth_box) # random depth 1 -> 0
+dialog_click 1 $(dialog_depth_right)      # depth 10 -> 11
+dialog_click 1 $(dialog_interval_up)      # interval 1000 -> 1010
+dialog_screenshot dialog-edited
+[ ! -e "$DIALOG_DIR/Tavrin.ini" ] || e2e_fail "the ini file was written before OK"
+dialog_click 1 $(dialog_ok_button)
+dialog_wait_closed "after OK"
+
+ini="$DIALOG_DIR/Tavrin.ini"
+[ -f "$ini" ] || e2e_fail "OK wrote no ini file"
+# The key names are code page 932 bytes: 選択 is 91 49 91 f0.
+od -An -tx1 "$ini" | tr -d ' \n' | grep -q '914991f03d' || e2e_fail "the key 選択 is not in code page 932 bytes"
+got="$(iconv -f CP932 -t UTF-8 "$ini" | tr -d '\r')" || e2e_fail "the ini file is not valid code page 932"
+want="[Section]
+選択=3
+選択方法=0
+自己相似性=11
+自己相似性区分=0
+ｲﾝﾀｰﾊﾞﾙ=1010
+BGM区分=0
+BGMﾘﾋﾟｰﾄ=7
+BGMﾌｧｲﾙ="
+if [ "$got" != "$want" ]; then
+  printf 'ini file:\n%s\nwanted:\n%s\n' "$got" "$want" >&2
+  e2e_fail "the ini file differs"
+fi
+
+# What the program handed to the profile function, in order: seven numbers with the sign
+# position (a blank before each), then the empty music path.
+values="$(grep -a 'PROFILE_SetString' "$DIALOG_DIR/wine.err" | sed -n 's/.*,L"\(.*\)"):.*/\1/p' | tr '\n' '|')"
+[ "$values" = " 3| 0| 11| 0| 1010| 0| 7||" ] || e2e_fail "values passed to the profile function: '$values'"
+echo "dialog save: 8 keys written in order, code page 932, leading blanks passed"
