@@ -3,6 +3,7 @@
 
     python3 data/make_palette.py            rewrites "PaletteCount" and "Palette" in place
     python3 data/make_palette.py --check    exits 1 when the JSON's palette differs from this script's
+    python3 data/make_palette.py --out F    writes the JSON with the new palette to F instead
 
 Every other field of the JSON is edited by hand; this script only owns the palette. See
 data/README.md for why the palette has the size it has and how its colours are laid out.
@@ -16,18 +17,18 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 JSON_PATH = os.path.join(HERE, "tavrin_fs1.json")
 
 # Size: see data/README.md (bound on the largest value any scene produces, with margin).
-PALETTE_COUNT = 8192
+PALETTE_COUNT = 65536
 
 # One colour wave every PERIOD entries. The scenes multiply escape counts by 5, 8 or 12, so a
 # wave spans 20 to 50 iterations: wide enough to read as smooth colour, short enough that even
 # the shallow scenes show several colours.
-PERIOD = 256
+PERIOD = 128
 
 # The waves pass through these themes in turn, one theme every THEME_SPAN entries, blending from
 # one into the next; colour cycling walks through them over the show. Each theme is a closed loop
 # of colours (the loop returns to its first colour, a dark one, so that the image's interior,
 # entry 0, and the far outside stay dark and calm).
-THEME_SPAN = 2048
+THEME_SPAN = 512
 THEMES = [
     # deep sea: navy, blue, teal, pale aqua, sand, amber, rust
     ["#020612", "#0b2a5b", "#0d6e8a", "#41b3a3", "#c8e6c9", "#f2d492", "#e08e2d", "#8c2f1b"],
@@ -130,7 +131,8 @@ def main():
         return 0 if same else 1
     doc["PaletteCount"] = len(colours)
     doc["Palette"] = colours
-    with open(JSON_PATH, "w", encoding="utf-8") as f:
+    out = sys.argv[sys.argv.index("--out") + 1] if "--out" in sys.argv[1:-1] else JSON_PATH
+    with open(out, "w", encoding="utf-8") as f:
         f.write(dump(doc))
     return 0
 
