@@ -63,7 +63,8 @@ dialog_geometry() {
 
 # Screen point of a point given in the window's client pixels, in a panel's client pixels
 # (Pic_C at (0, 20); Pic_1(0) at (12, 16) in it with a 2-pixel border; Pic_1(1) at (12, 320)).
-dialog_at_window() { echo "$((DIALOG_X + $1)) $((DIALOG_Y + $2))"; }
+# Layout pixels are at 96 DPI; at another DPI the dialog is wider than 477 and they scale with it.
+dialog_at_window() { echo "$((DIALOG_X + $1 * DIALOG_W / 477)) $((DIALOG_Y + $2 * DIALOG_W / 477))"; }
 dialog_at_picc() { dialog_at_window "$1" "$((20 + $2))"; }
 dialog_at_pic10() { dialog_at_picc "$((12 + 2 + $1))" "$((16 + 2 + $2))"; }
 dialog_at_pic11() { dialog_at_picc "$((12 + $1))" "$((320 + $2))"; }
