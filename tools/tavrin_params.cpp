@@ -19,6 +19,7 @@
 namespace {
 
 constexpr const char* kUsage = "usage: tavrin-params dump FILE.fs1 | tavrin-params build IN.json OUT.fs1";
+// Far above any real file (2^24 palette entries make a 48 MB file and a 190 MB JSON document).
 constexpr std::streamoff kMaxInput = std::streamoff{1} << 30;
 
 int Fail(int status, const std::string& message) {
@@ -86,8 +87,7 @@ int Build(const std::string& jsonPath, const std::string& outPath) {
       return Fail(1, "cannot write " + outPath);
     }
   }
-  std::remove(outPath.c_str());  // rename does not replace an existing file everywhere
-  if (std::rename(temp.c_str(), outPath.c_str()) != 0) {
+  if (std::rename(temp.c_str(), outPath.c_str()) != 0) {  // replaces an existing file in one step
     std::remove(temp.c_str());
     return Fail(1, "cannot write " + outPath);
   }
