@@ -11,6 +11,16 @@ inline Complex MulStep(Complex w, Complex z) {
   return {w.Re * z.Re - w.Im * z.Im, w.Re * z.Im + w.Im * z.Re};
 }
 
+// Short-cut. The walk w <- w * z with z fixed is a function of the bits of w alone, so once a
+// value of w comes back, everything after it repeats with the same period, and whole periods can
+// be skipped without changing a single bit. Formula 27 does not limit its exponent, and its walks
+// do end in short cycles: orbits with |z| < 1 sink into the subnormals and zeros of either sign,
+// orbits with |z| > 1 overflow to infinity and then NaN, and z = 1, -1, i, -i repeat at once.
+// Only exact repetition of the bits is used (Brent's cycle finding: compare each value with a
+// checkpoint taken at steps 1, 2, 4, 8, ... after the last one); nothing is assumed about the
+// values, so the result is the plain walk's, bit for bit. Points near the unit circle that never
+// repeat still cost their n - 1 products.
+
 inline bool SameBits(Complex a, Complex b) {
   uint64_t a0, a1, b0, b1;
   std::memcpy(&a0, &a.Re, 8);
@@ -20,63 +30,28 @@ inline bool SameBits(Complex a, Complex b) {
   return a0 == b0 && a1 == b1;
 }
 
-// Zero (of either sign) or NaN.
-inline bool ZeroOrNaN(double x) { return x == 0 || x != x; }
-
-// Short-cuts. The walk w <- w * z with z fixed is a function of the bits of w alone, so once a
-// value of w comes back, everything after it repeats with the same period, and whole periods can
-// be skipped without changing a single bit. Two cases make huge exponents (formula 27 does not
-// limit its exponent) cheap where they can be:
-//  - w returns to the value it started from (z = 1, -1, i, -i exactly);
-//  - w has become a pair of zeros and NaNs: a product of a zero with a finite number is a zero and
-//    anything with a NaN is a NaN, so from there w only runs through a few sign patterns of zero
-//    and a few NaNs, and soon repeats. Orbits with |z| != 1 end there after some hundreds or
-//    thousands of products (underflow, or overflow to infinity and then NaN).
-// Only bit-for-bit repetition is used; nothing is assumed about the values.
-
-// Walks `steps` products from a zero/NaN pair, watching for a repeated value.
-Complex SettleTail(Complex w, Complex z, uint64_t steps) {
-  constexpr int kHistory = 32;
-  Complex seen[kHistory];
-  int count = 0;
-  seen[count++] = w;
-  while (steps > 0) {
-    w = MulStep(w, z);
-    --steps;
-    for (int j = 0; j < count; ++j) {
-      if (SameBits(seen[j], w)) {
-        // w is seen[j] again; from here the walk cycles through seen[j..count-1].
-        const uint64_t period = static_cast<uint64_t>(count - j);
-        return seen[j + static_cast<int>(steps % period)];
-      }
-    }
-    if (count == kHistory) break;  // no short cycle: finish plainly below
-    seen[count++] = w;
-  }
-  while (steps > 0) {
-    w = MulStep(w, z);
-    --steps;
-  }
-  return w;
-}
-
 // Applies `steps` products w <- w * z, exactly as the plain loop would.
 Complex Advance(Complex w, Complex z, uint64_t steps) {
-  const Complex start = w;
-  uint64_t done = 0;
-  while (done < steps) {
+  Complex checkpoint = w;
+  uint64_t sinceCheckpoint = 0;
+  uint64_t window = 1;
+  for (uint64_t done = 1; done <= steps; ++done) {
     w = MulStep(w, z);
-    ++done;
-    if (ZeroOrNaN(w.Re) && ZeroOrNaN(w.Im)) return SettleTail(w, z, steps - done);
-    if (SameBits(w, start)) {
-      // Period `done`: the value after the remaining products is the one reached after
-      // (remaining mod done) products from the start.
-      uint64_t rest = (steps - done) % done;
+    ++sinceCheckpoint;
+    if (SameBits(w, checkpoint)) {
+      // The walk repeats with period sinceCheckpoint: only the remainder of the products left
+      // changes the value.
+      uint64_t rest = (steps - done) % sinceCheckpoint;
       while (rest > 0) {
         w = MulStep(w, z);
         --rest;
       }
       return w;
+    }
+    if (sinceCheckpoint == window) {
+      checkpoint = w;
+      sinceCheckpoint = 0;
+      window *= 2;
     }
   }
   return w;
