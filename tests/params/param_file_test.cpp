@@ -14,6 +14,7 @@
 
 #include "common/errors.h"
 #include "image/builtin_params.h"
+#include "image/colouring.h"
 
 namespace tavrin {
 namespace {
@@ -127,6 +128,15 @@ TEST(ParamFile, PaletteTriplesAreBlueGreenRed) {
   EXPECT_EQ(p.Palette[1].Red, 30);
   EXPECT_EQ(p.Palette[2].Blue, 2);  // entry 2 as RawFile lays it out
   EXPECT_EQ(p.Palette[2].Red, 4);
+
+  // A pixel coloured with that entry holds the bytes 10, 20, 30 in this order.
+  p.Grid.SetWindow(0);
+  for (int32_t x = 0; x < kW; ++x) p.Grid.Rec(0, x).Iter = 1;
+  ColourLines(p, 0, 0);
+  const size_t at = static_cast<size_t>(p.BandDib.RowOffset[0] + p.BandDib.ColumnOffset[3]);
+  EXPECT_EQ(p.BandDib.Bits[at], 10);
+  EXPECT_EQ(p.BandDib.Bits[at + 1], 20);
+  EXPECT_EQ(p.BandDib.Bits[at + 2], 30);
 }
 
 TEST(ParamFile, FilterListsFollowThePalette) {
