@@ -1,0 +1,120 @@
+# Helpers of the background-music end-to-end tests (sourced by tests/e2e/music_*.sh after lib.sh).
+#
+# Each test runs the show (`Tavrin.scr /s`) from a folder of its own with its own Tavrin.ini, traces
+# the multimedia calls with Wine's own debug channels (winmm for PlaySound, mci for the command
+# strings) into the folder's wine.err, ends the show with keys and looks at what was called.
+#
+# Wine gets a waveform output device from ALSA's "null" device, so PlaySound really plays (into
+# nothing) on a machine without a sound card.
+
+MUSIC_PID=""
+MUSIC_DIR=""
+MUSIC_STATUS=""
+
+music_end() {
+  if [ -n "$MUSIC_PID" ] && kill -0 "$MUSIC_PID" 2>/dev/null; then
+    kill "$MUSIC_PID" 2>/dev/null || true
+  fi
+  local id
+  for id in $(music_show_windows); do xdotool windowkill "$id" 2>/dev/null || true; done
+}
+
+# music_prepare NAME: a fresh folder with Tavrin.scr and Tavrin.fs1; sets MUSIC_DIR.
+music_prepare() {
+  MUSIC_DIR="$E2E_ROOT/music-$1"
+  rm -rf "$MUSIC_DIR"
+  mkdir -p "$MUSIC_DIR"
+  cp "$TAVRIN_WIN64_DIR/Tavrin.scr" "$MUSIC_DIR/"
+  if [ -f "$TAVRIN_WIN64_DIR/Tavrin.fs1" ]; then cp "$TAVRIN_WIN64_DIR/Tavrin.fs1" "$MUSIC_DIR/"; fi
+  cat >"$MUSIC_DIR/asound.conf" <<'EOF'
+</usr/share/alsa/alsa.conf>
+pcm.!default { type null }
+ctl.!default { type hw card 0 }
+EOF
+}
+
+# music_windows_path UNIXPATH: the path as the show sees it (Wine's Z: drive).
+music_windows_path() { printf 'Z:%s' "$1" | tr '/' '\\'; }
+
+# music_write_wav FILE SECONDS: a 16-bit mono 8 kHz sine tone.
+music_write_wav() {
+  python3 - "$1" "$2" <<'EOF'
+import math, struct, sys
+rate = 8000
+n = int(rate * float(sys.argv[2]))
+data = b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * 440 * i / rate))) for i in range(n))
+head = b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVE"
+head += b"fmt " + struct.pack("<IHHIIHH", 16, 1, 1, rate, rate * 2, 2, 16)
+head += b"data" + struct.pack("<I", len(data))
+open(sys.argv[1], "wb").write(head + data)
+EOF
+}
+
+# music_write_ini KIND REPEAT FILE: Tavrin.ini with the chosen scene 0 shown again and again and the
+# music settings; the key names are code page 932 bytes.
+music_write_ini() {
+  {
+    printf '[Section]\r\n'
+    printf '\x91\x49\x91\xf0=0\r\n'                  # scene 0
+    printf '\x91\x49\x91\xf0\x95\xfb\x96\x40=0\r\n'  # selection mode 0: that scene
+    printf 'BGM\x8b\xe6\x95\xaa=%s\r\n' "$1"         # music kind
+    printf 'BGM\xd8\xcb\xdf\xb0\xc4=%s\r\n' "$2"     # CD repeat track
+    printf 'BGM\xcc\xa7\xb2\xd9=%s\r\n' "$3"         # music file
+  } >"$MUSIC_DIR/Tavrin.ini"
+}
+
+# music_show_windows: X ids of top-level windows named "Tavrin_main".
+music_show_windows() {
+  { xwininfo -root -children 2>/dev/null || true; } | awk '$0 ~ /^ +0x[0-9a-f]+ "Tavrin_main":/ {print $1}'
+}
+
+# music_start CHANNELS: starts `Tavrin.scr /s` in MUSIC_DIR with the given Wine debug channels and
+# waits up to 60 s for the show window.
+music_start() {
+  (cd "$MUSIC_DIR" && ALSA_CONFIG_PATH="$MUSIC_DIR/asound.conf" WINEDEBUG="$1" \
+     exec wine Tavrin.scr /s >"$MUSIC_DIR/wine.out" 2>"$MUSIC_DIR/wine.err") &
+  MUSIC_PID=$!
+  local i
+  for i in $(seq 1 600); do
+    [ -n "$(music_show_windows)" ] && return 0
+    kill -0 "$MUSIC_PID" 2>/dev/null || e2e_fail "Tavrin.scr /s ended without showing the show window"
+    sleep 0.1
+  done
+  e2e_fail "no window 'Tavrin_main' within 60 s"
+}
+
+music_running() { kill -0 "$MUSIC_PID" 2>/dev/null && [ -n "$(music_show_windows)" ]; }
+
+# music_key KEY: one key press to the show window (it has the keyboard focus).
+music_key() {
+  local win
+  win="$(music_show_windows | head -n1)"
+  [ -n "$win" ] || e2e_fail "no show window to send '$1' to"
+  xdotool key --window "$win" "$1" 2>/dev/null || xdotool key "$1"
+}
+
+# music_wait_end WHAT: waits up to 30 s for the show's process to end; sets MUSIC_STATUS.
+music_wait_end() {
+  local i
+  for i in $(seq 1 300); do
+    if ! kill -0 "$MUSIC_PID" 2>/dev/null; then
+      MUSIC_STATUS=0
+      wait "$MUSIC_PID" || MUSIC_STATUS=$?
+      MUSIC_PID=""
+      return 0
+    fi
+    sleep 0.1
+  done
+  e2e_fail "the show did not end within 30 s $1"
+}
+
+# music_count PATTERN: how many lines of the trace contain the fixed text.
+music_count() { grep -cF -- "$1" "$MUSIC_DIR/wine.err" || true; }
+
+# music_no_crash: the show ended by itself with status 0 and Wine saw no fault.
+music_no_crash() {
+  [ "$MUSIC_STATUS" = 0 ] || e2e_fail "the show ended with status $MUSIC_STATUS"
+  if grep -E "Unhandled exception|page fault|winedbg" "$MUSIC_DIR/wine.err" >/dev/null; then
+    e2e_fail "Wine reported a fault: $(grep -m3 -E 'Unhandled exception|page fault|winedbg' "$MUSIC_DIR/wine.err")"
+  fi
+}
