@@ -34,10 +34,13 @@ dialog_windows() {
 }
 
 # dialog_start [WINEDEBUG channels]: starts `Tavrin.scr /c` in DIALOG_DIR and waits up to 30 s for
-# the dialog; sets DIALOG_WIN (X id), DIALOG_X, DIALOG_Y, DIALOG_W, DIALOG_H.
+# the dialog; sets DIALOG_WIN (X id), DIALOG_X, DIALOG_Y, DIALOG_W, DIALOG_H. DIALOG_WINE_LOCALE,
+# when set, is the locale Wine runs under (only Wine: the X tools keep the test's own).
 dialog_start() {
   local channels="${1:--all}"
-  (cd "$DIALOG_DIR" && WINEDEBUG="$channels" exec wine Tavrin.scr /c >"$DIALOG_DIR/wine.out" 2>"$DIALOG_DIR/wine.err") &
+  local locale_env=()
+  if [ -n "${DIALOG_WINE_LOCALE:-}" ]; then locale_env=("LANG=$DIALOG_WINE_LOCALE" "LC_ALL=$DIALOG_WINE_LOCALE"); fi
+  (cd "$DIALOG_DIR" && exec env "${locale_env[@]}" WINEDEBUG="$channels" wine Tavrin.scr /c >"$DIALOG_DIR/wine.out" 2>"$DIALOG_DIR/wine.err") &
   DIALOG_PID=$!
   local i
   for i in $(seq 1 300); do
@@ -83,6 +86,7 @@ dialog_random_depth_box() { dialog_at_pic10 306 234; }
 dialog_depth_right() { dialog_at_pic10 305 200; }      # right arrow of the depth spinner
 dialog_interval_up() { dialog_at_pic10 302 269; }      # upper arrow of the interval spinner
 dialog_repeat_box() { dialog_at_pic11 165 22; }        # edit field of the repeat box
+dialog_browse_button() { dialog_at_pic11 182 54; }
 dialog_ok_button() { dialog_at_picc 345 462; }      # left part of OK, clear of the diagonal
 dialog_cancel_button() { dialog_at_picc 445 462; }  # right part of cancel
 dialog_close_picture() { dialog_at_window 467 11; }

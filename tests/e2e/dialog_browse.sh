@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The browse button on a Japanese system (ANSI code page 932): the file dialog opens with the title
+# "ﾌｧｲﾙを開く" (the program's code page 932 bytes, read correctly), the chosen path shows in the
+# dialog, the music kind stays at none, and OK writes the path with kind 0.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/lib.sh"
+. "$here/dialog_common.sh"
+e2e_attach
+trap 'dialog_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+DIALOG_WINE_LOCALE=ja_JP.UTF-8  # Wine takes its ANSI code page (932) from this
+
+dialog_prepare browse
+mkdir -p "$DIALOG_DIR/music"
+: >"$DIALOG_DIR/music/song.mp3"
+dialog_start
+dialog_click 1 $(dialog_browse_button)
+
+# Find the file dialog by its title.
+file_dialog=""
+for i in $(seq 1 150); do
+  for id in $(dialog_windows '[^)]*'); do
+    if xprop -id "$id" _NET_WM_NAME 2>/dev/null | grep -q 'ﾌｧｲﾙを開く'; then file_dialog=$id; break; fi
+  done
+  [ -n "$file_dialog" ] && break
+  sleep 0.2
+done
+[ -n "$file_dialog" ] || e2e_fail "no file dialog titled ﾌｧｲﾙを開く"
+sleep 1
+info="$(xwininfo -id "$file_dialog")"
+fx="$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")"
+fy="$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")"
+fw="$(awk '/Width:/ {print $2}' <<<"$info")"
+fh="$(awk '/Height:/ {print $2}' <<<"$info")"
+import -window root -crop "${fw}x${fh}+${fx}+${fy}" +repage "$DIALOG_ARTIFACTS/dialog-browse.png" 2>/dev/null || true
+
+# The file name field has the focus: type the full path and confirm.
+winpath="Z:$(sed 's#/#\\#g' <<<"$DIALOG_DIR/music/song.mp3")"
+xdotool mousemove --sync "$((fx + fw / 2))" "$((fy + fh / 2))"
+xdotool type --delay 20 "$winpath"
+xdotool key Return
+for i in $(seq 1 100); do
+  xwininfo -id "$file_dialog" >/dev/null 2>&1 || break
+  sleep 0.1
+done
+sleep 0.5
+dialog_still_open "after choosing the file"
+dialog_screenshot dialog-browsed
+dialog_click 1 $(dialog_ok_button)
+dialog_wait_closed "after OK"
+
+got="$(iconv -f CP932 -t UTF-8 "$DIALOG_DIR/Tavrin.ini" | tr -d '\r')" || e2e_fail "no readable ini file"
+grep -qxF "BGMﾌｧｲﾙ=$winpath" <<<"$got" || { echo "$got" >&2; e2e_fail "the chosen path was not written"; }
+grep -qxF "BGM区分=0" <<<"$got" || { echo "$got" >&2; e2e_fail "choosing a file changed the music kind"; }
+echo "dialog browse: the file dialog's title reads right, the path is saved, the music kind stays"
