@@ -1,5 +1,6 @@
 #include "platform/win32/settings_dialog/settings_window.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shellapi.h>
 
@@ -153,6 +154,7 @@ class SettingsDialog {
 
   // Title strip.
   RECT ExitRect() const;
+  void AddExitTooltip(HINSTANCE inst);
   void OnTitleDown(int button, POINT client);
   void OnTitleMove();
   void OnTitleUp();
@@ -179,6 +181,7 @@ class SettingsDialog {
   UniqueHandle<HFONT, GdiObjectDeleter> font_, linkFont_;
   DrawnPicture markOff_, markOn_, titleNormal_, titlePressed_;
   HCURSOR handCursor_ = nullptr;
+  HWND tooltip_ = nullptr;
 
   // Title-bar drag and close picture.
   int dragActive_ = 0;
@@ -305,6 +308,7 @@ bool SettingsDialog::Load() {
                                S(kWindowHeight));
   SetWindowPos(hwnd_, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   dragActive_ = 0;
+  AddExitTooltip(inst);
 
   POINT cursor;
   if (GetCursorPos(&cursor)) {
@@ -378,6 +382,14 @@ void SettingsDialog::Layout(int dpi) {
     const Placed* p = Find(spec->id, spec->index);
     PlaceOwnerButton(buttons_[i].first, p->rect.left, p->rect.top, p->rect.right - p->rect.left,
                      p->rect.bottom - p->rect.top);
+  }
+  if (tooltip_) {
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = hwnd_;
+    tool.uId = 1;
+    tool.rect = ExitRect();
+    SendMessageW(tooltip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
   }
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
@@ -732,6 +744,29 @@ void SettingsDialog::ZoomToCursor() {
 }
 
 // ---- Title strip ------------------------------------------------------------------------------
+
+void SettingsDialog::AddExitTooltip(HINSTANCE inst) {
+  // The tooltip class lives in the common controls library; it is loaded here and kept for the
+  // rest of the process (the settings mode ends with the dialog).
+  HMODULE comctl = LoadLibraryW(L"comctl32.dll");
+  if (!comctl) return;
+  using InitControls = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  auto init = reinterpret_cast<InitControls>(reinterpret_cast<void (*)()>(GetProcAddress(comctl, "InitCommonControlsEx")));
+  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES};
+  if (init) init(&icc);
+  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, inst, nullptr);
+  if (!tooltip_) return;
+  static wchar_t kText[] = L"exit button";
+  TOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.uFlags = TTF_SUBCLASS;
+  tool.hwnd = hwnd_;
+  tool.uId = 1;
+  tool.rect = ExitRect();
+  tool.lpszText = kText;
+  SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
 
 RECT SettingsDialog::ExitRect() const {
   for (const Placed& p : placed_) {
