@@ -534,7 +534,8 @@ void ComputeLinesParallel(RenderParams& p, int32_t firstLine, int32_t lastLine, 
         }
       }
     };
-    const int64_t wanted = std::min<int64_t>(std::max(threads, 1), lineCount);
+    constexpr int kMostThreads = 64;
+    const int64_t wanted = std::min<int64_t>(std::clamp(threads, 1, kMostThreads), lineCount);
     std::vector<std::thread> workers;
     for (int64_t t = 1; t < wanted; ++t) {
       try {

@@ -27,7 +27,7 @@ namespace tavrin {
 void ComputeLines(RenderParams& p, int32_t firstLine, int32_t lastLine, int16_t singleRow);
 
 // The same records, byte for byte, computed on `threads` threads (the calling thread is one of
-// them; threads < 1 counts as 1). Parameters are read and every error is raised on the calling
+// them; threads is taken into 1..64 and no more than one per line). Parameters are read and every error is raised on the calling
 // thread before any worker starts. Workers look at `cancel` before every pixel and stop promptly
 // when it is true; lines or pixels not reached keep their previous records. Returns when all
 // workers have ended. Always writes line r to the window row of line r (no single-row mode), and

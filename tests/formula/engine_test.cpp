@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -268,6 +270,24 @@ TEST(EngineParallel, SameRecordsAsTheScalarEngine) {
     for (int32_t r = 16; r < 32; ++r)
       for (int32_t k = 0; k < 64; ++k) ASSERT_TRUE(SameRecord(band.Grid.Rec(r, k), scalar.Grid.Rec(r, k)));
   }
+}
+
+// Cancelling while the workers run: the call returns without finishing the picture (which would
+// take seconds: every pixel of the set runs two million steps).
+TEST(EngineParallel, CancelStopsRunningWorkers) {
+  RenderParams p = Image(64, 48, FormulaSetup{0, 4, 2e6});
+  test::FillPattern(p.Grid);
+  std::atomic<bool> cancel{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    cancel = true;
+  });
+  ComputeLinesParallel(p, 0, 47, 2, cancel);
+  stopper.join();
+  int untouched = 0;
+  for (int32_t r = 0; r < 48; ++r)
+    for (int32_t k = 0; k < 64; ++k) untouched += p.Grid.Rec(r, k).Inside == 77;
+  EXPECT_GT(untouched, 0);
 }
 
 TEST(EngineParallel, CancelAndErrors) {
