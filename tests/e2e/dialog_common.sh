@@ -38,6 +38,7 @@ dialog_windows() {
 # when set, is the locale Wine runs under (only Wine: the X tools keep the test's own).
 dialog_start() {
   local channels="${1:--all}"
+  xdotool mousemove --sync 1 1  # out of the way: no hover effects in the screenshots
   local locale_env=()
   if [ -n "${DIALOG_WINE_LOCALE:-}" ]; then locale_env=("LANG=$DIALOG_WINE_LOCALE" "LC_ALL=$DIALOG_WINE_LOCALE"); fi
   (cd "$DIALOG_DIR" && exec env "${locale_env[@]}" WINEDEBUG="$channels" wine Tavrin.scr /c >"$DIALOG_DIR/wine.out" 2>"$DIALOG_DIR/wine.err") &

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Settings outside what the dialog offers: the scene, selection-mode, music and random-depth marks
+# are all off, the depth and interval labels show the stored numbers while the spinners sit at 1
+# and 500, and OK writes the spinners' values and the other fields unchanged.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/lib.sh"
+. "$here/dialog_common.sh"
+e2e_attach
+trap 'dialog_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+
+dialog_prepare out-of-range
+printf '[Section]\r\n選択=20\r\n選択方法=7\r\n自己相似性=500\r\n自己相似性区分=5\r\nｲﾝﾀｰﾊﾞﾙ=40\r\nBGM区分=-1\r\nBGMﾘﾋﾟｰﾄ=12\r\n' |
+  iconv -f UTF-8 -t CP932 >"$DIALOG_DIR/Tavrin.ini"
+dialog_start
+dialog_screenshot dialog-out-of-range
+shot="$DIALOG_ARTIFACTS/dialog-out-of-range.png"
+
+# An "on" mark is filled with blue; an "off" mark is near white inside. Look at each mark's middle.
+mark_is_off() {  # X Y in the window
+  local b r
+  read -r b r <<<"$(convert "$shot" -format "%[fx:int(255*p{$1,$2}.b)] %[fx:int(255*p{$1,$2}.r)]" info:)"
+  [ "$r" -gt 200 ] || e2e_fail "the mark at ($1, $2) is on (red $r, blue $b)"
+}
+for i in $(seq 0 13); do mark_is_off "$((20 + 14 + 60 * (i % 7) + 6))" "$((20 + 18 + (i < 7 ? 32 : 100) + 6))"; done
+for i in 0 1 2; do mark_is_off $((14 + 40 + 6)) $((38 + 192 + 16 * i + 6)); done
+mark_is_off $((14 + 300 + 6)) $((38 + 228 + 6))
+for y in 16 32 48; do mark_is_off $((12 + 68 + 6)) $((20 + 320 + y + 6)); done
+
+dialog_click 1 $(dialog_ok_button)
+dialog_wait_closed "after OK"
+got="$(iconv -f CP932 -t UTF-8 "$DIALOG_DIR/Tavrin.ini" | tr -d '\r')"
+want="[Section]
+選択=20
+選択方法=7
+自己相似性=1
+自己相似性区分=5
+ｲﾝﾀｰﾊﾞﾙ=500
+BGM区分=-1
+BGMﾘﾋﾟｰﾄ=12
+BGMﾌｧｲﾙ="
+if [ "$got" != "$want" ]; then
+  printf 'ini file:\n%s\nwanted:\n%s\n' "$got" "$want" >&2
+  e2e_fail "the ini file differs"
+fi
+echo "dialog out of range: no marks on, spinners at 1 and 500, OK writes them"
