@@ -1,4 +1,4 @@
-# Helpers of the settings-dialog end-to-end tests (sourced by tests/e2e/dialog_*.sh after lib.sh).
+# Helpers of the settings-dialog end-to-end tests (sourced by tests/e2e/dialog_*_test.sh after lib.sh).
 #
 # Each test runs `Tavrin.scr /c` from a folder of its own (so the ini file beside the program is the
 # test's own), finds the dialog window "Tavrin_setting" on the run's X display and drives it with
@@ -43,6 +43,7 @@ dialog_start() {
   if [ -n "${DIALOG_WINE_LOCALE:-}" ]; then locale_env=("LANG=$DIALOG_WINE_LOCALE" "LC_ALL=$DIALOG_WINE_LOCALE"); fi
   (cd "$DIALOG_DIR" && exec env "${locale_env[@]}" WINEDEBUG="$channels" wine Tavrin.scr /c >"$DIALOG_DIR/wine.out" 2>"$DIALOG_DIR/wine.err") &
   DIALOG_PID=$!
+  if declare -F e2e_track >/dev/null; then e2e_track "$DIALOG_PID"; fi
   local i
   for i in $(seq 1 300); do
     DIALOG_WIN="$(dialog_windows '"Tavrin_setting"' | head -n1)"
