@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "common/errors.h"
 #include "startup/cp932.h"
 
 namespace tavrin {
@@ -52,7 +53,7 @@ std::vector<IniLine> SplitLines(std::string_view text) {
       line.kind = IniLine::Blank;
     } else if (body.front() == '[' && body.find(']', 1) != std::string_view::npos) {
       line.kind = IniLine::Section;
-      line.name = body.substr(1, body.rfind(']') - 1);
+      line.name = Trim(body.substr(1, body.rfind(']') - 1));
     } else {
       line.kind = IniLine::Key;
       const size_t eq = body.find('=');
@@ -162,7 +163,9 @@ void NativeIniStore::WriteIniString(const std::string& section, const std::strin
   ReadWholeFile(path, text);  // a missing file starts empty
   const std::string updated = IniTextWrite(text, section, key, value);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << updated;  // failures go unreported, like the profile function's result
+  out << updated;
+  out.close();
+  if (!out) Raise(ErrorKind::InvalidCall, "cannot write the ini file");
 }
 
 bool NativeIniStore::FileExists(const std::string& path) {

@@ -5,10 +5,11 @@
 //   are dropped; only the first section of a name is searched, and its first key of the name wins;
 // - a value loses the blanks around it and one pair of matching quotes ("..." or '...'), and
 //   comes back cut to 255 bytes;
-// - lines may end in CR LF, LF or CR; a line "[name]" (up to its last "]") opens a section;
+// - lines may end in CR LF, LF or CR; a line "[name]" (up to its last "]", blanks inside the
+//   brackets dropped) opens a section;
 // - a write replaces the value of an existing key in place, adds a missing key at the end of its
 //   section, appends a missing section at the end of the file, and creates a missing file;
-//   every other byte of the file stays as it was.
+//   every other byte of the file stays as it was; a write that cannot be made throws TavrinError.
 // Paths are native paths here (tests and tools); the music check treats them the same way.
 #include <string>
 #include <string_view>

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/errors.h"
+
 namespace tavrin {
 namespace {
 
@@ -41,6 +43,7 @@ TEST(IniText, ReadsTheWayTheProfileReaderDoes) {
       {"[T]\r\nk=t\r\n[S]\r\nk=s\r\n", "S", "k", "s"},
       {"k=v\r\n[S]\r\n", "S", "k", ""},                 // keys before any section belong to none
       {"[S] junk\r\nk=v\r\n", "S", "k", "v"},           // text after "]" is ignored
+      {"[ S ]\r\nk=v\r\n", "S", "k", "v"},              // blanks inside the brackets too
       {"[S\r\nk=v\r\n", "S", "k", ""},                  // no "]": not a section
       {"", "S", "k", ""},
       {"[S]\r\nk=v\r\n", "S", "K2", ""},
@@ -50,6 +53,9 @@ TEST(IniText, ReadsTheWayTheProfileReaderDoes) {
   EXPECT_EQ(IniTextRead(longLine, "S", "k"), longValue.substr(0, 255));
   EXPECT_EQ(IniTextRead(longQuoted, "S", "k"), longValue.substr(0, 255));  // cut: the closing quote never arrives
   EXPECT_EQ(IniTextRead("[S]\nk=" + std::string(255, 'x') + "\n", "S", "k"), std::string(255, 'x'));
+  // A quoted value of exactly 255 bytes: the buffer holds the value, the closing quote is then
+  // taken off the end, and one byte of the value goes with it (the profile reader does the same).
+  EXPECT_EQ(IniTextRead("[S]\nk=\"" + std::string(255, 'x') + "\"\n", "S", "k"), std::string(254, 'x'));
 }
 
 TEST(IniText, FoldsCaseOnlyForSingleByteCharacters) {
@@ -119,9 +125,9 @@ TEST_F(NativeIniStoreTest, CreatesTheFileAndKeepsOtherLines) {
   EXPECT_EQ(store_.ReadIniString("Section", "j", path), "-2");
 }
 
-TEST_F(NativeIniStoreTest, WriteIntoAMissingFolderDoesNothing) {
+TEST_F(NativeIniStoreTest, AWriteThatCannotBeMadeThrows) {
   const std::string path = (dir_ / "no such folder" / "Tavrin.ini").string();
-  store_.WriteIniString("Section", "k", "1", path);
+  EXPECT_THROW(store_.WriteIniString("Section", "k", "1", path), TavrinError);
   EXPECT_FALSE(fs::exists(path));
 }
 

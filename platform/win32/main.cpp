@@ -1,0 +1,96 @@
+// Tavrin.scr: the program's entry. Windows starts a screen saver with its switches ("/s",
+// "/p <hwnd>", "/c[:hwnd]", "/a <hwnd>"); start-up's logic (startup/startup.h) decides what runs,
+// and this file gives it the real system.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/win32/handover.h"
+#include "platform/win32/preview_window.h"
+#include "platform/win32/system_info.h"
+#include "platform/win32/win32_ini_store.h"
+#include "startup/startup.h"
+
+namespace tavrin::win32 {
+
+namespace {
+
+class Win32StartupHost : public StartupHost {
+ public:
+  explicit Win32StartupHost(HINSTANCE instance) {
+    ctx_.instance = instance;
+    ctx_.exeFolder = ProgramFolder();
+    ctx_.iniPath = ctx_.exeFolder + "\\" + kIniFileName;
+    ctx_.ini = &ini_;
+  }
+
+  bool TopLevelWindowExists(const char* caption) override { return FindWindowA(nullptr, caption) != nullptr; }
+  bool IsNtPlatform() override { return win32::IsNtPlatform(); }
+  int32_t HideCursor() override { return ::ShowCursor(FALSE); }
+  void PwdChangePassword(int32_t owner) override { win32::PwdChangePassword(WindowFromNumber(owner)); }
+  bool StartPreview(int32_t parent) override { return StartPreviewWindow(ctx_.instance, WindowFromNumber(parent)); }
+  Settings LoadSettings() override { return tavrin::LoadSettings(ini_, ctx_.iniPath); }
+  void RunSettingsMode(StartupState& state) override {
+    Fill(state);
+    win32::RunSettingsMode(ctx_);
+  }
+  void RunShowMode(StartupState& state) override {
+    Fill(state);
+    win32::RunShowMode(ctx_);
+  }
+
+ private:
+  void Fill(const StartupState& state) {
+    ctx_.switchLetter = state.commandLine.switchLetter;
+    ctx_.isNt = state.isNt;
+    ctx_.cursorCount = state.cursorCount;
+    ctx_.settings = state.settings;
+  }
+
+  Win32IniStore ini_;
+  ProgramContext ctx_;
+};
+
+BOOL CALLBACK CountWindow(HWND, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return FALSE;
+}
+
+bool ThreadHasWindows() {
+  bool found = false;
+  EnumThreadWindows(GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Handles messages for as long as a window of the program lives. A quit message ends it, and so
+// does the last window going without one, so the process can never linger without a window.
+void RunWhileWindowsLive() {
+  MSG msg;
+  while (ThreadHasWindows()) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) return;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 250, QS_ALLINPUT);
+  }
+}
+
+}  // namespace
+
+}  // namespace tavrin::win32
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+  using namespace tavrin;
+  win32::Win32StartupHost host(instance);
+  StartupState state;
+  switch (RunStartup(commandLine != nullptr ? commandLine : "", host, state)) {
+    case StartupOutcome::PreviewRunning:
+    case StartupOutcome::ShowReturned:
+      win32::RunWhileWindowsLive();
+      break;
+    default:
+      break;
+  }
+  return 0;
+}

@@ -1,0 +1,85 @@
+#include "platform/win32/preview_window.h"
+
+#include "platform/win32/gdi_raii.h"
+#include "resources/resource_ids.h"
+#include "startup/startup.h"
+
+namespace tavrin::win32 {
+
+namespace {
+
+constexpr char kPreviewClass[] = "Tavrin_R";
+
+// The picture lives for the process: only one preview window is ever made.
+UniqueBitmap g_picture;
+
+void PaintPicture(HWND window) {
+  PAINTSTRUCT ps;
+  const HDC dc = BeginPaint(window, &ps);
+  if (g_picture) {
+    const UniqueMemoryDc memory(CreateCompatibleDC(dc));
+    if (memory) {
+      const HGDIOBJ old = SelectObject(memory.get(), g_picture.get());
+      // Its own size in the top-left corner; the rest is the black background.
+      BitBlt(dc, 0, 0, kPreviewPictureWidth, kPreviewPictureHeight, memory.get(), 0, 0, SRCCOPY);
+      SelectObject(memory.get(), old);
+    }
+  }
+  EndPaint(window, &ps);
+}
+
+LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT:
+      PaintPicture(window);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);  // the preview is the whole process
+      return 0;
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+bool StartPreviewWindow(HINSTANCE instance, HWND parent) {
+  if (parent == nullptr || !IsWindow(parent)) return false;
+
+  RECT rect{};
+  GetWindowRect(parent, &rect);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = PreviewProc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = kPreviewClass;
+  RegisterClassA(&wc);
+
+  g_picture.reset(static_cast<HBITMAP>(
+      LoadImageA(instance, MAKEINTRESOURCEA(TAVRIN_IDB_PREVIEW), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+
+  // Borderless, no caption buttons, not in the taskbar; it becomes a child right away.
+  const HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, kPreviewClass, kPreviewWindowCaption, WS_POPUP, 0, 0, 0, 0,
+                                      nullptr, nullptr, instance, nullptr);
+  if (window == nullptr) return false;
+
+  // A child must not keep the pop-up style: the two together confuse the window manager's idea
+  // of who owns the window.
+  const LONG style = GetWindowLongA(window, GWL_STYLE);
+  SetWindowLongA(window, GWL_STYLE, (style | WS_CHILD) & ~static_cast<LONG>(WS_POPUP));
+  SetParent(window, parent);
+  if (GetParent(window) != parent) {  // the parent went away meanwhile
+    DestroyWindow(window);
+    return false;
+  }
+  SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  ShowWindow(window, SW_SHOWNA);
+  UpdateWindow(window);
+  return true;
+}
+
+}  // namespace tavrin::win32

@@ -1,0 +1,50 @@
+#include "platform/win32/system_info.h"
+
+#include "platform/win32/gdi_raii.h"
+
+namespace tavrin::win32 {
+
+bool IsNtPlatform() {
+  OSVERSIONINFOA info{};
+  static_assert(sizeof(OSVERSIONINFOA) == 148, "the record the system expects");
+  info.dwOSVersionInfoSize = 148;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  const BOOL ok = GetVersionExA(&info);
+#pragma GCC diagnostic pop
+  return ok == 1 && info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
+
+std::string ProgramFolder() {
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return ".";
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    if (path.size() >= 32768) return ".";
+    path.resize(path.size() * 2);
+  }
+  const size_t slash = path.find_last_of("\\/");
+  if (slash == std::string::npos) return ".";
+  return path.substr(0, slash);
+}
+
+void PwdChangePassword(HWND owner) {
+  char folder[MAX_PATH] = {};
+  const UINT n = GetSystemDirectoryA(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return;
+  std::string path(folder, n);
+  if (path.back() != '\\') path += '\\';
+  path += "mpr.dll";
+  const UniqueLibrary library(LoadLibraryA(path.c_str()));
+  if (!library) return;
+  using ChangePasswordFunction = DWORD(WINAPI*)(LPCSTR, HWND, UINT, UINT);
+  const auto change = reinterpret_cast<ChangePasswordFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(library.get(), "PwdChangePasswordA")));
+  if (change != nullptr) change("SCRSAVE", owner, 0, 0);
+}
+
+}  // namespace tavrin::win32

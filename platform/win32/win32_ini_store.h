@@ -1,0 +1,17 @@
+#pragma once
+// The settings store on Windows: the system's own private-profile functions.
+#include <windows.h>
+
+#include "startup/settings.h"
+
+namespace tavrin::win32 {
+
+class Win32IniStore : public IniStore {
+ public:
+  std::string ReadIniString(const std::string& section, const std::string& key, const std::string& path) override;
+  void WriteIniString(const std::string& section, const std::string& key, const std::string& value,
+                      const std::string& path) override;
+  bool FileExists(const std::string& path) override;
+};
+
+}  // namespace tavrin::win32
