@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Command lines that ask for nothing Tavrin can do end the program at once, quietly: a one-letter
+# text, an unknown switch, a preview without a window to live in (none, not a number, a handle
+# whose window is gone), and the password change on the NT family (which Wine reports).
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+e2e_attach
+
+dir="$(e2e_workdir bad-arguments)"
+# A handle that was a window a moment ago.
+e2e_helper window-helper "$dir/gone.out" --exit-after 60000
+gone="$(e2e_wait_line "$dir/gone.out" '^hwnd ' 20 | awk '{print $2}')"
+kill -9 "$E2E_PID"
+wait "$E2E_PID" 2>/dev/null || true
+for i in $(seq 50); do e2e_window_exists "Tavrin test parent" || break; sleep 0.1; done
+
+cases=("s" "/x" "/p" "/p abc" "/p $gone" "/p 0" "/p -1" "/p 99999999999" "/a 1234" "/a abc" "/a")
+for args in "${cases[@]}"; do
+  # shellcheck disable=SC2086
+  e2e_scr "$dir" "$dir/scr.out" $args
+  e2e_expect_exit "$E2E_PID" 10 "'$args'"
+  [ ! -s "$dir/scr.out" ] || { cat "$dir/scr.out" >&2; e2e_fail "'$args' printed something"; }
+  e2e_window_exists "Preview Window" && e2e_fail "'$args' left a preview window"
+done
+# Nothing was written: no settings file appears where none was.
+[ ! -e "$dir/Tavrin.ini" ] || e2e_fail "an ini file was written"
+echo "bad arguments: ${#cases[@]} cases passed"

@@ -1,0 +1,124 @@
+// ini-probe: runs one script of settings-store operations and prints what they gave, so the
+// native ini reader/writer and the Windows profile functions (this same file built for Windows
+// and run under Wine) can be compared line by line.
+//
+//   ini-probe SCRIPT DIR
+//
+// DIR is the folder the script works in (it must exist). Script lines, with texts in hex so any
+// byte (code page 932 included) passes unchanged:
+//   file NAME HEX            writes DIR/NAME with these bytes; "@DIR@" in them becomes DIR and
+//                            a separator, so a music path can point into DIR on either system
+//   mkdir NAME               makes the folder DIR/NAME
+//   load NAME                LoadSettings on DIR/NAME: the eight fields
+//   read NAME SECHEX KEYHEX  ReadIniString
+//   write NAME SECHEX KEYHEX VALHEX   WriteIniString ("@DIR@" in the value as above); "refused"
+//                            when the store reports that it could not write
+//   exists HEX               FileExists ("@DIR@" as above)
+// Every result line starts with the script's line number; texts are printed in hex with DIR
+// turned back into "@DIR@".
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "common/errors.h"
+#include "startup/settings.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32/win32_ini_store.h"
+using Store = tavrin::win32::Win32IniStore;
+constexpr char kSeparator = '\\';
+void MakeFolder(const std::string& path) { CreateDirectoryA(path.c_str(), nullptr); }
+#else
+#include <filesystem>
+
+#include "startup/ini_file.h"
+using Store = tavrin::NativeIniStore;
+constexpr char kSeparator = '/';
+void MakeFolder(const std::string& path) { std::filesystem::create_directories(path); }
+#endif
+
+namespace {
+
+std::string FromHex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+std::string ToHex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out.empty() ? "-" : out;
+}
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size()) text.replace(pos, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: ini-probe SCRIPT DIR\n";
+    return 2;
+  }
+  std::ifstream script(argv[1]);
+  if (!script) {
+    std::cerr << "ini-probe: cannot read " << argv[1] << "\n";
+    return 2;
+  }
+  const std::string dirWithSeparator = std::string(argv[2]) + kSeparator;
+  auto inDir = [&](const std::string& name) { return dirWithSeparator + name; };
+  auto expand = [&](const std::string& text) { return ReplaceAll(text, "@DIR@", dirWithSeparator); };
+  auto fold = [&](const std::string& text) { return ReplaceAll(text, dirWithSeparator, "@DIR@"); };
+
+  Store store;
+  std::string line;
+  for (int number = 1; std::getline(script, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream words(line);
+    std::string op, a, b, c, d;
+    words >> op >> a >> b >> c >> d;
+    if (op.empty() || op[0] == '#') continue;
+    std::ostringstream out;
+    out << number << ' ' << op << ' ';
+    if (op == "file") {
+      std::ofstream f(inDir(a), std::ios::binary | std::ios::trunc);
+      f << expand(FromHex(b));
+      out << a << ": written";
+    } else if (op == "mkdir") {
+      MakeFolder(inDir(a));
+      out << a << ": made";
+    } else if (op == "load") {
+      const tavrin::Settings s = tavrin::LoadSettings(store, inDir(a));
+      out << a << ": PresetIndex=" << s.PresetIndex << " SelectionMode=" << s.SelectionMode << " Depth=" << s.Depth
+          << " DepthRandom=" << s.DepthRandom << " CycleInterval=" << s.CycleInterval << " BgmKind=" << s.BgmKind
+          << " BgmRepeat=" << s.BgmRepeat << " BgmFile=" << ToHex(fold(s.BgmFile));
+    } else if (op == "read") {
+      out << a << ' ' << b << ' ' << c << ": " << ToHex(fold(store.ReadIniString(FromHex(b), FromHex(c), inDir(a))));
+    } else if (op == "write") {
+      out << a << ' ' << b << ' ' << c << ' ' << d << ": ";
+      try {
+        store.WriteIniString(FromHex(b), FromHex(c), expand(FromHex(d)), inDir(a));
+        out << "done";
+      } catch (const tavrin::TavrinError&) {
+        out << "refused";
+      }
+    } else if (op == "exists") {
+      out << a << ": " << (store.FileExists(expand(FromHex(a))) ? 1 : 0);
+    } else {
+      out << ": unknown operation";
+    }
+    std::cout << out.str() << '\n';
+  }
+  return 0;
+}
