@@ -10,8 +10,8 @@ using K = ControlKind;
 using P = Parent;
 using I = ControlId;
 
-std::vector<ControlSpec> BuildTable() {
-  std::vector<ControlSpec> t = {
+std::vector<ControlRow> BuildTable() {
+  std::vector<ControlRow> t = {
       // Title bar (over the window).
       {I::Image1, 0, K::TitleStrip, P::Window, 0, 0, 477, 22, {}},
       {I::Label1, 0, K::Label, P::Window, 16, 4, 75, 13, "Tavrinの設定"},
@@ -27,7 +27,7 @@ std::vector<ControlSpec> BuildTable() {
     t.push_back({I::ImgSel, i, K::Mark, P::Pic10, 20 + 60 * col, 32 + top, 12, 12, {}});
     t.push_back({I::BtnSpl, i, K::Button, P::Pic10, 16 + 60 * col, 48 + top, 57, 45, {}});
   }
-  const std::vector<ControlSpec> rest = {
+  const std::vector<ControlRow> rest = {
       {I::LblWayHeading, 0, K::Label, P::Pic10, 16, 176, 66, 13, "<選択方法>"},
       {I::ImgWay, 0, K::Mark, P::Pic10, 40, 192, 12, 12, {}},
       {I::ImgWay, 1, K::Mark, P::Pic10, 40, 208, 12, 12, {}},
@@ -67,17 +67,17 @@ std::vector<ControlSpec> BuildTable() {
   return t;
 }
 
-const std::vector<ControlSpec>& Table() {
-  static const std::vector<ControlSpec> table = BuildTable();
+const std::vector<ControlRow>& Table() {
+  static const std::vector<ControlRow> table = BuildTable();
   return table;
 }
 
 }  // namespace
 
-std::span<const ControlSpec> ControlTable() { return Table(); }
+std::span<const ControlRow> ControlTable() { return Table(); }
 
-const ControlSpec* FindControl(ControlId id, int index) {
-  for (const ControlSpec& c : Table()) {
+const ControlRow* FindControl(ControlId id, int index) {
+  for (const ControlRow& c : Table()) {
     if (c.id == id && c.index == index) return &c;
   }
   return nullptr;

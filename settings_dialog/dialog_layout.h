@@ -49,7 +49,7 @@ enum class ButtonShape {
 };
 inline constexpr int kButtonDiagonalInset = 30;
 
-struct ControlSpec {
+struct ControlRow {
   ControlId id;
   int index;  // element of a control array (scene 0..13, mode 0..2, music kind 0..2), else 0
   ControlKind kind;
@@ -60,10 +60,10 @@ struct ControlSpec {
 };
 
 // Every control, parents before their children.
-std::span<const ControlSpec> ControlTable();
+std::span<const ControlRow> ControlTable();
 
 // The row of one control (the first with that id and index); nullptr when there is none.
-const ControlSpec* FindControl(ControlId id, int index = 0);
+const ControlRow* FindControl(ControlId id, int index = 0);
 
 // The credit line at the bottom of the dialog.
 inline constexpr std::string_view kCreditText = "Tavrin  fractal screen saver  Ver.1.0.0";

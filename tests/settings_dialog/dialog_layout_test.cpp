@@ -14,7 +14,7 @@ struct Rect {
 };
 
 Rect RectOf(ControlId id, int index = 0) {
-  const ControlSpec* c = FindControl(id, index);
+  const ControlRow* c = FindControl(id, index);
   EXPECT_NE(c, nullptr) << static_cast<int>(id) << "/" << index;
   if (!c) return {-1, -1, -1, -1};
   return {c->x, c->y, c->w, c->h};
@@ -84,7 +84,7 @@ TEST(DialogLayout, CaptionsShapesAndParents) {
 
   // Every control fits inside its parent, and every parent comes before its children.
   std::map<Parent, Rect> panels = {{Parent::Window, {0, 0, kWindowWidth, kWindowHeight}}};
-  for (const ControlSpec& c : ControlTable()) {
+  for (const ControlRow& c : ControlTable()) {
     ASSERT_TRUE(panels.count(c.parent)) << static_cast<int>(c.id);
     const Rect p = panels[c.parent];
     EXPECT_GE(c.x, 0);

@@ -124,7 +124,7 @@ class SettingsDialog {
 
  private:
   struct Placed {
-    const ControlSpec* spec;
+    const ControlRow* row;
     RECT rect;  // device pixels, in the parent's client area
   };
 
@@ -135,7 +135,7 @@ class SettingsDialog {
   void RebuildBacking(Parent which, int width, int height);
   HWND PanelWindow(Parent which) const { return panels_[static_cast<size_t>(which)]; }
   Placed* Find(ControlId id, int index = 0);
-  std::wstring LabelText(const ControlSpec& spec) const;
+  std::wstring LabelText(const ControlRow& row) const;
   void PaintTitle(HDC dc);
   void PaintPanel(HWND panel, Parent which);
   void InvalidateControl(ControlId id, int index = 0);
@@ -167,7 +167,7 @@ class SettingsDialog {
   HWND depthBar_ = nullptr, intervalBar_ = nullptr, repeatBox_ = nullptr;
   std::vector<Placed> placed_;
   std::vector<std::unique_ptr<OwnerButtonLook>> looks_;
-  std::vector<std::pair<HWND, const ControlSpec*>> buttons_;
+  std::vector<std::pair<HWND, const ControlRow*>> buttons_;
   std::array<Thumbnail, kSceneCount> thumbnails_;
   std::array<Backing, 4> backings_;
 
@@ -253,20 +253,20 @@ bool SettingsDialog::Load() {
   for (int i = 0; i < kSceneCount; ++i) thumbnails_[static_cast<size_t>(i)] = LoadThumbnail(inst, i);
 
   // The standard controls and the owner-drawn buttons.
-  for (const ControlSpec& spec : ControlTable()) {
-    HWND parent = PanelWindow(spec.parent);
-    const auto code = reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlCode(spec.id, spec.index)));
-    switch (spec.kind) {
+  for (const ControlRow& row : ControlTable()) {
+    HWND parent = PanelWindow(row.parent);
+    const auto code = reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlCode(row.id, row.index)));
+    switch (row.kind) {
       case ControlKind::Button: {
         auto look = std::make_unique<OwnerButtonLook>();
-        look->caption = Widen(spec.text);
-        look->shape = spec.shape;
-        if (spec.id == ControlId::BtnSpl) {
-          look->picture = thumbnails_[static_cast<size_t>(spec.index)].View();
-          look->fallbackText = std::to_wstring(spec.index + 1);
+        look->caption = Widen(row.text);
+        look->shape = row.shape;
+        if (row.id == ControlId::BtnSpl) {
+          look->picture = thumbnails_[static_cast<size_t>(row.index)].View();
+          look->fallbackText = std::to_wstring(row.index + 1);
         }
-        HWND b = CreateOwnerButton(parent, inst, ControlCode(spec.id, spec.index), look.get());
-        buttons_.emplace_back(b, &spec);
+        HWND b = CreateOwnerButton(parent, inst, ControlCode(row.id, row.index), look.get());
+        buttons_.emplace_back(b, &row);
         looks_.push_back(std::move(look));
         break;
       }
@@ -339,9 +339,9 @@ void SettingsDialog::Layout(int dpi) {
   font_.reset(MakeFont(face_, kLabelHeight96, dpi_, false));
   linkFont_.reset(MakeFont(face_, kLabelHeight96, dpi_, true));
   placed_.clear();
-  for (const ControlSpec& spec : ControlTable()) {
-    RECT r{S(spec.x), S(spec.y), S(spec.x + spec.w), S(spec.y + spec.h)};
-    placed_.push_back({&spec, r});
+  for (const ControlRow& row : ControlTable()) {
+    RECT r{S(row.x), S(row.y), S(row.x + row.w), S(row.y + row.h)};
+    placed_.push_back({&row, r});
   }
   MeasureAutoLabels();
   RebuildPictures();
@@ -350,12 +350,12 @@ void SettingsDialog::Layout(int dpi) {
   for (const Placed& p : placed_) {
     const RECT& r = p.rect;
     const int w = r.right - r.left, h = r.bottom - r.top;
-    switch (p.spec->kind) {
+    switch (p.row->kind) {
       case ControlKind::Panel:
       case ControlKind::BorderPanel:
-        if (p.spec->id == ControlId::PicC) MoveWindow(PanelWindow(Parent::PicC), r.left, r.top, w, h, TRUE);
-        if (p.spec->id == ControlId::Pic10) MoveWindow(PanelWindow(Parent::Pic10), r.left, r.top, w, h, TRUE);
-        if (p.spec->id == ControlId::Pic11) MoveWindow(PanelWindow(Parent::Pic11), r.left, r.top, w, h, TRUE);
+        if (p.row->id == ControlId::PicC) MoveWindow(PanelWindow(Parent::PicC), r.left, r.top, w, h, TRUE);
+        if (p.row->id == ControlId::Pic10) MoveWindow(PanelWindow(Parent::Pic10), r.left, r.top, w, h, TRUE);
+        if (p.row->id == ControlId::Pic11) MoveWindow(PanelWindow(Parent::Pic11), r.left, r.top, w, h, TRUE);
         break;
       case ControlKind::HScroll:
         MoveWindow(depthBar_, r.left, r.top, w, h, TRUE);
@@ -375,11 +375,11 @@ void SettingsDialog::Layout(int dpi) {
     }
   }
   for (size_t i = 0; i < buttons_.size(); ++i) {
-    const ControlSpec* spec = buttons_[i].second;
+    const ControlRow* row = buttons_[i].second;
     OwnerButtonLook* look = looks_[i].get();
     look->font = font_.get();
     look->diagonalInset = S(kButtonDiagonalInset);
-    const Placed* p = Find(spec->id, spec->index);
+    const Placed* p = Find(row->id, row->index);
     PlaceOwnerButton(buttons_[i].first, p->rect.left, p->rect.top, p->rect.right - p->rect.left,
                      p->rect.bottom - p->rect.top);
   }
@@ -398,14 +398,14 @@ void SettingsDialog::MeasureAutoLabels() {
   HDC dc = GetDC(hwnd_);
   if (!dc) return;
   for (Placed& p : placed_) {
-    const ControlKind kind = p.spec->kind;
+    const ControlKind kind = p.row->kind;
     if (kind != ControlKind::AutoLabel && kind != ControlKind::LinkLabel) continue;
-    const std::wstring text = LabelText(*p.spec);
+    const std::wstring text = LabelText(*p.row);
     SelectGuard font(dc, kind == ControlKind::LinkLabel ? linkFont_.get() : font_.get());
     SIZE size{0, 0};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
     // A label that grows with its text keeps at least its given size.
-    const LONG given = S(p.spec->x + p.spec->w);
+    const LONG given = S(p.row->x + p.row->w);
     p.rect.right = std::max<LONG>(given, p.rect.left + size.cx);
     p.rect.bottom = std::max<LONG>(p.rect.bottom, p.rect.top + size.cy);
   }
@@ -452,13 +452,13 @@ void SettingsDialog::RebuildBacking(Parent which, int width, int height) {
 
 SettingsDialog::Placed* SettingsDialog::Find(ControlId id, int index) {
   for (Placed& p : placed_) {
-    if (p.spec->id == id && p.spec->index == index) return &p;
+    if (p.row->id == id && p.row->index == index) return &p;
   }
   return nullptr;
 }
 
-std::wstring SettingsDialog::LabelText(const ControlSpec& spec) const {
-  switch (spec.id) {
+std::wstring SettingsDialog::LabelText(const ControlRow& row) const {
+  switch (row.id) {
     case ControlId::LblDen:
       return Widen(depthText_);
     case ControlId::LblIntval:
@@ -468,12 +468,12 @@ std::wstring SettingsDialog::LabelText(const ControlSpec& spec) const {
     case ControlId::LblUrl:
       return Widen(url_);
     default:
-      return Widen(spec.text);
+      return Widen(row.text);
   }
 }
 
 void SettingsDialog::InvalidateControl(ControlId id, int index) {
-  if (Placed* p = Find(id, index)) InvalidateRect(PanelWindow(p->spec->parent), &p->rect, FALSE);
+  if (Placed* p = Find(id, index)) InvalidateRect(PanelWindow(p->row->parent), &p->rect, FALSE);
 }
 
 // ---- Paint ------------------------------------------------------------------------------------
@@ -483,7 +483,7 @@ void SettingsDialog::PaintTitle(HDC dc) {
   const Placed* strip = Find(ControlId::Image1);
   (exitPressed_ ? titlePressed_ : titleNormal_).Draw(dc, strip->rect.left, strip->rect.top);
   const Placed* title = Find(ControlId::Label1);
-  const std::wstring text = LabelText(*title->spec);
+  const std::wstring text = LabelText(*title->row);
   SelectGuard font(dc, font_.get());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(224, 224, 224));
@@ -515,16 +515,16 @@ void SettingsDialog::PaintPanel(HWND panel, Parent which) {
 
   SetBkMode(dc, TRANSPARENT);
   for (const Placed& p : placed_) {
-    if (p.spec->parent != which) continue;
-    const ControlSpec& spec = *p.spec;
+    if (p.row->parent != which) continue;
+    const ControlRow& row = *p.row;
     RECT r = p.rect;
-    switch (spec.kind) {
+    switch (row.kind) {
       case ControlKind::Mark: {
         bool on = false;
-        if (spec.id == ControlId::ImgSel) on = scenes_.IsOn(spec.index);
-        if (spec.id == ControlId::ImgWay) on = ways_.IsOn(spec.index);
-        if (spec.id == ControlId::ImgBgm) on = music_.IsOn(spec.index);
-        if (spec.id == ControlId::ImgDenKbn) on = randomDepth_.IsOn();
+        if (row.id == ControlId::ImgSel) on = scenes_.IsOn(row.index);
+        if (row.id == ControlId::ImgWay) on = ways_.IsOn(row.index);
+        if (row.id == ControlId::ImgBgm) on = music_.IsOn(row.index);
+        if (row.id == ControlId::ImgDenKbn) on = randomDepth_.IsOn();
         (on ? markOn_ : markOff_).Draw(dc, r.left, r.top);
         break;
       }
@@ -533,14 +533,14 @@ void SettingsDialog::PaintPanel(HWND panel, Parent which) {
       case ControlKind::AutoLabel:
       case ControlKind::LinkLabel:
       case ControlKind::BorderLabel: {
-        const std::wstring text = LabelText(spec);
+        const std::wstring text = LabelText(row);
         COLORREF colour = GetSysColor(COLOR_BTNTEXT);
-        if (spec.id == ControlId::LblUrl) colour = RGB(128, 128, 255);
-        if (spec.id == ControlId::LblCredit) colour = RGB(224, 224, 224);
+        if (row.id == ControlId::LblUrl) colour = RGB(128, 128, 255);
+        if (row.id == ControlId::LblCredit) colour = RGB(224, 224, 224);
         SetTextColor(dc, colour);
-        SelectGuard font(dc, spec.kind == ControlKind::LinkLabel ? linkFont_.get() : font_.get());
+        SelectGuard font(dc, row.kind == ControlKind::LinkLabel ? linkFont_.get() : font_.get());
         UINT format = DT_NOPREFIX | DT_TOP;
-        if (spec.kind == ControlKind::BorderLabel) {
+        if (row.kind == ControlKind::BorderLabel) {
           DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
           InflateRect(&r, -2, -2);
           // Word-wrapped inside the border; what does not fit is cut off.
@@ -552,7 +552,7 @@ void SettingsDialog::PaintPanel(HWND panel, Parent which) {
           break;
         }
         format |= DT_SINGLELINE | DT_NOCLIP;
-        format |= spec.kind == ControlKind::CenteredLabel ? DT_CENTER : DT_LEFT;
+        format |= row.kind == ControlKind::CenteredLabel ? DT_CENTER : DT_LEFT;
         DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format);
         break;
       }
@@ -573,9 +573,9 @@ void SettingsDialog::ChooseScene(int index) {
 
 void SettingsDialog::OnPanelMouseDown(Parent which, POINT pt) {
   for (const Placed& p : placed_) {
-    if (p.spec->parent != which || !PtInRect(&p.rect, pt)) continue;
-    const int i = p.spec->index;
-    switch (p.spec->id) {
+    if (p.row->parent != which || !PtInRect(&p.rect, pt)) continue;
+    const int i = p.row->index;
+    switch (p.row->id) {
       case ControlId::ImgSel:
         ChooseScene(i);
         return;
@@ -607,11 +607,11 @@ void SettingsDialog::OnPanelMouseDown(Parent which, POINT pt) {
 }
 
 void SettingsDialog::OnButtonMouseDown(int code) {
-  for (const auto& [button, spec] : buttons_) {
-    if (ControlCode(spec->id, spec->index) != code) continue;
-    switch (spec->id) {
+  for (const auto& [button, row] : buttons_) {
+    if (ControlCode(row->id, row->index) != code) continue;
+    switch (row->id) {
       case ControlId::BtnSpl:
-        ChooseScene(spec->index);
+        ChooseScene(row->index);
         return;
       case ControlId::BtnH2:
         BrowseMusicFile();
@@ -770,7 +770,7 @@ void SettingsDialog::AddExitTooltip(HINSTANCE inst) {
 
 RECT SettingsDialog::ExitRect() const {
   for (const Placed& p : placed_) {
-    if (p.spec->id == ControlId::ImgExit) return p.rect;
+    if (p.row->id == ControlId::ImgExit) return p.rect;
   }
   return RECT{};
 }
@@ -902,7 +902,7 @@ LRESULT SettingsDialog::PanelProc(HWND panel, Parent which, UINT msg, WPARAM wp,
         GetCursorPos(&pt);
         ScreenToClient(panel, &pt);
         const Placed* link = Find(ControlId::LblUrl);
-        if (link && link->spec->parent == which && PtInRect(&link->rect, pt)) {
+        if (link && link->row->parent == which && PtInRect(&link->rect, pt)) {
           SetCursor(handCursor_);
           return TRUE;
         }
