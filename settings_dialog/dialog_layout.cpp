@@ -76,6 +76,18 @@ const std::vector<ControlRow>& Table() {
 
 std::span<const ControlRow> ControlTable() { return Table(); }
 
+std::array<OutlinePoint, 4> ButtonOutline(ButtonShape shape, int w, int h, int inset) {
+  switch (shape) {
+    case ButtonShape::LeftDiagonal:
+      return {{{0, 0}, {w, 0}, {w, h}, {inset, h}}};
+    case ButtonShape::RightDiagonal:
+      return {{{0, 0}, {w - inset, 0}, {w, h}, {0, h}}};
+    case ButtonShape::Rectangle:
+      break;
+  }
+  return {{{0, 0}, {w, 0}, {w, h}, {0, h}}};
+}
+
 const ControlRow* FindControl(ControlId id, int index) {
   for (const ControlRow& c : Table()) {
     if (c.id == id && c.index == index) return &c;

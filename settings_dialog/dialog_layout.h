@@ -1,6 +1,7 @@
 #pragma once
 // The dialog's controls as one table: kind, parent, position and size in layout pixels (96 DPI),
 // and the caption. Positions are relative to the parent's client area.
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -48,6 +49,14 @@ enum class ButtonShape {
   RightDiagonal,  // right edge from 30 px left of the top-right corner to the bottom-right corner
 };
 inline constexpr int kButtonDiagonalInset = 30;
+
+struct OutlinePoint {
+  int x, y;
+  bool operator==(const OutlinePoint&) const = default;
+};
+// The four corners of a button's outline, clockwise from the top-left, for a button of w x h
+// pixels whose diagonal edge is `inset` pixels wide.
+std::array<OutlinePoint, 4> ButtonOutline(ButtonShape shape, int w, int h, int inset);
 
 struct ControlRow {
   ControlId id;

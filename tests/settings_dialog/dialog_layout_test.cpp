@@ -97,6 +97,22 @@ TEST(DialogLayout, CaptionsShapesAndParents) {
   }
 }
 
+TEST(DialogLayout, OkAndCancelMeetAlongADiagonalGap) {
+  using P = OutlinePoint;
+  EXPECT_EQ(ButtonOutline(ButtonShape::RightDiagonal, 77, 29, 30), (std::array<P, 4>{P{0, 0}, {47, 0}, {77, 29}, {0, 29}}));
+  EXPECT_EQ(ButtonOutline(ButtonShape::LeftDiagonal, 77, 29, 30), (std::array<P, 4>{P{0, 0}, {77, 0}, {77, 29}, {30, 29}}));
+  EXPECT_EQ(ButtonOutline(ButtonShape::Rectangle, 61, 29, 30), (std::array<P, 4>{P{0, 0}, {61, 0}, {61, 29}, {0, 29}}));
+  // In the panel: OK's cut edge and cancel's cut edge run parallel, 5 pixels apart on every row,
+  // though the two rectangles overlap by 25 pixels.
+  const ControlRow* ok = FindControl(ControlId::BtnH1);
+  const ControlRow* cancel = FindControl(ControlId::BtnH3);
+  const auto o = ButtonOutline(ok->shape, ok->w, ok->h, kButtonDiagonalInset);
+  const auto c = ButtonOutline(cancel->shape, cancel->w, cancel->h, kButtonDiagonalInset);
+  EXPECT_EQ(ok->x + ok->w - cancel->x, 25);
+  EXPECT_EQ((cancel->x + c[0].x) - (ok->x + o[1].x), 5);  // top row
+  EXPECT_EQ((cancel->x + c[3].x) - (ok->x + o[2].x), 5);  // bottom row
+}
+
 TEST(DialogPictures, MarksAndCloseButton) {
   const Picture off = MakeMark(12, false), on = MakeMark(12, true);
   ASSERT_EQ(off.pixels.size(), 144u);

@@ -17,15 +17,10 @@ const OwnerButtonLook* LookOf(HWND button) {
 
 // The outline's corners, clockwise from the top-left, in client pixels.
 std::array<POINT, 4> Outline(ButtonShape shape, int w, int h, int inset) {
-  switch (shape) {
-    case ButtonShape::LeftDiagonal:
-      return {{{0, 0}, {w, 0}, {w, h}, {inset, h}}};
-    case ButtonShape::RightDiagonal:
-      return {{{0, 0}, {w - inset, 0}, {w, h}, {0, h}}};
-    case ButtonShape::Rectangle:
-      break;
-  }
-  return {{{0, 0}, {w, 0}, {w, h}, {0, h}}};
+  const auto corners = tavrin::dialog::ButtonOutline(shape, w, h, inset);
+  std::array<POINT, 4> points{};
+  for (size_t i = 0; i < corners.size(); ++i) points[i] = POINT{corners[i].x, corners[i].y};
+  return points;
 }
 
 void Line(HDC dc, POINT a, POINT b) {
