@@ -13,8 +13,10 @@ trap 'dialog_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' 
 dialog_prepare cancel
 dialog_start
 dialog_click 1 $(dialog_scene_button 9)
-dialog_click 3 $(dialog_cancel_button)
-dialog_wait_closed "after cancel"
+read -r cx cy <<<"$(dialog_cancel_button)"
+xdotool mousemove --sync "$cx" "$cy" mousedown 3
+dialog_wait_closed "after pressing cancel (the button still held)"  # acts on the press itself
+xdotool mouseup 3
 [ ! -e "$DIALOG_DIR/Tavrin.ini" ] || e2e_fail "cancel wrote the ini file"
 
 # The close picture: press, move off it, release elsewhere.
