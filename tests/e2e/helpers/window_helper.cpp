@@ -2,10 +2,14 @@
 // display settings' preview box (/p <hwnd>) or for a window whose caption keeps Tavrin out.
 //
 //   window-helper [--caption TEXT] [--pos X,Y] [--size WxH] [--report-after MS]
-//                 [--destroy-after MS] [--exit-after MS]
+//                 [--destroy-after MS] [--exit-after MS] [--wait-child MS]
+//
+// --wait-child MS: report as soon as the window has had a child for 500 ms (or after MS with
+// none); --destroy-after then counts from that report instead of from the start.
 //
 // Prints, one line each, flushed at once:
 //   hwnd <decimal handle>                     as soon as the window is shown
+//   desktop <decimal handle>                  the desktop window, right after
 //   child <class>|<caption>|<x>,<y>|<w>x<h>|<visible>|<pid>   for each child, at --report-after
 //   report done                                after the children
 //   destroyed                                  when it has destroyed its window (--destroy-after)
@@ -21,7 +25,10 @@ namespace {
 
 HWND g_window = nullptr;
 // Thread timers get their ids from the system.
-UINT_PTR g_reportTimer = 0, g_destroyTimer = 0, g_exitTimer = 0;
+UINT_PTR g_reportTimer = 0, g_destroyTimer = 0, g_exitTimer = 0, g_childTimer = 0;
+long g_destroyAfter = -1;
+long g_childWaited = 0, g_childSeen = -1, g_childLimit = 0;
+constexpr long kChildPoll = 100;
 
 BOOL CALLBACK ReportChild(HWND child, LPARAM parent) {
   if (GetParent(child) != reinterpret_cast<HWND>(parent)) return TRUE;  // direct children only
@@ -52,10 +59,20 @@ void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     if (g_window != nullptr) EnumChildWindows(g_window, ReportChild, reinterpret_cast<LPARAM>(g_window));
     std::printf("report done\n");
+    if (g_childTimer != 0 && g_destroyAfter >= 0) {
+      g_destroyTimer = SetTimer(nullptr, 0, static_cast<UINT>(g_destroyAfter), OnTimer);
+    }
   } else if (id == g_destroyTimer) {
     KillTimer(nullptr, id);
     if (g_window != nullptr) DestroyWindow(g_window);
     std::printf("destroyed\n");
+  } else if (id == g_childTimer) {
+    g_childWaited += kChildPoll;
+    if (g_childSeen < 0 && g_window != nullptr && GetWindow(g_window, GW_CHILD) != nullptr) g_childSeen = g_childWaited;
+    if ((g_childSeen >= 0 && g_childWaited - g_childSeen >= 500) || g_childWaited >= g_childLimit) {
+      KillTimer(nullptr, id);
+      g_reportTimer = SetTimer(nullptr, 0, 0, OnTimer);
+    }
   } else if (id == g_exitTimer) {
     PostQuitMessage(0);
   }
@@ -67,7 +84,7 @@ void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
 int main(int argc, char** argv) {
   std::string caption = "Tavrin test parent";
   int x = 50, y = 50, width = 400, height = 300;
-  long reportAfter = -1, destroyAfter = -1, exitAfter = 60000;
+  long reportAfter = -1, destroyAfter = -1, exitAfter = 60000, waitChild = -1;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     const char* value = argv[i + 1];
@@ -77,6 +94,7 @@ int main(int argc, char** argv) {
     else if (option == "--report-after") reportAfter = std::atol(value);
     else if (option == "--destroy-after") destroyAfter = std::atol(value);
     else if (option == "--exit-after") exitAfter = std::atol(value);
+    else if (option == "--wait-child") waitChild = std::atol(value);
     else {
       std::fprintf(stderr, "window-helper: unknown option %s\n", option.c_str());
       return 2;
@@ -98,10 +116,17 @@ int main(int argc, char** argv) {
   }
   UpdateWindow(g_window);
   std::printf("hwnd %lu\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(g_window) & 0xffffffffu));
+  std::printf("desktop %lu\n", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(GetDesktopWindow()) & 0xffffffffu));
   std::fflush(stdout);
 
-  if (reportAfter >= 0) g_reportTimer = SetTimer(nullptr, 0, static_cast<UINT>(reportAfter), OnTimer);
-  if (destroyAfter >= 0) g_destroyTimer = SetTimer(nullptr, 0, static_cast<UINT>(destroyAfter), OnTimer);
+  g_destroyAfter = destroyAfter;
+  if (waitChild >= 0) {
+    g_childLimit = waitChild;
+    g_childTimer = SetTimer(nullptr, 0, kChildPoll, OnTimer);
+  } else {
+    if (reportAfter >= 0) g_reportTimer = SetTimer(nullptr, 0, static_cast<UINT>(reportAfter), OnTimer);
+    if (destroyAfter >= 0) g_destroyTimer = SetTimer(nullptr, 0, static_cast<UINT>(destroyAfter), OnTimer);
+  }
   g_exitTimer = SetTimer(nullptr, 0, static_cast<UINT>(exitAfter), OnTimer);
 
   MSG msg;
