@@ -21,20 +21,13 @@ music_end() {
 
 # music_prepare NAME: a fresh folder with Tavrin.scr and Tavrin.fs1; sets MUSIC_DIR.
 music_prepare() {
-  MUSIC_DIR="$E2E_ROOT/music-$1"
-  rm -rf "$MUSIC_DIR"
-  mkdir -p "$MUSIC_DIR"
-  cp "$TAVRIN_WIN64_DIR/Tavrin.scr" "$MUSIC_DIR/"
-  if [ -f "$TAVRIN_WIN64_DIR/Tavrin.fs1" ]; then cp "$TAVRIN_WIN64_DIR/Tavrin.fs1" "$MUSIC_DIR/"; fi
+  MUSIC_DIR="$(e2e_workdir "music-$1")"
   cat >"$MUSIC_DIR/asound.conf" <<'EOF'
 </usr/share/alsa/alsa.conf>
 pcm.!default { type null }
 ctl.!default { type hw card 0 }
 EOF
 }
-
-# music_windows_path UNIXPATH: the path as the show sees it (Wine's Z: drive).
-music_windows_path() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 
 # music_write_wav FILE SECONDS: a 16-bit mono 8 kHz sine tone.
 music_write_wav() {
@@ -74,6 +67,7 @@ music_start() {
   (cd "$MUSIC_DIR" && ALSA_CONFIG_PATH="$MUSIC_DIR/asound.conf" WINEDEBUG="$1" \
      exec wine Tavrin.scr /s >"$MUSIC_DIR/wine.out" 2>"$MUSIC_DIR/wine.err") &
   MUSIC_PID=$!
+  e2e_track "$MUSIC_PID"
   local i
   for i in $(seq 1 600); do
     [ -n "$(music_show_windows)" ] && return 0

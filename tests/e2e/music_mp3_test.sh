@@ -13,7 +13,7 @@ trap 'music_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' E
 music_prepare mp3
 mkdir -p "$MUSIC_DIR/My Music"
 music_write_wav "$MUSIC_DIR/My Music/short tone.Mp3" 0.5
-mp3="$(music_windows_path "$MUSIC_DIR/My Music/short tone.Mp3")"
+mp3="$(e2e_winpath "$MUSIC_DIR/My Music/short tone.Mp3")"
 music_write_ini 2 0 "$mp3"
 
 music_start "-all,trace+mci"

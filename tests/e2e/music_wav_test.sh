@@ -11,7 +11,7 @@ trap 'music_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' E
 music_prepare wav
 mkdir -p "$MUSIC_DIR/My Music"
 music_write_wav "$MUSIC_DIR/My Music/short tone.wav" 0.5
-wav="$(music_windows_path "$MUSIC_DIR/My Music/short tone.wav")"
+wav="$(e2e_winpath "$MUSIC_DIR/My Music/short tone.wav")"
 music_write_ini 2 0 "$wav"
 
 music_start "-all,trace+winmm,trace+mci"
