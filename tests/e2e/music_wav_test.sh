@@ -18,6 +18,8 @@ music_start "-all,trace+winmm,trace+mci"
 sleep 3  # the half-second tone loops a few times meanwhile
 music_running || e2e_fail "the show ended by itself"
 
+grep -qF "waveOutGetNumDevs count: 1" "$MUSIC_DIR/wine.err" ||
+  e2e_fail "Wine saw no waveform output device (ALSA's null device: is libasound2 installed?)"
 # The sound started at the show's start: our file, asynchronous and looping (flags 9).
 [ "$(music_count "fdwSound=00000009")" -ge 1 ] || e2e_fail "no PlaySound with SND_ASYNC|SND_LOOP"
 wav_trace="$(printf '%s' "$wav" | sed 's/\\/\\\\/g')"
