@@ -336,6 +336,9 @@ void SettingsDialog::Run() {
 
 void SettingsDialog::Layout(int dpi) {
   dpi_ = dpi > 0 ? dpi : 96;
+  // The old fonts stay alive until the controls have been given the new ones.
+  const auto oldFont = std::move(font_);
+  const auto oldLinkFont = std::move(linkFont_);
   font_.reset(MakeFont(face_, kLabelHeight96, dpi_, false));
   linkFont_.reset(MakeFont(face_, kLabelHeight96, dpi_, true));
   placed_.clear();
