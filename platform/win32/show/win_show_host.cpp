@@ -142,6 +142,10 @@ void WinShowHost::PumpMessages() {
 void WinShowHost::ShowMessage(const std::string& text, MessageIcon icon) {
   const UINT style = MB_OK | (icon == MessageIcon::Exclamation ? MB_ICONEXCLAMATION : 0u);
   MessageBoxA(window_, text.c_str(), kProgramTitle, style);
+  // Keys must reach the show window again at once. Windows hands the activation back to the
+  // owner by itself; without a window manager (Wine on a bare X display) nobody does.
+  if (GetForegroundWindow() != window_) SetForegroundWindow(window_);
+  SetFocus(window_);
 }
 
 bool WinShowHost::InputPending() {

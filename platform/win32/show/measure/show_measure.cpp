@@ -9,6 +9,8 @@
 //       many seconds: formula 27 with the exponent EXPONENT (default 100000). A key or a button
 //       ends it; it prints how long the message waited before its handler ran and how long the
 //       stop took from there until the workers were joined and the process was about to end.
+//   tavrin-show-measure melt
+//       The melt, again and again; a key or a button ends it, with the same figures.
 //
 // Lines of the form "name value" go to standard output, for scripts.
 #include <windows.h>
@@ -130,6 +132,42 @@ int MeasureCycling(int frames) {
   return 0;
 }
 
+// Input during the melt: the handler's wait and the time to the end, as in the latency mode.
+class MeltStop : public ShowEvents {
+ public:
+  explicit MeltStop(StopTimingHost& host) : host_(host) {}
+  void Stop() {
+    host_.inputAtMs = host_.NowMs();
+    std::printf("message_wait_ms %ld\n", static_cast<long>(GetTickCount() - static_cast<DWORD>(GetMessageTime())));
+    std::fflush(stdout);
+    host_.EndProgram();
+  }
+  void OnKeyDown(int) override { Stop(); }
+  void OnMouseDown(int) override { Stop(); }
+  void OnTimer(int) override {}
+
+ private:
+  StopTimingHost& host_;
+};
+
+[[noreturn]] void MeasureMelt() {
+  SaverWindow window;
+  if (!window.Create(GetModuleHandleA(nullptr))) ExitProcess(3);
+  window.CaptureBackdrop();
+  StopTimingHost host(window.hwnd());
+  MeltStop stop(host);
+  window.SetEvents(&stop);
+  host.ShowSaverWindow();
+  std::printf("ready\n");
+  std::fflush(stdout);
+  for (;;) {
+    const double t = host.NowMs();
+    MeltTransition(host, ProcessRandom());
+    std::printf("melt_ms %.1f\n", host.NowMs() - t);
+    std::fflush(stdout);
+  }
+}
+
 [[noreturn]] void MeasureLatency(double exponent) {
   SaverWindow window;
   if (!window.Create(GetModuleHandleA(nullptr))) ExitProcess(3);
@@ -164,6 +202,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "cycle") return MeasureCycling(argc > 2 ? std::max(1, std::atoi(argv[2])) : 300);
   if (mode == "latency") MeasureLatency(argc > 2 ? std::atof(argv[2]) : 100000.0);
-  std::fprintf(stderr, "usage: tavrin-show-measure cycle [FRAMES] | latency [EXPONENT]\n");
+  if (mode == "melt") MeasureMelt();
+  std::fprintf(stderr, "usage: tavrin-show-measure cycle [FRAMES] | latency [EXPONENT] | melt\n");
   return 2;
 }

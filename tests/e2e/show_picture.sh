@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# `Tavrin.scr /s` draws on the screen exactly the picture tavrin-render makes of the same scene at
+# the screen's size, and what the system asks the window to repaint shows the desktop as it was
+# captured before the window appeared (the scene is not kept).
+#
+# The steady moment to look: a parameter file with a 16-entry palette leaves colour cycling
+# without room to shift, so the show puts up its "No frames to draw" box and the rendered picture
+# stays on the screen behind it until the box is answered.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/lib.sh"
+. "$here/show_common.sh"
+e2e_attach
+trap 'show_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+
+scene=3
+depth=60
+read -r width height <<<"$(xdpyinfo | awk '/dimensions:/ {split($2, s, "x"); print s[1], s[2]}')"
+
+show_prepare picture
+show_small_palette_params
+show_write_ini "$scene" 0 "$depth" 100
+"$TAVRIN_TOOLS_DIR/tavrin-render" --params "$SHOW_DIR/Tavrin.fs1" --size "${width}x${height}" --scene "$scene" \
+  --depth "$depth" --png "$SHOW_ARTIFACTS/show-picture-expected.png" >/dev/null || e2e_fail "tavrin-render failed"
+
+# Something on the desktop for the show to capture: a magenta field, gone again while the show runs.
+show_probe_background paint 100 100 300 200 ff00ff 8000
+show_start /s
+show_wait_window '"Tavrin"' 60 || e2e_fail "no 'No frames to draw' box within 60 s"
+sleep 0.5
+shot="$(show_screenshot show-picture-steady)"
+
+# The box's own rectangle is left out of the comparison.
+box="$(show_windows '"Tavrin"' | head -n1)"
+info="$(xwininfo -id "$box")"
+bx="$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")"
+by="$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")"
+bw="$(awk '/Width:/ {print $2}' <<<"$info")"
+bh="$(awk '/Height:/ {print $2}' <<<"$info")"
+mask=(-fill black -draw "rectangle $bx,$by $((bx + bw - 1)),$((by + bh - 1))")
+convert "$shot" -alpha off "${mask[@]}" "$SHOW_ARTIFACTS/show-picture-got-masked.png"
+convert "$SHOW_ARTIFACTS/show-picture-expected.png" -alpha off "${mask[@]}" "$SHOW_ARTIFACTS/show-picture-expected-masked.png"
+# Exact on a 24-bit display; a 1 % fuzz only forgives a display that rounds channels.
+differing="$(compare -metric AE -fuzz 1% "$SHOW_ARTIFACTS/show-picture-got-masked.png" \
+  "$SHOW_ARTIFACTS/show-picture-expected-masked.png" "$SHOW_ARTIFACTS/show-picture-diff.png" 2>&1 || true)"
+[ "$differing" = 0 ] || e2e_fail "the screen differs from tavrin-render's picture in $differing pixels (see $SHOW_ARTIFACTS)"
+echo "the show drew scene $scene at depth $depth exactly as tavrin-render (${width}x${height}, box ${bw}x${bh} left out)"
+
+# The paint field is gone by now; ask the show to repaint a part that covers it and a part beside it.
+sleep 8
+show_probe invalidate 150 150 300 100 | grep -q "invalidated 1" || e2e_fail "could not ask the show window to repaint"
+sleep 0.5
+shot="$(show_screenshot show-picture-repainted)"
+magenta="$(show_pixel_count "$shot" 250x50+150+150 '#ff00ff')"
+black="$(show_pixel_count "$shot" 50x100+400+150 '#000000')"
+[ "$magenta" = 12500 ] || e2e_fail "the repainted part shows $magenta of 12500 pixels of the captured magenta field"
+[ "$black" = 5000 ] || e2e_fail "the repainted part beside the field shows $black of 5000 pixels of the captured black desktop"
+# Outside the repainted rectangle the scene stays.
+convert "$shot" -alpha off "${mask[@]}" -fill black -draw "rectangle 150,150 449,249" "$SHOW_ARTIFACTS/show-picture-after.png"
+convert "$SHOW_ARTIFACTS/show-picture-expected-masked.png" -fill black -draw "rectangle 150,150 449,249" \
+  "$SHOW_ARTIFACTS/show-picture-expected-after.png"
+differing="$(compare -metric AE -fuzz 1% "$SHOW_ARTIFACTS/show-picture-after.png" "$SHOW_ARTIFACTS/show-picture-expected-after.png" null: 2>&1 || true)"
+[ "$differing" = 0 ] || e2e_fail "the repaint changed $differing pixels outside the repainted rectangle"
+echo "a repaint shows the desktop captured before the show, not the scene"
+
+# The box is answered (Return presses its OK button); the show goes on with the melt and the next
+# scene until a key ends it. Wine without a window manager takes a while to take a closed box down:
+# the key is pressed once its X window is gone.
+xdotool key Return
+for i in $(seq 1 100); do xwininfo -id "$box" >/dev/null 2>&1 || break; sleep 0.1; done
+! xwininfo -id "$box" >/dev/null 2>&1 || e2e_fail "the message box did not close on Return"
+sleep 0.5
+kill -0 "$SHOW_PID" 2>/dev/null || e2e_fail "the show ended when its message box was answered"
+xdotool key space
+ms="$(show_expect_gone_within 1000)"
+echo "after the box, a key ended the show within ${ms} ms"
