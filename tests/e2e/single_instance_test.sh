@@ -9,11 +9,19 @@ dir="$(e2e_workdir single-instance)"
 e2e_helper window-helper "$dir/parent.out" --size 200x150 --exit-after 60000
 hwnd="$(e2e_wait_line "$dir/parent.out" '^hwnd ' 20 | awk '{print $2}')"
 
-# Control: without a blocking window the preview stays up.
-e2e_scr "$dir" "$dir/control.out" /p "$hwnd"
-e2e_expect_alive "$E2E_PID" 3 "preview with no blocking window"
-kill -9 "$E2E_PID"
-wait "$E2E_PID" 2>/dev/null || true
+# Controls: without a blocking window the preview, the show and the settings dialog stay up,
+# so their ending at once below is the guard's doing.
+for args in "/p $hwnd" "/s" "/c"; do
+  # shellcheck disable=SC2086
+  e2e_scr "$dir" "$dir/control.out" $args
+  e2e_expect_alive "$E2E_PID" 3 "'$args' with no blocking window"
+  kill -9 "$E2E_PID"
+  wait "$E2E_PID" 2>/dev/null || true
+done
+for caption in Tavrin_main Tavrin_setting; do
+  for i in $(seq 50); do e2e_window_exists "$caption" || break; sleep 0.1; done
+  e2e_window_exists "$caption" && e2e_fail "a window captioned $caption outlived its process"
+done
 
 for caption in Tavrin_main Tavrin_setting; do
   e2e_helper window-helper "$dir/$caption.out" --caption "$caption" --pos 300,300 --size 50x50 --exit-after 60000
