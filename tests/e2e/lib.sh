@@ -14,6 +14,23 @@
 #
 # After e2e_attach: DISPLAY, WINEPREFIX, WINEDEBUG=-all, WINEDLLOVERRIDES are exported;
 # E2E_ROOT is the run's temporary folder.
+#
+# Writing a test: a file tests/e2e/<name>_test.sh becomes the CTest test e2e_<name> by itself.
+#
+#   #!/usr/bin/env bash
+#   set -euo pipefail
+#   . "$(dirname "$0")/lib.sh"
+#   e2e_attach                                   # display + prefix; kills what you start at exit
+#   dir="$(e2e_workdir my-case)"                 # fresh folder with Tavrin.scr and Tavrin.fs1
+#   e2e_scr "$dir" "$dir/out.txt" /p 1234        # words, joined with blanks as Windows passes them
+#   e2e_expect_exit "$E2E_PID" 10 "what it is"   # or e2e_expect_alive PID SECONDS WHAT
+#   echo "my case: passed"
+#
+# Functions: e2e_workdir, e2e_winpath, e2e_scr, e2e_helper (tests/e2e/helpers/*.exe, built by the
+# Windows preset), e2e_track, e2e_wait_line, e2e_alive, e2e_wait_exit, e2e_expect_exit,
+# e2e_expect_alive, e2e_window_ids, e2e_window_exists, e2e_wait_window, e2e_screenshot,
+# e2e_pixel, e2e_key, e2e_click, e2e_fail, e2e_log; for other scripts e2e_start_xvfb,
+# e2e_make_prefix, e2e_wine_env. Each says below what it takes.
 
 E2E_DISPLAY="${TAVRIN_E2E_DISPLAY:-:41}"
 E2E_SCREEN="${TAVRIN_E2E_SCREEN:-1024x768}"
