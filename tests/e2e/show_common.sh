@@ -29,12 +29,10 @@ show_windows() {
 
 # show_prepare NAME: a fresh folder with Tavrin.scr and the shipped Tavrin.fs1; sets SHOW_DIR.
 show_prepare() {
-  SHOW_DIR="$E2E_ROOT/show-$1"
-  rm -rf "$SHOW_DIR"
-  mkdir -p "$SHOW_DIR" "$SHOW_ARTIFACTS"
-  cp "$TAVRIN_WIN64_DIR/Tavrin.scr" "$SHOW_DIR/"
-  cp "$TAVRIN_WIN64_DIR/Tavrin.fs1" "$SHOW_DIR/" || e2e_fail "no Tavrin.fs1 in $TAVRIN_WIN64_DIR"
-  [ -x "$TAVRIN_WIN64_DIR/e2e-helpers/show-probe.exe" ] || e2e_fail "no show-probe.exe in $TAVRIN_WIN64_DIR/e2e-helpers"
+  SHOW_DIR="$(e2e_workdir "show-$1")"
+  mkdir -p "$SHOW_ARTIFACTS"
+  [ -f "$SHOW_DIR/Tavrin.fs1" ] || e2e_fail "no Tavrin.fs1 in $TAVRIN_WIN64_DIR"
+  [ -f "$TAVRIN_WIN64_DIR/e2e-helpers/show-probe.exe" ] || e2e_fail "no show-probe.exe in $TAVRIN_WIN64_DIR/e2e-helpers"
 }
 
 # show_write_ini SCENE MODE DEPTH CYCLE: the settings of the test's show (random depth off, no
@@ -65,38 +63,63 @@ EOF
   "$tools/tavrin-params" build "$SHOW_DIR/small.json" "$SHOW_DIR/Tavrin.fs1" || e2e_fail "tavrin-params build failed"
 }
 
-# show_start ARGS...: starts Tavrin.scr with ARGS in SHOW_DIR and waits up to 30 s for its window.
+# show_start [ARG]: starts Tavrin.scr in SHOW_DIR (with ARG as its argument text; none for an
+# empty command line) and waits up to 30 s for its window.
 show_start() {
-  (cd "$SHOW_DIR" && exec wine Tavrin.scr "$@" >"$SHOW_DIR/wine.out" 2>"$SHOW_DIR/wine.err") &
-  SHOW_PID=$!
+  e2e_scr "$SHOW_DIR" "$SHOW_DIR/wine.out" "$@"
+  SHOW_PID="$E2E_PID"
   show_wait_window '"Tavrin_main"' 30 || e2e_fail "no window 'Tavrin_main' within 30 s (Tavrin.scr $*)"
 }
 
-# show_wait_window PATTERN SECONDS: waits for a top-level window; false when it did not come or the
-# show ended first.
+# show_viewable_window PATTERN: the X id of the first mapped top-level window whose quoted name
+# matches (a window Wine has made but not yet shown, or is taking down, does not count).
+show_viewable_window() {
+  local id
+  for id in $(show_windows "$1"); do
+    if xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# show_wait_window PATTERN SECONDS: waits for such a window; false when it did not come. Fails the
+# test when the show ends first.
 show_wait_window() {
   local i
   for i in $(seq 1 $(($2 * 10))); do
-    [ -n "$(show_windows "$1" | head -n1)" ] && return 0
+    show_viewable_window "$1" >/dev/null && return 0
     kill -0 "$SHOW_PID" 2>/dev/null || e2e_fail "Tavrin.scr ended while waiting for $1"
     sleep 0.1
   done
   return 1
 }
 
+# show_heavy_params: the shipped parameters with the file's own scene made very costly: Newton's
+# method for z^n + 1 = 0 with n = 100000, so every band takes many seconds. The ini file must pick
+# a scene outside 0..13 for the show to draw the file's own scene.
+show_heavy_params() {
+  local tools="${TAVRIN_TOOLS_DIR:?TAVRIN_TOOLS_DIR is not set}"
+  "$tools/tavrin-params" dump "$TAVRIN_WIN64_DIR/Tavrin.fs1" >"$SHOW_DIR/shipped.json" || e2e_fail "tavrin-params dump failed"
+  python3 - "$SHOW_DIR/shipped.json" "$SHOW_DIR/heavy.json" <<'EOF' || e2e_fail "could not write the heavy scene"
+import json, sys
+params = json.load(open(sys.argv[1]))
+params.update({"FormulaId": 27, "P1Re": 100000, "P1Im": 0, "XMin": -1.5, "XMax": 1.5, "YMin": -1.125, "YMax": 1.125})
+json.dump(params, open(sys.argv[2], "w"))
+EOF
+  "$tools/tavrin-params" build "$SHOW_DIR/heavy.json" "$SHOW_DIR/Tavrin.fs1" || e2e_fail "tavrin-params build failed"
+}
+
 # show_probe ARGS...: runs show-probe.exe and prints its output.
 show_probe() { wine "$TAVRIN_WIN64_DIR/e2e-helpers/show-probe.exe" "$@"; }
 
-# show_probe_background ARGS...: the same, left running (paint and cover windows).
+# show_probe_background ARGS...: the same, left running (paint and cover windows); returns when
+# its window is up.
 show_probe_background() {
-  wine "$TAVRIN_WIN64_DIR/e2e-helpers/show-probe.exe" "$@" >"$SHOW_DIR/probe.out" 2>&1 &
-  SHOW_PROBE_PIDS+=($!)
-  local i
-  for i in $(seq 1 300); do
-    grep -q shown "$SHOW_DIR/probe.out" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  e2e_fail "show-probe $1 did not show its window"
+  e2e_helper show-probe "$SHOW_DIR/probe.out" "$@"
+  SHOW_PROBE_PIDS+=("$E2E_PID")
+  e2e_wait_line "$SHOW_DIR/probe.out" '^shown' 30 >/dev/null
 }
 
 # show_screenshot NAME: the whole screen into the artifacts folder; prints the file's path.
@@ -112,14 +135,16 @@ show_expect_alive_for() {
   kill -0 "$SHOW_PID" 2>/dev/null || e2e_fail "the show ended although it should still run"
 }
 
-# show_expect_gone_within MS: the show's process must be gone within MS milliseconds of now;
-# prints how long it took.
-show_expect_gone_within() {
-  local start end
+# show_input_ends_show MS XDOTOOL-ARGS...: gives the input with xdotool; the show's process must be
+# gone within MS milliseconds of the moment the input started. Prints how long it took.
+show_input_ends_show() {
+  local limit="$1" start end
+  shift
   start=$(date +%s%N)
+  xdotool "$@"
   while kill -0 "$SHOW_PID" 2>/dev/null; do
     end=$(date +%s%N)
-    [ $(((end - start) / 1000000)) -le "$1" ] || e2e_fail "the show still runs $1 ms after the input"
+    [ $(((end - start) / 1000000)) -le "$limit" ] || e2e_fail "the show still runs $limit ms after 'xdotool $*'"
     sleep 0.005
   done
   end=$(date +%s%N)

@@ -31,7 +31,7 @@ sleep 0.5
 shot="$(show_screenshot show-picture-steady)"
 
 # The box's own rectangle is left out of the comparison.
-box="$(show_windows '"Tavrin"' | head -n1)"
+box="$(show_viewable_window '"Tavrin"')"
 info="$(xwininfo -id "$box")"
 bx="$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")"
 by="$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")"
@@ -48,7 +48,7 @@ echo "the show drew scene $scene at depth $depth exactly as tavrin-render (${wid
 
 # The paint field is gone by now; ask the show to repaint a part that covers it and a part beside it.
 sleep 8
-show_probe invalidate 150 150 300 100 | grep -q "invalidated 1" || e2e_fail "could not ask the show window to repaint"
+show_probe invalidate 150 150 300 100 | grep -q "^invalidated 1" || e2e_fail "could not ask the show window to repaint"
 sleep 0.5
 shot="$(show_screenshot show-picture-repainted)"
 magenta="$(show_pixel_count "$shot" 250x50+150+150 '#ff00ff')"
@@ -71,6 +71,5 @@ for i in $(seq 1 100); do xwininfo -id "$box" >/dev/null 2>&1 || break; sleep 0.
 ! xwininfo -id "$box" >/dev/null 2>&1 || e2e_fail "the message box did not close on Return"
 sleep 0.5
 kill -0 "$SHOW_PID" 2>/dev/null || e2e_fail "the show ended when its message box was answered"
-xdotool key space
-ms="$(show_expect_gone_within 1000)"
+ms="$(show_input_ends_show 1000 key space)"
 echo "after the box, a key ended the show within ${ms} ms"

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# A band that costs many seconds (the file's own scene: formula 27 with an exponent of 100000)
+# does not make the show deaf: the window keeps handling input while the band computes, and a key,
+# or in a second run a click, ends the process within a second, long before the band is done.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/lib.sh"
+. "$here/show_common.sh"
+e2e_attach
+trap 'show_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+
+heavy_run() {
+  local name="$1"
+  shift
+  show_prepare "$name"
+  show_heavy_params
+  show_write_ini 99 0 50 100
+  show_start /s
+  sleep 4
+  # The first band is still computing: its lines show the captured (black) desktop, not a picture.
+  local shot top
+  shot="$(show_screenshot "show-heavy-$name")"
+  top="$(show_pixel_count "$shot" "$(xdpyinfo | awk '/dimensions:/ {split($2, s, "x"); print s[1]}')x4+0+0" '#000000')"
+  [ "$top" -gt 0 ] && [ "$top" = "$(($(xdpyinfo | awk '/dimensions:/ {split($2, s, "x"); print s[1]}') * 4))" ] ||
+    e2e_fail "$name: the first band was already drawn after 4 s; the scene is not heavy enough to show anything"
+  local ms
+  ms="$(show_input_ends_show 1000 "$@")"
+  echo "$name: 'xdotool $*' during a band of many seconds ended the show within ${ms} ms"
+}
+
+heavy_run key key x
+heavy_run click click 1

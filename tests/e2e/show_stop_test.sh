@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Ending the show: moving the mouse never ends it; a key press ends the process within a second,
+# and so, in a run of its own, does a mouse click (the left and, in a third run, the right button).
+# Each run is looked at while the scene renders or cycles, where the show handles its input.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/lib.sh"
+. "$here/show_common.sh"
+e2e_attach
+trap 'show_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+
+# stop_run NAME INPUT...: a show of scene 5 (depth 40, a long cycling run); the mouse wanders over
+# it for a while without ending it, then INPUT (xdotool arguments) must end it within a second.
+stop_run() {
+  local name="$1"
+  shift
+  show_prepare "$name"
+  show_write_ini 5 0 40 1000
+  show_start /s
+  sleep 2
+  local xy
+  for xy in "100 100" "900 700" "512 384" "20 740" "1000 20" "512 384"; do
+    # shellcheck disable=SC2086
+    xdotool mousemove $xy
+    sleep 0.25
+  done
+  show_expect_alive_for 1500
+  local ms
+  ms="$(show_input_ends_show 1000 "$@")"
+  echo "$name: the mouse moved without ending the show; 'xdotool $*' ended it within ${ms} ms"
+}
+
+stop_run key key x
+stop_run left-button click 1
+stop_run right-button click 3
