@@ -10,6 +10,9 @@ SaverWindow::~SaverWindow() {
 bool SaverWindow::Create(HINSTANCE instance) {
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
+  // A DC of its own: the show draws onto the window a hundred thousand times per melt, and a DC
+  // kept for the window's life spares a GetDC/ReleaseDC pair each time.
+  wc.style = CS_OWNDC;
   wc.lpfnWndProc = &SaverWindow::Procedure;
   wc.hInstance = instance;
   wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));

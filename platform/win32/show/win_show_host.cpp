@@ -38,7 +38,24 @@ bool Clip(int32_t& x, int32_t& y, int32_t& w, int32_t& h, int32_t maxW, int32_t 
 
 }  // namespace
 
+class WinShowHost::DrawingDc {
+ public:
+  explicit DrawingDc(const WinShowHost& host)
+      : window_(host.ownDc_ ? nullptr : host.window_), dc_(host.ownDc_ ? host.ownDc_ : GetDC(host.window_)) {}
+  DrawingDc(const DrawingDc&) = delete;
+  DrawingDc& operator=(const DrawingDc&) = delete;
+  ~DrawingDc() {
+    if (window_ && dc_) ReleaseDC(window_, dc_);
+  }
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;  // set only when the DC was borrowed
+  HDC dc_;
+};
+
 WinShowHost::WinShowHost(HWND window) : window_(window) {
+  if (window_ && (GetClassLongPtrA(window_, GCL_STYLE) & CS_OWNDC)) ownDc_ = GetDC(window_);
   LARGE_INTEGER frequency{};
   QueryPerformanceFrequency(&frequency);
   counterToMs_ = frequency.QuadPart > 0 ? 1000.0 / static_cast<double>(frequency.QuadPart) : 0.0;
@@ -52,6 +69,7 @@ WinShowHost::~WinShowHost() {
   for (auto& [id, on] : timers_)
     if (on) KillTimer(window_, static_cast<UINT_PTR>(id));
   surfaces_.clear();
+  if (ownDc_) ReleaseDC(window_, ownDc_);  // a no-op for a window's own DC, but the pair stays whole
   timeEndPeriod(1);
 }
 
@@ -117,7 +135,7 @@ void WinShowHost::CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width
   width = std::min(width, s.width);
   height = std::min(height, s.height);
   if (width <= 0 || height <= 0) return;
-  WindowDcGuard dc(window_);
+  DrawingDc dc(*this);
   if (dc.get()) BitBlt(dc.get(), x, y, width, height, s.dc.get(), 0, 0, SRCCOPY);
 }
 
@@ -125,12 +143,21 @@ void WinShowHost::CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t 
   // Only pixels of the window are copied: the source is clipped to the client area and the
   // target follows it (GDI clips the target itself).
   int32_t movedX = 0, movedY = 0;
-  if (!Clip(x, y, width, height, ClientWidth(), ClientHeight(), movedX, movedY)) return;
-  WindowDcGuard dc(window_);
+  RECT client{};
+  if (!GetClientRect(window_, &client)) return;
+  if (!Clip(x, y, width, height, client.right, client.bottom, movedX, movedY)) return;
+  DrawingDc dc(*this);
   if (dc.get()) BitBlt(dc.get(), toX + movedX, toY + movedY, width, height, dc.get(), x, y, SRCCOPY);
 }
 
 void WinShowHost::PumpMessages() {
+  // The melt asks after every one of its hundred thousand block moves. A look at the queue costs
+  // next to nothing on Windows but a round trip to the server under Wine (some 20 us), which alone
+  // would make the melt several times slower than its pace; so the queue is looked at no more
+  // than once per millisecond, and input waits at most that long for its turn.
+  const double now = NowMs();
+  if (now - lastPumpMs_ < kMinPumpGapMs) return;
+  lastPumpMs_ = now;
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) continue;  // the show ends through its window, never by a quit
@@ -168,7 +195,7 @@ void WinShowHost::SleepUntilMs(double when) {
 
 double WinShowHost::FrameIntervalMs() {
   if (frameIntervalMs_ <= 0) {
-    WindowDcGuard dc(window_);
+    DrawingDc dc(*this);
     const int hz = dc.get() ? GetDeviceCaps(dc.get(), VREFRESH) : 0;
     // 0 and 1 mean "the hardware's default": take the common 60 Hz.
     frameIntervalMs_ = 1000.0 / (hz > 1 ? hz : 60);

@@ -76,11 +76,17 @@ class WinShowHost : public ShowHost {
   // not timer ticks, which wait for the show's next pump.
   void DispatchDuringComputation();
 
+  // The window's DC for drawing: its own DC for the window's life when its class has CS_OWNDC
+  // (the saver window's has), otherwise borrowed per drawing call.
+  class DrawingDc;
   HWND window_;
+  HDC ownDc_ = nullptr;
   std::map<SurfaceId, std::unique_ptr<Surface>> surfaces_;
   SurfaceId nextId_ = 1;
   std::map<int, bool> timers_;
   double counterToMs_ = 0;
+  static constexpr double kMinPumpGapMs = 1.0;
+  double lastPumpMs_ = -1e300;
   double frameIntervalMs_ = 0;  // 0 until asked
 
   // The running computation, if any.

@@ -132,6 +132,31 @@ int MeasureCycling(int frames) {
   return 0;
 }
 
+// Where the melt's time goes: block copies, message pumps, sleeps.
+class MeltTimingHost : public StopTimingHost {
+ public:
+  using StopTimingHost::StopTimingHost;
+  double copyMs = 0, pumpMs = 0, sleepMs = 0;
+  long moves = 0;
+  void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) override {
+    const double t = NowMs();
+    StopTimingHost::CopyWithinWindow(x, y, width, height, toX, toY);
+    copyMs += NowMs() - t;
+    ++moves;
+  }
+  void PumpMessages() override {
+    const double t = NowMs();
+    StopTimingHost::PumpMessages();
+    pumpMs += NowMs() - t;
+  }
+  void SleepUntilMs(double when) override {
+    const double t = NowMs();
+    StopTimingHost::SleepUntilMs(when);
+    sleepMs += NowMs() - t;
+  }
+  void Reset() { copyMs = pumpMs = sleepMs = 0, moves = 0; }
+};
+
 // Input during the melt: the handler's wait and the time to the end, as in the latency mode.
 class MeltStop : public ShowEvents {
  public:
@@ -154,16 +179,19 @@ class MeltStop : public ShowEvents {
   SaverWindow window;
   if (!window.Create(GetModuleHandleA(nullptr))) ExitProcess(3);
   window.CaptureBackdrop();
-  StopTimingHost host(window.hwnd());
+  MeltTimingHost host(window.hwnd());
   MeltStop stop(host);
   window.SetEvents(&stop);
   host.ShowSaverWindow();
   std::printf("ready\n");
   std::fflush(stdout);
   for (;;) {
-    const double t = host.NowMs();
+    const double t = host.NowMs(), cpu = CpuMs();
+    host.Reset();
     MeltTransition(host, ProcessRandom());
-    std::printf("melt_ms %.1f\n", host.NowMs() - t);
+    std::printf("melt_ms %.1f cpu_ms %.1f moves %ld copy_us_per_move %.2f pump_us_per_move %.2f sleep_ms %.1f\n",
+                host.NowMs() - t, CpuMs() - cpu, host.moves, 1000 * host.copyMs / host.moves,
+                1000 * host.pumpMs / host.moves, host.sleepMs);
     std::fflush(stdout);
   }
 }
