@@ -135,16 +135,17 @@ show_expect_alive_for() {
   kill -0 "$SHOW_PID" 2>/dev/null || e2e_fail "the show ended although it should still run"
 }
 
-# show_input_ends_show MS XDOTOOL-ARGS...: gives the input with xdotool; the show's process must be
-# gone within MS milliseconds of the moment the input started. Prints how long it took.
+# show_input_ends_show MS COMMAND...: runs the command that gives the show its input (xdotool ...,
+# show_probe close); the show's process must be gone within MS milliseconds of the moment the
+# command started. Prints how long it took.
 show_input_ends_show() {
   local limit="$1" start end
   shift
   start=$(date +%s%N)
-  xdotool "$@"
+  "$@" >/dev/null
   while kill -0 "$SHOW_PID" 2>/dev/null; do
     end=$(date +%s%N)
-    [ $(((end - start) / 1000000)) -le "$limit" ] || e2e_fail "the show still runs $limit ms after 'xdotool $*'"
+    [ $(((end - start) / 1000000)) -le "$limit" ] || e2e_fail "the show still runs $limit ms after '$*'"
     sleep 0.005
   done
   end=$(date +%s%N)

@@ -19,7 +19,7 @@ cursor_run() {
   seen="$(show_probe cursor | tr -d "\r")"
   grep -qx 'foreground Tavrin_main' <<<"$seen" || e2e_fail "$1: the show window is not in front ($seen)"
   grep -qx "cursor $2" <<<"$seen" || e2e_fail "$1: expected the cursor $2, probe saw: $seen"
-  show_input_ends_show 1000 key x >/dev/null
+  show_input_ends_show 1000 xdotool key x >/dev/null
   echo "$1: cursor $2 during the show"
 }
 

@@ -24,7 +24,7 @@ heavy_run() {
   [ "$top" -gt 0 ] && [ "$top" = "$(($(xdpyinfo | awk '/dimensions:/ {split($2, s, "x"); print s[1]}') * 4))" ] ||
     e2e_fail "$name: the first band was already drawn after 4 s; the scene is not heavy enough to show anything"
   local ms
-  ms="$(show_input_ends_show 1000 "$@")"
+  ms="$(show_input_ends_show 1000 xdotool "$@")"
   echo "$name: 'xdotool $*' during a band of many seconds ended the show within ${ms} ms"
 }
 

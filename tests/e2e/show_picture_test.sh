@@ -71,5 +71,5 @@ for i in $(seq 1 100); do xwininfo -id "$box" >/dev/null 2>&1 || break; sleep 0.
 ! xwininfo -id "$box" >/dev/null 2>&1 || e2e_fail "the message box did not close on Return"
 sleep 0.5
 kill -0 "$SHOW_PID" 2>/dev/null || e2e_fail "the show ended when its message box was answered"
-ms="$(show_input_ends_show 1000 key space)"
+ms="$(show_input_ends_show 1000 xdotool key space)"
 echo "after the box, a key ended the show within ${ms} ms"

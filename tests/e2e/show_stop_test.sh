@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Ending the show: moving the mouse never ends it; a key press ends the process within a second,
-# and so, in a run of its own, does a mouse click (the left and, in a third run, the right button).
-# Each run is looked at while the scene renders or cycles, where the show handles its input.
+# and so, in a run of its own, does a mouse click (the left and, in a third run, the right button),
+# and so does the system closing the window (WM_CLOSE: the unload path). Each run is looked at
+# while the scene renders or cycles, where the show handles its input.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
@@ -9,11 +10,11 @@ here="$(cd "$(dirname "$0")" && pwd)"
 e2e_attach
 trap 'show_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
 
-# stop_run NAME INPUT...: a show of scene 5 (depth 40, a long cycling run); the mouse wanders over
-# it for a while without ending it, then INPUT (xdotool arguments) must end it within a second.
+# stop_run NAME MS COMMAND...: a show of scene 5 (depth 40, a long cycling run); the mouse wanders
+# over it for a while without ending it, then COMMAND's input must end it within MS milliseconds.
 stop_run() {
-  local name="$1"
-  shift
+  local name="$1" limit="$2"
+  shift 2
   show_prepare "$name"
   show_write_ini 5 0 40 1000
   show_start /s
@@ -26,10 +27,12 @@ stop_run() {
   done
   show_expect_alive_for 1500
   local ms
-  ms="$(show_input_ends_show 1000 "$@")"
-  echo "$name: the mouse moved without ending the show; 'xdotool $*' ended it within ${ms} ms"
+  ms="$(show_input_ends_show "$limit" "$@")"
+  echo "$name: the mouse moved without ending the show; '$*' ended it within ${ms} ms"
 }
 
-stop_run key key x
-stop_run left-button click 1
-stop_run right-button click 3
+stop_run key 1000 xdotool key x
+stop_run left-button 1000 xdotool click 1
+stop_run right-button 1000 xdotool click 3
+# The probe is a Wine program of its own: its start-up counts too.
+stop_run system-close 5000 show_probe close

@@ -9,6 +9,8 @@
 //   show-probe cover X Y W H RRGGBB MS
 //       The same as a topmost window, so it lies over the show's window; when it goes, the part it
 //       covered is uncovered again.
+//   show-probe close
+//       Posts WM_CLOSE to the show window, as the system does when it closes a program's window.
 //   show-probe invalidate X Y W H
 //       Asks the show window ("Tavrin_main") to repaint that part of its client area, as the system
 //       does when a part of it is uncovered without a compositor keeping its pixels.
@@ -91,6 +93,18 @@ int Cursor() {
   return 0;
 }
 
+int Close() {
+  HWND show = FindWindowA(nullptr, "Tavrin_main");
+  if (!show) {
+    std::printf("no show window\n");
+    return 4;
+  }
+  const BOOL ok = PostMessageA(show, WM_CLOSE, 0, 0);
+  std::printf("closed %d\n", ok ? 1 : 0);
+  std::fflush(stdout);
+  return ok ? 0 : 3;
+}
+
 int Invalidate(int argc, char** argv) {
   if (argc < 6) return 2;
   HWND show = FindWindowA(nullptr, "Tavrin_main");
@@ -114,6 +128,7 @@ int main(int argc, char** argv) {
   if (mode == "paint") return ShowWindowFor(false, argc, argv);
   if (mode == "cover") return ShowWindowFor(true, argc, argv);
   if (mode == "invalidate") return Invalidate(argc, argv);
-  std::fprintf(stderr, "usage: show-probe cursor | paint|cover X Y W H RRGGBB MS | invalidate X Y W H\n");
+  if (mode == "close") return Close();
+  std::fprintf(stderr, "usage: show-probe cursor | close | paint|cover X Y W H RRGGBB MS | invalidate X Y W H\n");
   return 2;
 }
