@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Figures of the real show window under Wine on a virtual display, at the screen sizes given:
+# CPU time per colour-cycling frame (the program's own and the X server's), the melt's pace and
+# CPU time, and how fast a key or a click ends the show during a band of many seconds.
+#
+#   bash platform/win32/show/measure/run_show_measure.sh [WxH ...]     (default 1920x1080 3840x2160)
+#
+# Environment: TAVRIN_WIN64_DIR (default build/windows-x64) with measure/tavrin-show-measure.exe,
+# TAVRIN_E2E_DISPLAY (default :42) for the Xvfb it starts. Not a test: it prints figures.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../../../.." && pwd)"
+. "$root/tests/e2e/lib.sh"
+win64="${TAVRIN_WIN64_DIR:-$root/build/windows-x64}"
+program="$win64/measure/tavrin-show-measure.exe"
+[ -f "$program" ] || e2e_fail "no $program: build the windows-x64 preset"
+display="${TAVRIN_E2E_DISPLAY:-:42}"
+work="$(mktemp -d /tmp/tavrin-measure.XXXXXX)"
+xvfb=""
+finish() {
+  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap finish EXIT
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+ms_now() { echo $(($(date +%s%N) / 1000000)); }
+
+# wait_ready FILE PID: until the program says "ready".
+wait_ready() {
+  local i
+  for i in $(seq 1 600); do
+    grep -q '^ready' "$1" 2>/dev/null && return 0
+    kill -0 "$2" 2>/dev/null || e2e_fail "the program ended before it was ready"
+    sleep 0.1
+  done
+  e2e_fail "the program was not ready within 60 s"
+}
+
+# stop_and_time PID COMMAND...: prints the ms from the input to the process being gone.
+stop_and_time() {
+  local pid="$1" start
+  shift
+  start=$(ms_now)
+  "$@"
+  while kill -0 "$pid" 2>/dev/null; do sleep 0.002; done
+  echo $(($(ms_now) - start))
+}
+
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1920x1080 3840x2160)
+for size in "${sizes[@]}"; do
+  [ -z "$xvfb" ] || { kill "$xvfb"; wait "$xvfb" 2>/dev/null || true; xvfb=""; }
+  e2e_start_xvfb "$display" "$size"
+  xvfb="$E2E_XVFB_PID"
+  export DISPLAY="$display"
+  [ -d "$work/prefix" ] || e2e_make_prefix "$work/prefix"
+  export WINEPREFIX="$work/prefix"
+  e2e_wine_env
+  echo "== $size"
+
+  # Colour cycling: 300 frames.
+  x0=$(cpu_ticks "$xvfb")
+  wine "$program" cycle 300 | tr -d '\r' | sed 's/^/cycle /'
+  x1=$(cpu_ticks "$xvfb")
+  echo "cycle xserver_cpu_ms_per_frame $(awk -v t=$((x1 - x0)) 'BEGIN {printf "%.2f", t * 10 / 300}')"
+
+  # The melt, twice, then a key.
+  wine "$program" melt >"$work/melt.out" 2>&1 &
+  pid=$!
+  wait_ready "$work/melt.out" "$pid"
+  for i in $(seq 1 100); do [ "$(grep -c '^melt_ms' "$work/melt.out")" -ge 2 ] && break; sleep 0.2; done
+  echo "melt key_to_gone_ms $(stop_and_time "$pid" xdotool key x)"
+  tr -d '\r' <"$work/melt.out" | grep -v '^ready' | sed 's/^/melt /'
+
+  # A band of many seconds (formula 27, exponent 100000): a key, then in a second run a click.
+  for input in "key x" "click 1"; do
+    wine "$program" latency 100000 >"$work/latency.out" 2>&1 &
+    pid=$!
+    wait_ready "$work/latency.out" "$pid"
+    sleep 3
+    # shellcheck disable=SC2086
+    gone=$(stop_and_time "$pid" xdotool $input)
+    echo "heavy-band ${input%% *} input_to_gone_ms $gone"
+    tr -d '\r' <"$work/latency.out" | grep -v '^ready' | sed "s/^/heavy-band ${input%% *} /"
+  done
+done
