@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 
 namespace tavrin::win32 {
 
@@ -189,8 +190,10 @@ double WinShowHost::NowMs() {
 }
 
 void WinShowHost::SleepUntilMs(double when) {
+  if (!std::isfinite(when)) return;
   // Each round sleeps at least 1 ms, so this never spins.
-  for (double left = when - NowMs(); left > 0; left = when - NowMs()) Sleep(static_cast<DWORD>(std::ceil(left)));
+  for (double left = when - NowMs(); left > 0; left = when - NowMs())
+    Sleep(static_cast<DWORD>(std::ceil(std::min(left, 1000.0))));
 }
 
 double WinShowHost::FrameIntervalMs() {
@@ -245,15 +248,20 @@ void WinShowHost::RunComputation(const std::function<void(const std::atomic<bool
   cancel_ = false;
   workError_ = nullptr;
   ResetEvent(workDone_.get());
+  try {
+    worker_ = std::thread([this, &work] {
+      try {
+        work(cancel_);
+      } catch (...) {
+        workError_ = std::current_exception();
+      }
+      SetEvent(workDone_.get());
+    });
+  } catch (const std::system_error&) {
+    work(cancel_);  // no thread to be had: compute here, the window waits meanwhile
+    return;
+  }
   computing_ = true;
-  worker_ = std::thread([this, &work] {
-    try {
-      work(cancel_);
-    } catch (...) {
-      workError_ = std::current_exception();
-    }
-    SetEvent(workDone_.get());
-  });
   // Wait for the worker, but wake for any message but a timer tick (a handler may cancel and
   // join the worker from inside, and then end the program).
   const HANDLE done = workDone_.get();
