@@ -11,6 +11,9 @@ DIALOG_PID=""
 DIALOG_DIR=""
 
 dialog_end() {
+  # A test that failed halfway may have left a button down on the virtual display.
+  xdotool mouseup 1 2>/dev/null || true
+  xdotool mouseup 3 2>/dev/null || true
   if [ -n "$DIALOG_PID" ] && kill -0 "$DIALOG_PID" 2>/dev/null; then
     kill "$DIALOG_PID" 2>/dev/null || true
   fi

@@ -787,10 +787,13 @@ void SettingsDialog::OnTitleDown(int button, POINT client) {
     return;
   }
   if (button != MK_LBUTTON) return;
-  // Screen pixels throughout, so the window follows the cursor exactly at any DPI.
-  POINT cursor;
+  // Screen pixels throughout, so the window follows the cursor exactly at any DPI. The grip is
+  // where the button went down (the press's own position: by the time it is handled the cursor
+  // may have moved on); each move then places the window at the cursor's current position.
+  const DWORD pressedAt = GetMessagePos();
+  const POINT cursor{static_cast<short>(LOWORD(pressedAt)), static_cast<short>(HIWORD(pressedAt))};
   RECT window;
-  if (!GetCursorPos(&cursor) || !GetWindowRect(hwnd_, &window)) return;
+  if (!GetWindowRect(hwnd_, &window)) return;
   dragActive_ = 1;
   dragOffsetX_ = cursor.x - window.left;
   dragOffsetY_ = cursor.y - window.top;
