@@ -30,6 +30,11 @@ inline bool SameBits(Complex a, Complex b) {
   return a0 == b0 && a1 == b1;
 }
 
+// Set by the parallel engine's workers: when it turns true the program is ending and nobody will
+// read the result, so a long walk may stop early instead of keeping the process alive.
+thread_local const std::atomic<bool>* t_abandon = nullptr;
+constexpr uint64_t kAbandonCheckEvery = 4096;
+
 // Applies `steps` products w <- w * z, exactly as the plain loop would.
 Complex Advance(Complex w, Complex z, uint64_t steps) {
   Complex checkpoint = w;
@@ -48,6 +53,9 @@ Complex Advance(Complex w, Complex z, uint64_t steps) {
       }
       return w;
     }
+    if (done % kAbandonCheckEvery == 0 && t_abandon != nullptr && t_abandon->load(std::memory_order_relaxed)) {
+      return w;
+    }
     if (sinceCheckpoint == window) {
       checkpoint = w;
       sinceCheckpoint = 0;
@@ -61,6 +69,8 @@ Complex Advance(Complex w, Complex z, uint64_t steps) {
 inline uint64_t Products(int32_t n) { return n <= 1 ? 0 : static_cast<uint64_t>(n) - 1; }
 
 }  // namespace
+
+void SetPowerAbandonFlag(const std::atomic<bool>* flag) { t_abandon = flag; }
 
 Complex CPow(Complex z, int32_t n) { return Advance(z, z, Products(n)); }
 

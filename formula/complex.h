@@ -4,6 +4,7 @@
 // Powers are repeated multiplication, rounded to double after every product, never logarithms or
 // trigonometry: the pictures depend on those exact bits. An exponent of 1 or less returns z itself
 // (z^0 and negative powers give z, not 1 or a reciprocal).
+#include <atomic>
 #include <cstdint>
 
 namespace tavrin {
@@ -22,6 +23,11 @@ double CPowIm(double re, double im, int32_t n);
 // CPow(z, n1) and CPow(z, n2) together: both are points of the same sequence of products, so one
 // walk gives both, bit for bit as two separate calls would.
 void CPowPair(Complex z, int32_t n1, int32_t n2, Complex& out1, Complex& out2);
+
+// For the calling thread: while *flag is true, power walks may stop early with a meaningless
+// result. The parallel engine sets it to its cancel flag, so a huge exponent cannot keep an ending
+// program waiting; nullptr (the default) never stops a walk.
+void SetPowerAbandonFlag(const std::atomic<bool>* flag);
 
 inline Complex CMul(Complex a, Complex b) {
   return {a.Re * b.Re - b.Im * a.Im, a.Im * b.Re + b.Im * a.Re};

@@ -521,6 +521,10 @@ void ComputeLinesParallel(RenderParams& p, int32_t firstLine, int32_t lastLine, 
     grid.SetWindow(firstLine);
     std::atomic<int64_t> next{0};
     auto work = [&]() {
+      SetPowerAbandonFlag(&cancel);
+      struct Reset {
+        ~Reset() { SetPowerAbandonFlag(nullptr); }
+      } reset;
       for (;;) {
         if (cancel.load(std::memory_order_relaxed)) return;
         const int64_t index = next.fetch_add(1, std::memory_order_relaxed);

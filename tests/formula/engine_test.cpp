@@ -290,6 +290,30 @@ TEST(EngineParallel, CancelStopsRunningWorkers) {
   EXPECT_GT(untouched, 0);
 }
 
+// One step of formula 27 with an exponent near 2^31 costs billions of products when the point lies
+// near the unit circle (no repetition to skip), and such an orbit neither converges nor diverges:
+// the first pixel alone would take about half an hour. A cancel must stop the walk itself, or an
+// ending program would wait for the worker (here: until the test runner's time-out).
+TEST(EngineParallel, CancelStopsAHugePowerWalk) {
+  RenderParams p = Image(4, 3, FormulaSetup{27, 1e-20, 100, 2147483000.0});
+  p.XMin = 0.6;  // the first pixel is 0.6 + 0.8i: |z| = 1, no cycle to skip
+  p.XMax = 1.0;
+  p.YMin = 0.8;
+  p.YMax = 1.0;
+  test::FillPattern(p.Grid);
+  std::atomic<bool> cancel{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    cancel = true;
+  });
+  ComputeLinesParallel(p, 0, 2, 1, cancel);  // returns at all only if the walk was abandoned
+  stopper.join();
+  int untouched = 0;
+  for (int32_t r = 0; r < 3; ++r)
+    for (int32_t k = 0; k < 4; ++k) untouched += p.Grid.Rec(r, k).Inside == 77;
+  EXPECT_GT(untouched, 0);
+}
+
 TEST(EngineParallel, CancelAndErrors) {
   std::atomic<bool> cancel{true};
   RenderParams p = Image(16, 12, FormulaSetup{0, 4, 100});
