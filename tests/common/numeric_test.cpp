@@ -47,7 +47,9 @@ TEST(Numeric, StrictParseTakesTheWholeText) {
                        {"1 2", false, 0}, {"-", false, 0}, {"e5", false, 0}}) {
     const auto v = ParseStrict(c.text);
     EXPECT_EQ(v.has_value(), c.ok) << '"' << c.text << '"';
-    if (c.ok && v) EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
+    if (c.ok && v) {
+      EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
+    }
   }
 }
 
