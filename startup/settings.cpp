@@ -30,8 +30,11 @@ Settings LoadSettings(IniStore& ini, const std::string& iniPath) {
     SkipOnError([&] { ReadNumber(ini, iniPath, key, settings); });
   }
 
+  // A read that fails leaves the path empty, and an empty path still gets the check below, so
+  // music kind 2 never survives without a file.
+  std::string path;
+  SkipOnError([&] { path = ini.ReadIniString(kSettingsSection, SettingKeyName(SettingId::BgmFile), iniPath); });
   SkipOnError([&] {
-    const std::string path = ini.ReadIniString(kSettingsSection, SettingKeyName(SettingId::BgmFile), iniPath);
     settings.BgmFile = path;
     if (path.empty() || !ini.FileExists(path)) {
       settings.BgmFile.clear();

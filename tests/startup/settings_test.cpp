@@ -165,8 +165,10 @@ TEST_F(LoadSettingsTest, LongMusicPathIsCutTo255Bytes) {
 class ThrowingStore : public IniStore {
  public:
   std::string failKey;
+  std::string bgmKind;
   std::string ReadIniString(const std::string&, const std::string& key, const std::string&) override {
     if (key == failKey) throw TavrinError(ErrorKind::InvalidCall, "read failed");
+    if (key == kBgmKind) return bgmKind;
     return key == kDepth ? "50" : "";
   }
   void WriteIniString(const std::string&, const std::string&, const std::string&, const std::string&) override {}
@@ -180,6 +182,16 @@ TEST(LoadSettingsFailures, AFailedReadSkipsOnlyItsKey) {
   EXPECT_EQ(s.SelectionMode, 0);  // left as it was
   EXPECT_EQ(s.Depth, 50);
   EXPECT_EQ(s.CycleInterval, 1000);
+}
+
+TEST(LoadSettingsFailures, AFailedMusicPathReadStillTurnsFileMusicOff) {
+  ThrowingStore store;
+  store.failKey = kBgmFile;
+  store.bgmKind = "2";
+  const Settings s = LoadSettings(store, "x");
+  EXPECT_EQ(s.BgmFile, "");
+  EXPECT_EQ(s.BgmKind, 0);  // no path was read, so there is no file to play
+  EXPECT_EQ(s.Depth, 50);
 }
 
 }  // namespace
