@@ -51,15 +51,21 @@ class Win32StartupHost : public StartupHost {
   ProgramContext ctx_;
 };
 
-BOOL CALLBACK CountWindow(HWND, LPARAM found) {
+BOOL CALLBACK CountWindow(HWND window, LPARAM found) {
+  // The system gives every thread with windows its own input-method windows; they are not the
+  // program's and must not keep it running.
+  char windowClass[16] = {};
+  GetClassNameA(window, windowClass, sizeof windowClass);
+  if (lstrcmpiA(windowClass, "IME") == 0 || lstrcmpiA(windowClass, "MSCTFIME UI") == 0) return TRUE;
   *reinterpret_cast<bool*>(found) = true;
   return FALSE;
 }
 
+// The program's top-level windows, and the preview, which is a child of another program's window.
 bool ThreadHasWindows() {
   bool found = false;
   EnumThreadWindows(GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&found));
-  return found;
+  return found || PreviewWindowAlive();
 }
 
 // Handles messages for as long as a window of the program lives. A quit message ends it, and so

@@ -12,6 +12,9 @@ constexpr char kPreviewClass[] = "Tavrin_R";
 
 // The picture lives for the process: only one preview window is ever made.
 UniqueBitmap g_picture;
+// The preview window while it lives. As a child of another program's window it is no top-level
+// window of this thread any more, so the message loop asks about it by name.
+HWND g_window = nullptr;
 
 void PaintPicture(HWND window) {
   PAINTSTRUCT ps;
@@ -36,6 +39,9 @@ LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_DESTROY:
       PostQuitMessage(0);  // the preview is the whole process
       return 0;
+    case WM_NCDESTROY:
+      if (window == g_window) g_window = nullptr;
+      break;
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }
@@ -66,6 +72,7 @@ bool StartPreviewWindow(HINSTANCE instance, HWND parent) {
   const HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, kPreviewClass, kPreviewWindowCaption, WS_POPUP, 0, 0, 0, 0,
                                       nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return false;
+  g_window = window;
 
   // A child must not keep the pop-up style: the two together confuse the window manager's idea
   // of who owns the window.
@@ -81,5 +88,7 @@ bool StartPreviewWindow(HINSTANCE instance, HWND parent) {
   UpdateWindow(window);
   return true;
 }
+
+bool PreviewWindowAlive() { return g_window != nullptr && IsWindow(g_window); }
 
 }  // namespace tavrin::win32

@@ -14,4 +14,7 @@ inline constexpr int kPreviewPictureHeight = 112;
 // seen nor ever be closed.
 bool StartPreviewWindow(HINSTANCE instance, HWND parent);
 
+// The preview window made by StartPreviewWindow still exists.
+bool PreviewWindowAlive();
+
 }  // namespace tavrin::win32
