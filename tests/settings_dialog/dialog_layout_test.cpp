@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
+#include <string_view>
+#include <tuple>
 
 #include "settings_dialog/dialog_pictures.h"
 
@@ -68,6 +71,75 @@ TEST(DialogLayout, KeyControlsAtTheirPlaces) {
   }
   EXPECT_EQ(kWindowWidth, 477);
   EXPECT_EQ(kWindowHeight, 513);
+}
+
+// The whole table apart from the scene rows (above): place, size, parent and caption of each row.
+TEST(DialogLayout, EveryOtherRowAsGiven) {
+  using I = ControlId;
+  using P = Parent;
+  struct Case {
+    I id;
+    int index;
+    P parent;
+    Rect rect;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {I::Image1, 0, P::Window, {0, 0, 477, 22}, ""},
+      {I::Label1, 0, P::Window, {16, 4, 75, 13}, "Tavrinの設定"},
+      {I::ImgExit, 0, P::Window, {460, 4, 15, 15}, ""},
+      {I::PicC, 0, P::Window, {0, 20, 477, 493}, ""},
+      {I::Pic10, 0, P::PicC, {12, 16, 449, 305}, ""},
+      {I::LblScenes, 0, P::Pic10, {12, 12, 89, 13}, "<Tavrinの選択>"},
+      {I::LblWayHeading, 0, P::Pic10, {16, 176, 66, 13}, "<選択方法>"},
+      {I::ImgWay, 0, P::Pic10, {40, 192, 12, 12}, ""},
+      {I::ImgWay, 1, P::Pic10, {40, 208, 12, 12}, ""},
+      {I::ImgWay, 2, P::Pic10, {40, 224, 12, 12}, ""},
+      {I::LblWay, 0, P::Pic10, {56, 192, 82, 13}, "選択したひとつ"},
+      {I::LblWay, 1, P::Pic10, {56, 208, 138, 13}, "起動ごとにﾗﾝﾀﾞﾑでひとつ"},
+      {I::LblWay, 2, P::Pic10, {56, 224, 135, 13}, "ﾗﾝﾀﾞﾑ(ｼｬﾌﾙ)で自動変更"},
+      {I::LblDepthHeading, 0, P::Pic10, {220, 176, 118, 13}, "<描画の自己相似性>"},
+      {I::HsDen, 0, P::Pic10, {280, 192, 33, 17}, ""},
+      {I::LblDepthHint, 0, P::Pic10, {316, 196, 85, 13}, "(⇒PCﾊｲｽﾍﾟｯｸ)"},
+      {I::LblDen, 0, P::Pic10, {280, 212, 33, 13}, ""},
+      {I::ImgDenKbn, 0, P::Pic10, {300, 228, 12, 12}, ""},
+      {I::LblDenKbn, 0, P::Pic10, {316, 228, 92, 13}, "起動ごとにﾗﾝﾀﾞﾑ"},
+      {I::LblCyclingHeading, 0, P::Pic10, {220, 248, 82, 13}, "<ｶﾗｰｻｲｸﾘﾝｸﾞ>"},
+      {I::LblIntervalCaption, 0, P::Pic10, {236, 268, 48, 13}, "ｲﾝﾀｰﾊﾞﾙ"},
+      {I::VsIntval, 0, P::Pic10, {292, 264, 21, 25}, ""},
+      {I::LblIntval, 0, P::Pic10, {320, 268, 21, 13}, ""},
+      {I::Pic11, 0, P::PicC, {12, 320, 449, 121}, ""},
+      {I::LblBgmHeading, 0, P::Pic11, {16, 16, 41, 13}, "<BGM>"},
+      {I::ImgBgm, 1, P::Pic11, {68, 16, 13, 13}, ""},
+      {I::LblBgm, 1, P::Pic11, {84, 16, 43, 13}, "音楽CD"},
+      {I::ImgBgm, 0, P::Pic11, {68, 32, 13, 13}, ""},
+      {I::LblBgm, 0, P::Pic11, {84, 32, 49, 13}, "設定無し"},
+      {I::ImgBgm, 2, P::Pic11, {68, 48, 13, 13}, ""},
+      {I::LblBgm, 2, P::Pic11, {84, 48, 60, 13}, "MP3、WAV"},
+      {I::BgmRepeat, 0, P::Pic11, {152, 12, 41, 20}, ""},
+      {I::LblRepeatCaption, 0, P::Pic11, {196, 16, 66, 13}, "曲目をﾘﾋﾟｰﾄ"},
+      {I::BtnH2, 0, P::Pic11, {152, 40, 61, 29}, "参照...   "},
+      {I::LblFname, 0, P::Pic11, {152, 72, 285, 33}, ""},
+      {I::BtnH1, 0, P::PicC, {332, 448, 77, 29}, "OK"},
+      {I::BtnH3, 0, P::PicC, {384, 448, 77, 29}, "ｷｬﾝｾﾙ "},
+  };
+  for (const Case& c : cases) {
+    const ControlRow* row = FindControl(c.id, c.index);
+    ASSERT_NE(row, nullptr) << static_cast<int>(c.id) << "/" << c.index;
+    EXPECT_EQ(row->parent, c.parent) << static_cast<int>(c.id) << "/" << c.index;
+    ExpectRect(c.id, c.index, c.rect);
+    EXPECT_EQ(row->text, c.text) << static_cast<int>(c.id) << "/" << c.index;
+  }
+  // The two labels sized to their text: only their top-left corner is given.
+  for (const auto& [id, x, y] : {std::tuple{I::LblUrl, 12, 448}, std::tuple{I::LblCredit, 12, 468}}) {
+    const ControlRow* row = FindControl(id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->parent, P::PicC);
+    EXPECT_EQ(row->x, x);
+    EXPECT_EQ(row->y, y);
+  }
+  // Scene rows, title rows and the rest: nothing more, nothing less.
+  EXPECT_EQ(ControlTable().size(), std::size(cases) + 2 * kSceneCount + 2);
 }
 
 TEST(DialogLayout, CaptionsShapesAndParents) {
