@@ -85,7 +85,12 @@ TEST(ParamFile, HeaderFieldsAreCopiedFromTheirOffsets) {
   f.F64(79, -0.3);  // P1Im
   f.F64(87, 3);     // P2Re
   f.F64(95, 99);    // P2Im: read and ignored
+  f.F64(103, 77);   // SpareParam: read and ignored
   f.Filter(119, 1, -1, 0.5, 5.5, 0);
+  f.F64(119 + 12, 1.25);  // the outside record's P2, P3, P4 and ParamCount, each at its own offset
+  f.F64(119 + 20, 2.25);
+  f.F64(119 + 28, 3.25);
+  f.U8(119 + 44, 4);
   f.Filter(164, 2, 0, 7.0, -1.0, 1);
   f.U8(4, 0xAB);    // reserved bytes change nothing
   RenderParams p;
@@ -104,7 +109,11 @@ TEST(ParamFile, HeaderFieldsAreCopiedFromTheirOffsets) {
   EXPECT_EQ(p.OutsideFilter.FilterId, 1);
   EXPECT_EQ(p.OutsideFilter.Enabled, -1);
   EXPECT_EQ(p.OutsideFilter.P1, 0.5);
+  EXPECT_EQ(p.OutsideFilter.P2, 1.25);
+  EXPECT_EQ(p.OutsideFilter.P3, 2.25);
+  EXPECT_EQ(p.OutsideFilter.P4, 3.25);
   EXPECT_EQ(p.OutsideFilter.P5, 5.5);
+  EXPECT_EQ(p.OutsideFilter.ParamCount, 4);
   EXPECT_EQ(p.InsideFilter.FilterId, 2);
   EXPECT_EQ(p.InsideFilter.Enabled, 0);
   EXPECT_EQ(p.InsideFilter.P1, 7.0);
