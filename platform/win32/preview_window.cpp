@@ -41,7 +41,7 @@ LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return 0;
     case WM_NCDESTROY:
       if (window == g_window) g_window = nullptr;
-      break;
+      return DefWindowProcA(window, message, wParam, lParam);
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }

@@ -187,7 +187,7 @@ TEST(LoadSettingsFailures, AFailedReadSkipsOnlyItsKey) {
 TEST(LoadSettingsFailures, AFailedMusicPathReadStillTurnsFileMusicOff) {
   ThrowingStore store;
   store.failKey = kBgmFile;
-  store.bgmKind = "2";
+  store.bgmKind = std::string(1, '2');  // (not a literal: GCC 12 warns falsely on that assignment)
   const Settings s = LoadSettings(store, "x");
   EXPECT_EQ(s.BgmFile, "");
   EXPECT_EQ(s.BgmKind, 0);  // no path was read, so there is no file to play
