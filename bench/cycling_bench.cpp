@@ -50,8 +50,9 @@ void BM_CycleLookup(benchmark::State& state) {
   SetSize(state, w, h);
 }
 
-// What the show's frame costs the processor on any host: lookup + transfer into the surface.
-void BM_CycleFrame(benchmark::State& state) {
+// What the show's frame costs the processor on any host: lookup + transfer into the surface; with
+// `copy`, also the copy onto a memory window (on Windows that copy is the display driver's BitBlt).
+void CycleFrame(benchmark::State& state, bool copy) {
   const auto w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
   Frame f = MakeFrame(w, h);
   HeadlessHost host(w, h);
@@ -60,27 +61,16 @@ void BM_CycleFrame(benchmark::State& state) {
   for (auto _ : state) {
     DrawCycleFrame(f.offsets, f.table, shift, f.pixels);
     host.TransferLines(surface, f.image.InfoHeader, f.pixels.data(), h);
+    if (copy) {
+      host.CopyToWindow(surface, 0, 0, w, h);
+      host.log.clear();
+    }
     shift = (shift + 1) % 55;
   }
   SetSize(state, w, h);
 }
-
-// The same plus the copy onto a memory window (on Windows that copy is the display driver's BitBlt).
-void BM_CycleFrameWithCopy(benchmark::State& state) {
-  const auto w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
-  Frame f = MakeFrame(w, h);
-  HeadlessHost host(w, h);
-  const SurfaceId surface = host.CreateSurface(f.image).id;
-  int32_t shift = 0;
-  for (auto _ : state) {
-    DrawCycleFrame(f.offsets, f.table, shift, f.pixels);
-    host.TransferLines(surface, f.image.InfoHeader, f.pixels.data(), h);
-    host.CopyToWindow(surface, 0, 0, w, h);
-    host.log.clear();
-    shift = (shift + 1) % 55;
-  }
-  SetSize(state, w, h);
-}
+void BM_CycleFrame(benchmark::State& state) { CycleFrame(state, false); }
+void BM_CycleFrameWithCopy(benchmark::State& state) { CycleFrame(state, true); }
 
 BENCHMARK(BM_CycleLookup)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CycleFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
