@@ -26,14 +26,14 @@ class TavrinError : public std::runtime_error {
 [[noreturn]] inline void Raise(ErrorKind kind, const std::string& what) { throw TavrinError(kind, what); }
 
 // "Resume next": run one statement; if it fails, skip it and carry on. Returns whether it ran clean.
+// Every run-time error counts (ours, a failed allocation, any other standard-library error); what
+// is not an error, such as a test host's signal that the program ended, passes through.
 template <class F>
 bool SkipOnError(F&& statement) {
   try {
     statement();
     return true;
-  } catch (const TavrinError&) {
-    return false;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     return false;
   }
 }

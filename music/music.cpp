@@ -105,9 +105,7 @@ void Music::MusicCdWatch() {
     } else if (stopped) {
       MciPlay(kCd, "", "");  // plays on from wherever the disc is
     }
-  } catch (const TavrinError&) {
-    cdWatchActive_ = false;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // any other failure ends the watch like an error reply
     cdWatchActive_ = false;
   }
 }

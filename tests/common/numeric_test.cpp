@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
+#include <vector>
 
 #include "common/errors.h"
 
@@ -68,11 +70,15 @@ TEST(Numeric, SignedFormatLeavesRoomForTheSign) {
   EXPECT_EQ(FormatPlain(10), "10");
 }
 
-TEST(Numeric, SkipOnErrorSwallowsProgramErrorsOnly) {
+TEST(Numeric, SkipOnErrorSwallowsRunTimeErrorsOnly) {
   int after = 0;
   EXPECT_FALSE(SkipOnError([] { Raise(ErrorKind::Overflow, "x"); }));
+  EXPECT_FALSE(SkipOnError([] { throw std::bad_alloc(); }));
+  EXPECT_FALSE(SkipOnError([] { std::vector<int>().at(3); }));  // any standard-library error
   EXPECT_TRUE(SkipOnError([&] { after = 1; }));
   EXPECT_EQ(after, 1);
+  struct Ended {};  // not an error: the headless host's "the program ended here"
+  EXPECT_THROW(SkipOnError([] { throw Ended{}; }), Ended);
 }
 
 }  // namespace
