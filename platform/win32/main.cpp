@@ -9,6 +9,7 @@
 #include "platform/win32/preview_window.h"
 #include "platform/win32/system_info.h"
 #include "platform/win32/win32_ini_store.h"
+#include "common/errors.h"
 #include "startup/startup.h"
 
 namespace tavrin::win32 {
@@ -90,13 +91,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   using namespace tavrin;
   win32::Win32StartupHost host(instance);
   StartupState state;
-  switch (RunStartup(commandLine != nullptr ? commandLine : "", host, state)) {
-    case StartupOutcome::PreviewRunning:
-    case StartupOutcome::ShowReturned:
-      win32::RunWhileWindowsLive();
-      break;
-    default:
-      break;
-  }
+  // Each start-up step skips its own failures; this is the last line: an error nobody handled ends
+  // the program quietly rather than with the system's crash report.
+  SkipOnError([&] {
+    switch (RunStartup(commandLine != nullptr ? commandLine : "", host, state)) {
+      case StartupOutcome::PreviewRunning:
+      case StartupOutcome::ShowReturned:
+        win32::RunWhileWindowsLive();
+        break;
+      default:
+        break;
+    }
+  });
   return 0;
 }
