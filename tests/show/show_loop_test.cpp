@@ -76,9 +76,10 @@ struct Rig {
     }
     return false;
   }
-  // A key pressed on the window, delivered by the host's message pump.
-  bool Press(int key) {
-    host.Script({host.pumps, Kind::Key, key});
+  // A key or button pressed on the window, delivered by the host's message pump; returns whether
+  // the program ended.
+  bool Deliver(Kind kind, int code) {
+    host.Script({host.pumps, kind, code});
     try {
       host.PumpMessages();
     } catch (const ProgramEnded&) {
@@ -86,15 +87,8 @@ struct Rig {
     }
     return false;
   }
-  bool Click(int button) {
-    host.Script({host.pumps, Kind::Mouse, button});
-    try {
-      host.PumpMessages();
-    } catch (const ProgramEnded&) {
-      return true;
-    }
-    return false;
-  }
+  bool Press(int key) { return Deliver(Kind::Key, key); }
+  bool Click(int button) { return Deliver(Kind::Mouse, button); }
 };
 
 // --- Shuffle and Swap_long ---
