@@ -9,6 +9,7 @@
 
 #include "image/builtin_params.h"
 #include "image/colour_cycling.h"
+#include "show/scene_transitions.h"
 #include "image/param_file.h"
 #include "platform/headless/headless_host.h"
 
@@ -48,10 +49,8 @@ int main() {
       if (ParseParamBytes(p, BuiltinParamFile(), w, h) != ParamFileFault::None) return 1;
       bandBytes = p.Grid.BandBytes() + p.BandDib.Bits.size();
       longLived = p.Grid.LongLivedBytes() + p.ScreenDib.Bits.size();
-      Settings s;
-      s.CycleInterval = 0;  // one frame is enough to see the arrays
       host.peak = 0;
-      CycleColours(p, s, host);
+      CycleColours(p, 1, host);  // one frame is enough to see the arrays
       const size_t surface = static_cast<size_t>(w) * h * 4;  // the frame buffer's bitmap
       cyclingPeak = host.peak > base + surface ? host.peak - base - surface : 0;
     }

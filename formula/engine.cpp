@@ -35,7 +35,7 @@ class PriorityRaised {
   PriorityRaised& operator=(const PriorityRaised&) = delete;
 };
 
-// What one call reads of RenderParams, taken once at its start.
+// What one call reads of its inputs, taken once at its start.
 struct Snapshot {
   double xMin, yMin, xSpan, ySpan;
   double w, h;          // screen size as doubles
@@ -46,7 +46,7 @@ struct Snapshot {
   double bailout, p1Re, p1Im, p2Re;
 };
 
-Snapshot TakeSnapshot(const RenderParams& p) {
+Snapshot TakeSnapshot(const EngineInputs& p) {
   Snapshot s;
   s.xMin = p.XMin;
   s.yMin = p.YMin;
@@ -472,11 +472,11 @@ inline double ColumnPoint(const Snapshot& s, int32_t k) {
   return ((static_cast<double>(k) * s.xSpan) / s.w) + s.xMin;
 }
 
-// Validates that the requested lines fit the grid's band window; raises before anything is written.
-void CheckFits(const RenderParams& p, int32_t firstLine, int32_t lastLine, bool singleRow) {
+// Validates that the requested lines fit the band; raises before anything is written.
+void CheckFits(const EngineInputs& in, const RecordBand& band, int32_t firstLine, int32_t lastLine, bool singleRow) {
   const int64_t rows = singleRow ? 1 : static_cast<int64_t>(lastLine) - firstLine + 1;
-  if (rows > p.Grid.BandRows()) Raise(ErrorKind::InvalidCall, "ComputeLines: lines do not fit the band window");
-  if (p.ScreenWidth > p.Grid.Width()) Raise(ErrorKind::InvalidCall, "ComputeLines: screen wider than the grid");
+  if (rows > band.Rows) Raise(ErrorKind::InvalidCall, "ComputeLines: lines do not fit the band window");
+  if (in.ScreenWidth > band.Width) Raise(ErrorKind::InvalidCall, "ComputeLines: screen wider than the grid");
 }
 
 template <class Kernel>
@@ -492,33 +492,39 @@ void SetComputePriorityHooks(void (*raise)(), void (*restore)()) {
   g_restorePriority.store(restore);
 }
 
-void ComputeLines(RenderParams& p, int32_t firstLine, int32_t lastLine, int16_t singleRow) {
+bool IsKnownFormula(uint8_t formulaId) {
+  switch (formulaId) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 8: case 12: case 15: case 16: case 17: case 18:
+    case 23: case 24: case 25: case 26: case 27: case 28:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ComputeRecords(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band,
+                    bool singleRow) {
   const PriorityRaised priority;
-  const Snapshot s = TakeSnapshot(p);
+  const Snapshot s = TakeSnapshot(in);
   if (firstLine > lastLine) return;
-  CheckFits(p, firstLine, lastLine, singleRow != 0);
+  CheckFits(in, band, firstLine, lastLine, singleRow);
   const bool stepsRun = s.iterLimit >= 0 && s.width > 0;
-  PixelGrid& grid = p.Grid;
-  const bool known = WithKernel(p.FormulaId, s, stepsRun, [&](const auto& kernel) {
-    grid.SetWindow(singleRow != 0 ? 0 : firstLine);
+  WithKernel(in.FormulaId, s, stepsRun, [&](const auto& kernel) {
     for (int32_t r = firstLine;; ++r) {
-      ComputeLine(s, kernel, grid.RecordRow(singleRow != 0 ? 0 : r), r);
+      ComputeLine(s, kernel, band.Row(singleRow ? 0 : r - firstLine), r);
       if (r == lastLine) break;  // lastLine may be INT32_MAX
     }
   });
-  if (!known) grid.SetWindow(singleRow != 0 ? 0 : firstLine);
 }
 
-void ComputeLinesParallel(RenderParams& p, int32_t firstLine, int32_t lastLine, int threads,
-                          const std::atomic<bool>& cancel) {
-  const Snapshot s = TakeSnapshot(p);
+void ComputeRecordsParallel(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band,
+                            int threads, const std::atomic<bool>& cancel) {
+  const Snapshot s = TakeSnapshot(in);
   if (firstLine > lastLine) return;
-  CheckFits(p, firstLine, lastLine, false);
+  CheckFits(in, band, firstLine, lastLine, false);
   const bool stepsRun = s.iterLimit >= 0 && s.width > 0;
-  PixelGrid& grid = p.Grid;
   const int64_t lineCount = static_cast<int64_t>(lastLine) - firstLine + 1;
-  const bool known = WithKernel(p.FormulaId, s, stepsRun, [&](const auto& kernel) {
-    grid.SetWindow(firstLine);
+  WithKernel(in.FormulaId, s, stepsRun, [&](const auto& kernel) {
     std::atomic<int64_t> next{0};
     auto work = [&]() {
       SetPowerAbandonFlag(&cancel);
@@ -530,7 +536,7 @@ void ComputeLinesParallel(RenderParams& p, int32_t firstLine, int32_t lastLine, 
         const int64_t index = next.fetch_add(1, std::memory_order_relaxed);
         if (index >= lineCount) return;
         const int32_t r = static_cast<int32_t>(firstLine + index);
-        PixelRecord* row = grid.RecordRow(r);
+        PixelRecord* row = band.Row(static_cast<int32_t>(index));
         const double cy = LinePoint(s, r);
         for (int32_t k = 0; k < s.width; ++k) {
           if (cancel.load(std::memory_order_relaxed)) return;
@@ -551,7 +557,6 @@ void ComputeLinesParallel(RenderParams& p, int32_t firstLine, int32_t lastLine, 
     work();
     for (auto& worker : workers) worker.join();
   });
-  if (!known) grid.SetWindow(firstLine);
 }
 
 }  // namespace tavrin

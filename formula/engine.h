@@ -1,42 +1,81 @@
 #pragma once
 // The formula engine: maps each pixel of a range of screen lines to its point in the complex
-// plane, iterates the selected formula and stores one PixelRecord per pixel in the grid.
+// plane, iterates the selected formula and stores one PixelRecord per pixel in a band of records.
+// It knows nothing of images, palettes or the show: it is given a view, iteration settings,
+// formula parameters, the screen size and the records to fill.
 #include <atomic>
 #include <cstdint>
 
-#include "image/render_params.h"
+#include "formula/pixel_record.h"
 
 namespace tavrin {
 
-// Computes lines FirstLine..LastLine (both included) into p.Grid. The scalar reference engine.
-// Moves the grid's band window to FirstLine (or to line 0 when SingleRow is not 0: every line
-// then goes to the window's first row). Throws TavrinError(Overflow) when MaxIter (or an exponent
-// parameter) does not round into 32 bits.
+// The rectangle of the complex plane the screen shows: pixel (k, r) maps to
+// (k * (XMax - XMin) / width + XMin, r * (YMax - YMin) / height + YMin).
+struct ViewRect {
+  double XMin = 0;
+  double YMin = 0;
+  double XMax = 0;
+  double YMax = 0;
+};
+
+struct IterationSettings {
+  double Bailout = 0;  // escape threshold (a step-length threshold for the root finders)
+  double MaxIter = 0;  // rounded half to even into 32 bits when a computation starts
+};
+
+struct FormulaParams {
+  uint8_t FormulaId = 0;  // 0..5, 8, 12, 15..18, 23..28; any other id computes nothing
+  double P1Re = 0;
+  double P1Im = 0;
+  double P2Re = 0;
+};
+
+struct ScreenSize {
+  int32_t ScreenWidth = 0;
+  int32_t ScreenHeight = 0;
+};
+
+// Everything one computation reads.
+struct EngineInputs : ViewRect, IterationSettings, FormulaParams, ScreenSize {};
+
+// The records to fill: `Rows` rows of `Width` records each, row after row.
+struct RecordBand {
+  PixelRecord* Records = nullptr;
+  int32_t Width = 0;
+  int32_t Rows = 0;
+  PixelRecord* Row(int32_t r) const { return Records + static_cast<ptrdiff_t>(r) * Width; }
+};
+
+// Computes lines firstLine..lastLine (both included): line firstLine + r goes to row r of `band`,
+// or, with singleRow, every line goes to row 0. The scalar reference engine. Throws
+// TavrinError(Overflow) when MaxIter (or an exponent parameter) does not round into 32 bits.
 //
 // In detail:
-// - Parameters are read once at the start (a change takes effect with the next call).
-// - FirstLine > LastLine computes nothing and leaves the window where it is.
-// - The lines must fit the band window: LastLine - FirstLine + 1 <= Grid.BandRows() (1 row with
-//   SingleRow), and ScreenWidth <= Grid.Width(); otherwise TavrinError(InvalidCall), nothing
-//   written. Lines are otherwise not checked against the screen (the band renderer passes 0 <=
-//   FirstLine and LastLine < ScreenHeight).
-// - A FormulaId that names no formula computes nothing: the window is moved (so that readers of
-//   those lines stay inside it) but no record changes.
+// - The inputs are read once at the start.
+// - firstLine > lastLine computes nothing.
+// - The lines must fit the band: lastLine - firstLine + 1 <= band.Rows (1 row with singleRow),
+//   and ScreenWidth <= band.Width; otherwise TavrinError(InvalidCall), nothing written. Lines are
+//   otherwise not checked against the screen.
+// - A FormulaId that names no formula computes nothing: no record changes.
 // - Every error is raised before the first record is written.
-// - Only the full records of the window are written, never the screen-wide Iter values.
-void ComputeLines(RenderParams& p, int32_t firstLine, int32_t lastLine, int16_t singleRow);
+void ComputeRecords(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band,
+                    bool singleRow);
 
 // The same records, byte for byte, computed on `threads` threads (the calling thread is one of
-// them; threads is taken into 1..64 and no more than one per line). Parameters are read and every error is raised on the calling
-// thread before any worker starts. Workers look at `cancel` before every pixel and stop promptly
-// when it is true; lines or pixels not reached keep their previous records. Returns when all
-// workers have ended. Always writes line r to the window row of line r (no single-row mode), and
-// does not call the priority hooks: the show runs it off the user-interface thread precisely so
-// that the window keeps answering input.
-void ComputeLinesParallel(RenderParams& p, int32_t firstLine, int32_t lastLine, int threads,
-                          const std::atomic<bool>& cancel);
+// them; threads is taken into 1..64 and no more than one per line). Inputs are read and every
+// error is raised on the calling thread before any worker starts. Workers look at `cancel` before
+// every pixel and stop promptly when it is true; lines or pixels not reached keep their previous
+// records. Returns when all workers have ended. Never uses single-row mode and does not call the
+// priority hooks: the show runs it off the user-interface thread precisely so that the window
+// keeps answering input.
+void ComputeRecordsParallel(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band,
+                            int threads, const std::atomic<bool>& cancel);
 
-// The engine raises the calling thread's priority while ComputeLines runs and restores it at the
+// True when the id names one of the 18 formulas.
+bool IsKnownFormula(uint8_t formulaId);
+
+// The engine raises the calling thread's priority while ComputeRecords runs and restores it at the
 // end (also when it throws or computes nothing). The core knows no threads API, so the platform
 // layer supplies both actions; null pointers (the default) do nothing.
 void SetComputePriorityHooks(void (*raise)(), void (*restore)());

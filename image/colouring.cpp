@@ -34,18 +34,16 @@ double FoldIter(double iter, float M) {
 
 namespace {
 
-void RequireColourable(const RenderParams& p, int32_t firstLine, int32_t lastLine) {
-  if (p.PaletteCount < 1 || p.Palette.size() < static_cast<size_t>(p.PaletteCount)) {
-    Raise(ErrorKind::Subscript, "no palette to colour with");
-  }
-  if (!p.Grid.Allocated() || !p.Grid.InWindow(firstLine) || !p.Grid.InWindow(lastLine) || p.ScreenWidth < 0 ||
-      p.ScreenWidth > p.Grid.Width() || lastLine >= p.Grid.Height()) {
+void RequireColourable(const ColourSettings& colours, const PixelGrid& grid, int32_t width, const DibImage& dib,
+                       int32_t firstLine, int32_t lastLine) {
+  if (colours.Palette.empty()) Raise(ErrorKind::Subscript, "no palette to colour with");
+  if (!grid.Allocated() || !grid.InWindow(firstLine) || !grid.InWindow(lastLine) || width > grid.Width() ||
+      lastLine >= grid.Height()) {
     Raise(ErrorKind::Subscript, "colour lines outside the grid's band window");
   }
-  const DibImage& dib = p.BandDib;
   const int64_t lines = static_cast<int64_t>(lastLine) - firstLine + 1;
-  if (lines > static_cast<int64_t>(dib.RowOffset.size()) || p.ScreenWidth > static_cast<int64_t>(dib.ColumnOffset.size()) ||
-      dib.Bits.size() < static_cast<size_t>(dib.Width) * static_cast<size_t>(dib.Height) * 4u || dib.Width < p.ScreenWidth ||
+  if (lines > static_cast<int64_t>(dib.RowOffset.size()) || width > static_cast<int64_t>(dib.ColumnOffset.size()) ||
+      dib.Bits.size() < static_cast<size_t>(dib.Width) * static_cast<size_t>(dib.Height) * 4u || dib.Width < width ||
       dib.Height < lines) {
     Raise(ErrorKind::Subscript, "band image too small for the band");
   }
@@ -55,34 +53,33 @@ inline uint8_t LowByte(int32_t v) { return static_cast<uint8_t>(v & 0xFF); }
 
 }  // namespace
 
-void ColourLines(RenderParams& p, int32_t firstLine, int32_t lastLine) {
-  if (p.StopRequested || p.RenderAborted) return;
-  if (firstLine > lastLine || p.ScreenWidth <= 0) return;  // no pixels
-  RequireColourable(p, firstLine, lastLine);
+void ColourLines(const ColourSettings& colours, PixelGrid& grid, int32_t width, DibImage& bandImage, int32_t firstLine,
+                 int32_t lastLine) {
+  if (firstLine > lastLine || width <= 0) return;  // no pixels
+  RequireColourable(colours, grid, width, bandImage, firstLine, lastLine);
 
-  const float M = static_cast<float>(p.PaletteCount - 1);
-  const int32_t width = p.ScreenWidth;
+  const int32_t top = static_cast<int32_t>(colours.Palette.size()) - 1;
+  const float M = static_cast<float>(top);
 
   // Fold pass over the whole band first.
   for (int32_t y = firstLine; y <= lastLine; ++y) {
-    PixelRecord* row = p.Grid.RecordRow(y);
+    PixelRecord* row = grid.RecordRow(y);
     for (int32_t x = 0; x < width; ++x) {
       const double folded = FoldIter(row[x].Iter, M);
       row[x].Iter = folded;
-      p.Grid.Iter(y, x) = folded;
+      grid.Iter(y, x) = folded;
     }
   }
 
   // Colour pass. After the fold every value lies in 0..M; the range test below only keeps a value
   // the fold could not place from indexing outside the palette (it takes entry 0).
-  const PaletteEntry* palette = p.Palette.data();
-  const int32_t top = p.PaletteCount - 1;
-  uint8_t* bits = p.BandDib.Bits.data();
-  const int32_t* columnOffset = p.BandDib.ColumnOffset.data();
+  const PaletteEntry* palette = colours.Palette.data();
+  uint8_t* bits = bandImage.Bits.data();
+  const int32_t* columnOffset = bandImage.ColumnOffset.data();
   for (int32_t y = firstLine; y <= lastLine; ++y) {
-    const PixelRecord* row = p.Grid.RecordRow(y);
-    uint8_t* line = bits + p.BandDib.RowOffset[static_cast<size_t>(y - firstLine)];
-    if (!p.InterpolatePalette) {
+    const PixelRecord* row = grid.RecordRow(y);
+    uint8_t* line = bits + bandImage.RowOffset[static_cast<size_t>(y - firstLine)];
+    if (!colours.InterpolatePalette) {
       for (int32_t x = 0; x < width; ++x) {
         const double k = Floor(row[x].Iter);
         const PaletteEntry& e = (k >= 0.0 && k <= top) ? palette[static_cast<int32_t>(k)] : palette[0];

@@ -52,11 +52,11 @@ std::vector<FilterKind>& CatalogueStorage() {
 // One loop over the band for one kind: `value` is inlined into it, so the kind is chosen once per
 // call and nothing is dispatched per pixel.
 template <class NewIter>
-void ForSelected(RenderParams& p, int32_t firstLine, int32_t lastLine, uint8_t selector, NewIter value) {
-  const int32_t width = p.ScreenWidth;
+void ForSelected(PixelGrid& grid, int32_t width, int32_t firstLine, int32_t lastLine, uint8_t selector,
+                 NewIter value) {
   const int32_t wanted = selector;
   for (int32_t y = firstLine; y <= lastLine; ++y) {
-    PixelRecord* row = p.Grid.RecordRow(y);
+    PixelRecord* row = grid.RecordRow(y);
     for (int32_t x = 0; x < width; ++x) {
       PixelRecord& r = row[x];
       if (r.Inside == wanted) r.Iter = value(r);
@@ -67,9 +67,9 @@ void ForSelected(RenderParams& p, int32_t firstLine, int32_t lastLine, uint8_t s
 inline double SquaredBefore(const PixelRecord& r) { return r.X0 * r.X0 + r.Y0 * r.Y0; }
 inline double SquaredAfter(const PixelRecord& r) { return r.X1 * r.X1 + r.Y1 * r.Y1; }
 
-void RequireBandWindow(const RenderParams& p, int32_t firstLine, int32_t lastLine) {
-  if (!p.Grid.Allocated() || !p.Grid.InWindow(firstLine) || !p.Grid.InWindow(lastLine) ||
-      p.ScreenWidth > p.Grid.Width() || p.ScreenWidth < 0) {
+void RequireBandWindow(const PixelGrid& grid, int32_t width, int32_t firstLine, int32_t lastLine) {
+  if (!grid.Allocated() || !grid.InWindow(firstLine) || !grid.InWindow(lastLine) || width > grid.Width() ||
+      width < 0) {
     Raise(ErrorKind::Subscript, "filter lines outside the grid's band window");
   }
 }
@@ -94,19 +94,19 @@ void BuildFilterCatalogue() {
   }
 }
 
-void ApplyFilter(RenderParams& p, const FilterSpec& spec, int32_t firstLine, int32_t lastLine, uint8_t selector) {
+void ApplyFilter(PixelGrid& grid, int32_t width, double bailout, const FilterSpec& spec, int32_t firstLine,
+                 int32_t lastLine, uint8_t selector) {
   if (spec.FilterId < 1 || spec.FilterId > 22) return;
-  if (firstLine > lastLine || p.ScreenWidth <= 0) return;  // no pixels
-  RequireBandWindow(p, firstLine, lastLine);
+  if (firstLine > lastLine || width <= 0) return;  // no pixels
+  RequireBandWindow(grid, width, firstLine, lastLine);
 
   const double P1 = spec.P1;
   const double P2 = spec.P2;
-  const double bailout = p.Bailout;
   // Every expression is written in the order of its terms, left to right; the build forbids
   // contracting them into fused multiply-adds, so each step rounds like a plain Double operation.
   switch (spec.FilterId) {
     case 1:
-      ForSelected(p, firstLine, lastLine, selector, [bailout](const PixelRecord& r) {
+      ForSelected(grid, width, firstLine, lastLine, selector, [bailout](const PixelRecord& r) {
         const double A = SquaredBefore(r);
         const double B = SquaredAfter(r);
         const double span = B - A;
@@ -115,53 +115,53 @@ void ApplyFilter(RenderParams& p, const FilterSpec& spec, int32_t firstLine, int
       });
       break;
     case 2:
-      ForSelected(p, firstLine, lastLine, selector, [](const PixelRecord& r) { return SquaredBefore(r); });
+      ForSelected(grid, width, firstLine, lastLine, selector, [](const PixelRecord& r) { return SquaredBefore(r); });
       break;
     case 3:
-      ForSelected(p, firstLine, lastLine, selector, [P1](const PixelRecord& r) { return r.Iter + P1; });
+      ForSelected(grid, width, firstLine, lastLine, selector, [P1](const PixelRecord& r) { return r.Iter + P1; });
       break;
     case 4:
-      ForSelected(p, firstLine, lastLine, selector, [P1](const PixelRecord& r) { return r.Iter * P1; });
+      ForSelected(grid, width, firstLine, lastLine, selector, [P1](const PixelRecord& r) { return r.Iter * P1; });
       break;
     case 5:
-      ForSelected(p, firstLine, lastLine, selector,
+      ForSelected(grid, width, firstLine, lastLine, selector,
                   [P1](const PixelRecord& r) { return r.Iter + P1 * std::fabs(r.X0); });
       break;
     case 6:
-      ForSelected(p, firstLine, lastLine, selector,
+      ForSelected(grid, width, firstLine, lastLine, selector,
                   [P1](const PixelRecord& r) { return r.Iter + P1 * std::fabs(r.Y0); });
       break;
     case 7:
-      ForSelected(p, firstLine, lastLine, selector,
+      ForSelected(grid, width, firstLine, lastLine, selector,
                   [P1](const PixelRecord& r) { return r.Iter + P1 * std::fabs(r.X1); });
       break;
     case 8:
-      ForSelected(p, firstLine, lastLine, selector,
+      ForSelected(grid, width, firstLine, lastLine, selector,
                   [P1](const PixelRecord& r) { return r.Iter + P1 * std::fabs(r.Y1); });
       break;
     case 9:
-      ForSelected(p, firstLine, lastLine, selector,
+      ForSelected(grid, width, firstLine, lastLine, selector,
                   [P1](const PixelRecord& r) { return r.Iter + P1 * std::fabs(std::cos(r.X0)); });
       break;
     case 10:
-      ForSelected(p, firstLine, lastLine, selector,
+      ForSelected(grid, width, firstLine, lastLine, selector,
                   [P1](const PixelRecord& r) { return r.Iter + P1 * std::fabs(std::cos(r.Y0)); });
       break;
     case 11:
-      ForSelected(p, firstLine, lastLine, selector,
+      ForSelected(grid, width, firstLine, lastLine, selector,
                   [P1](const PixelRecord& r) { return r.Iter + P1 * std::fabs(std::sin(r.X0)); });
       break;
     case 12:
-      ForSelected(p, firstLine, lastLine, selector,
+      ForSelected(grid, width, firstLine, lastLine, selector,
                   [P1](const PixelRecord& r) { return r.Iter + P1 * std::fabs(std::sin(r.Y0)); });
       break;
     case 13:
-      ForSelected(p, firstLine, lastLine, selector, [P1, P2](const PixelRecord& r) {
+      ForSelected(grid, width, firstLine, lastLine, selector, [P1, P2](const PixelRecord& r) {
         return r.Iter + std::fabs(P1 * std::cos(r.X0 * r.X0) + P2 * std::sin(r.Y0 * r.Y0));
       });
       break;
     case 14:
-      ForSelected(p, firstLine, lastLine, selector, [P1](const PixelRecord& r) {
+      ForSelected(grid, width, firstLine, lastLine, selector, [P1](const PixelRecord& r) {
         const double A = SquaredBefore(r);
         const double B = SquaredAfter(r);
         return r.Iter + P1 * std::fabs(std::sin(r.Y0 * r.Y0) + std::cos((r.Y1 - r.Y0) / (B - A + 0.01) * 10.0 + A * A));
@@ -169,31 +169,31 @@ void ApplyFilter(RenderParams& p, const FilterSpec& spec, int32_t firstLine, int
       break;
     case 15:
       // The name says absolute values; the coordinates are in fact added with their signs.
-      ForSelected(p, firstLine, lastLine, selector, [](const PixelRecord& r) { return r.X0 + r.Iter + r.Y0; });
+      ForSelected(grid, width, firstLine, lastLine, selector, [](const PixelRecord& r) { return r.X0 + r.Iter + r.Y0; });
       break;
     case 16:
-      ForSelected(p, firstLine, lastLine, selector, [](const PixelRecord& r) { return std::fabs(r.X0) * r.Iter; });
+      ForSelected(grid, width, firstLine, lastLine, selector, [](const PixelRecord& r) { return std::fabs(r.X0) * r.Iter; });
       break;
     case 17:
-      ForSelected(p, firstLine, lastLine, selector, [](const PixelRecord& r) { return std::fabs(r.Y0) * r.Iter; });
+      ForSelected(grid, width, firstLine, lastLine, selector, [](const PixelRecord& r) { return std::fabs(r.Y0) * r.Iter; });
       break;
     case 18:
-      ForSelected(p, firstLine, lastLine, selector,
+      ForSelected(grid, width, firstLine, lastLine, selector,
                   [](const PixelRecord& r) { return std::fabs(r.X0) * r.Iter * std::fabs(r.Y0); });
       break;
     case 19:
-      ForSelected(p, firstLine, lastLine, selector, [P1, P2](const PixelRecord& r) {
+      ForSelected(grid, width, firstLine, lastLine, selector, [P1, P2](const PixelRecord& r) {
         return r.Iter + (r.Y1 + r.X1 + r.X0 + r.Y0) / (std::fabs(r.Xpos * P2) + 0.1) * P1;
       });
       break;
     case 20:
-      ForSelected(p, firstLine, lastLine, selector, [](const PixelRecord& r) { return r.Ypos * r.Iter; });
+      ForSelected(grid, width, firstLine, lastLine, selector, [](const PixelRecord& r) { return r.Ypos * r.Iter; });
       break;
     case 21:
-      ForSelected(p, firstLine, lastLine, selector, [](const PixelRecord& r) { return r.Xpos * r.Iter * r.Ypos; });
+      ForSelected(grid, width, firstLine, lastLine, selector, [](const PixelRecord& r) { return r.Xpos * r.Iter * r.Ypos; });
       break;
     case 22:
-      ForSelected(p, firstLine, lastLine, selector, [](const PixelRecord& r) {
+      ForSelected(grid, width, firstLine, lastLine, selector, [](const PixelRecord& r) {
         return r.Iter + 3.0 * std::cos(std::sin((r.Ypos + r.Xpos) * (r.X1 - r.X0)) - std::cos(r.Y1 - r.Y0));
       });
       break;
@@ -202,14 +202,22 @@ void ApplyFilter(RenderParams& p, const FilterSpec& spec, int32_t firstLine, int
   }
 }
 
-void AddFilter(RenderParams& p, int16_t filterId, bool outsideList, double p1, double p2, double p3, double p4,
-               double p5) {
-  std::vector<FilterSpec>& list = outsideList ? p.OutsideFilters : p.InsideFilters;
-  int32_t& count = outsideList ? p.OutsideFilterCount : p.InsideFilterCount;
-  const int32_t n = std::max(count, 0);  // a negative count reads as an empty list
+void ApplyBandFilters(const FilterSet& filters, PixelGrid& grid, int32_t width, double bailout, int32_t firstLine,
+                      int32_t lastLine) {
+  const auto apply = [&](const FilterSpec& spec, uint8_t selector) {
+    if (spec.Enabled != 0) ApplyFilter(grid, width, bailout, spec, firstLine, lastLine, selector);
+  };
+  apply(filters.OutsideFilter, 0);
+  apply(filters.InsideFilter, 1);
+  for (const FilterSpec& spec : filters.OutsideFilters) apply(spec, 0);
+  for (const FilterSpec& spec : filters.InsideFilters) apply(spec, 1);
+}
 
-  list.resize(static_cast<size_t>(n) + 1);  // indices 0..n, keeping the entries below n
-  FilterSpec& entry = list[static_cast<size_t>(n)];
+void AddFilter(FilterSet& filters, int16_t filterId, bool outsideList, double p1, double p2, double p3, double p4,
+               double p5) {
+  if (FilterCatalogue().empty()) BuildFilterCatalogue();
+  if (filterId < 0 || filterId >= FilterCatalogueCount) Raise(ErrorKind::Subscript, "filter id outside the catalogue");
+  FilterSpec entry;
   entry.FilterId = filterId;
   entry.Enabled = -1;
   entry.P1 = p1;
@@ -217,18 +225,13 @@ void AddFilter(RenderParams& p, int16_t filterId, bool outsideList, double p1, d
   entry.P3 = p3;
   entry.P4 = p4;
   entry.P5 = p5;
-
-  if (FilterCatalogue().empty()) BuildFilterCatalogue();
-  if (filterId < 0 || filterId >= FilterCatalogueCount) Raise(ErrorKind::Subscript, "filter id outside the catalogue");
   entry.ParamCount = FilterCatalogue()[static_cast<size_t>(filterId)].ParamCount;
-  count = n + 1;
+  (outsideList ? filters.OutsideFilters : filters.InsideFilters).push_back(entry);
 }
 
-void ResetFilterLists(RenderParams& p) {
-  p.InsideFilters.assign(1, FilterSpec{});
-  p.OutsideFilters.assign(1, FilterSpec{});
-  p.InsideFilterCount = 0;
-  p.OutsideFilterCount = 0;
+void ResetFilterLists(FilterSet& filters) {
+  filters.InsideFilters.clear();
+  filters.OutsideFilters.clear();
 }
 
 }  // namespace tavrin

@@ -6,9 +6,30 @@
 #include <string>
 #include <vector>
 
-#include "image/render_params.h"
+#include "image/pixel_grid.h"
 
 namespace tavrin {
+
+// One filter: a kind of the catalogue, its switch and its parameters.
+struct FilterSpec {
+  int16_t FilterId = 0;
+  int16_t Enabled = 0;  // not 0 = enabled
+  double P1 = 0;
+  double P2 = 0;
+  double P3 = 0;
+  double P4 = 0;
+  double P5 = 0;
+  uint8_t ParamCount = 0;
+};
+
+// The filters a band goes through: the two primary filters of the parameter file, then the two
+// extra lists a scene sets (every entry of a list counts).
+struct FilterSet {
+  FilterSpec OutsideFilter;
+  FilterSpec InsideFilter;
+  std::vector<FilterSpec> OutsideFilters;
+  std::vector<FilterSpec> InsideFilters;
+};
 
 // One kind of filter as the catalogue lists it.
 struct FilterKind {
@@ -27,19 +48,26 @@ void BuildFilterCatalogue();
 // Stores one entry; an id outside 0..22 raises TavrinError(Subscript).
 void SetFilterKind(uint8_t kind, uint8_t paramCount, int16_t id, const std::string& name);
 
-// Rewrites Iter of the records of lines firstLine..lastLine (both included, all columns) whose
-// Inside equals `selector` (0: escaped pixels, 1: the others). Ids 0 and anything outside 1..22
-// change nothing. Does not look at spec.Enabled: the band renderer does. The lines must lie in the
-// grid's band window (TavrinError(Subscript) otherwise).
-void ApplyFilter(RenderParams& p, const FilterSpec& spec, int32_t firstLine, int32_t lastLine, uint8_t selector);
+// Rewrites Iter of the records of lines firstLine..lastLine (both included, columns 0..width - 1)
+// whose Inside equals `selector` (0: escaped pixels, 1: the others); `bailout` is the escape
+// threshold the records were computed with. Ids 0 and anything outside 1..22 change nothing.
+// Does not look at spec.Enabled: ApplyBandFilters does. The lines must lie in the grid's band
+// window and width must not exceed the grid's (TavrinError(Subscript) otherwise).
+void ApplyFilter(PixelGrid& grid, int32_t width, double bailout, const FilterSpec& spec, int32_t firstLine,
+                 int32_t lastLine, uint8_t selector);
 
-// Appends an enabled filter to OutsideFilters (outsideList true) or InsideFilters and raises that
-// list's count. ParamCount comes from the catalogue (built on first use if start-up has not built
-// it yet); an id outside 0..22 raises TavrinError(Subscript) and leaves the count as it was.
-void AddFilter(RenderParams& p, int16_t filterId, bool outsideList, double p1, double p2, double p3, double p4,
+// A band's filter pass: the enabled primary outside and inside filters, then every enabled entry
+// of the outside list and of the inside list, in that order.
+void ApplyBandFilters(const FilterSet& filters, PixelGrid& grid, int32_t width, double bailout, int32_t firstLine,
+                      int32_t lastLine);
+
+// Appends an enabled filter to OutsideFilters (outsideList true) or InsideFilters. ParamCount
+// comes from the catalogue (built on first use if start-up has not built it yet); an id outside
+// 0..22 raises TavrinError(Subscript) and leaves the list as it was.
+void AddFilter(FilterSet& filters, int16_t filterId, bool outsideList, double p1, double p2, double p3, double p4,
                double p5);
 
-// Both extra lists become one cleared entry each, with counts 0.
-void ResetFilterLists(RenderParams& p);
+// Both extra lists become empty.
+void ResetFilterLists(FilterSet& filters);
 
 }  // namespace tavrin

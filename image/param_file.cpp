@@ -378,13 +378,9 @@ ParamFileFault ParseParamBytes(RenderParams& p, std::span<const uint8_t> bytes, 
   p.OutsideFilter = outsideFilter;
   p.InsideFilter = insideFilter;
   p.CycleFromMinimum = cycleFromMinimum;
-  p.PaletteCount = counts.Palette;
   p.Palette = std::move(palette);
-  // A list whose count is 0 or less keeps what it held (nothing reads past the count).
-  if (counts.Outside > 0) p.OutsideFilters = std::move(outsideFilters);
-  if (counts.Inside > 0) p.InsideFilters = std::move(insideFilters);
-  p.OutsideFilterCount = std::max(counts.Outside, 0);
-  p.InsideFilterCount = std::max(counts.Inside, 0);
+  p.OutsideFilters = std::move(outsideFilters);  // a count of 0 or less: an empty list
+  p.InsideFilters = std::move(insideFilters);
   p.Grid = std::move(grid);
   p.BandDib = std::move(bandDib);
   p.ScreenDib = std::move(screenDib);

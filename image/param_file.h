@@ -149,7 +149,7 @@ uint64_t ParamBytesNeeded(std::span<const uint8_t> headerAndCounts);
 // read. When the file cannot serve (see ParamFileFault), nothing in `p` changes and the fault is
 // returned. Negative screen sizes count as 0.
 //
-// - A filter list whose count is 0 or less keeps its entries and gets the count 0.
+// - A filter list whose count is 0 or less is empty.
 // - The grid keeps full records for min(BandHeight, screenHeight) lines, and BandDib is that many
 //   lines high: a band never shows more lines than the screen has, so a larger BandHeight draws as
 //   one band over the whole screen without allocating lines nobody sees.

@@ -10,18 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-namespace tavrin {
+#include "formula/engine.h"
+#include "formula/pixel_record.h"
 
-struct PixelRecord {
-  double Iter = 0;
-  double X0 = 0;
-  double Y0 = 0;
-  double X1 = 0;
-  double Y1 = 0;
-  int32_t Inside = 0;
-  double Xpos = 0;
-  double Ypos = 0;
-};
+namespace tavrin {
 
 class PixelGrid {
  public:
@@ -46,6 +38,9 @@ class PixelGrid {
     return records_[static_cast<size_t>(line - windowFirst_) * static_cast<size_t>(width_) + static_cast<size_t>(col)];
   }
   PixelRecord* RecordRow(int32_t line) { return &Rec(line, 0); }
+  const PixelRecord* RecordRow(int32_t line) const { return &Rec(line, 0); }
+  // The window's storage as a band of records for the engine (row 0 holds line WindowFirst()).
+  RecordBand WindowRecords() { return RecordBand{records_.data(), width_, bandRows_}; }
 
   // Screen-wide Iter values, row-major, top line first.
   double& Iter(int32_t line, int32_t col) {

@@ -2,11 +2,12 @@
 // Background music of the show: audio CD, one MP3 file or one WAV file (module Sound_03).
 //
 // The show decides which source plays (BgmKind, the ending of BgmFile) and drives the module:
-//   start:  MusicCdOpen + Timer2 (CD) / MusicWavStart (WAV) / MusicFileOpen + Timer1 (MP3)
-//   Timer2: MusicCdWatch, then Timer2 enabled = CdWatchActive()
-//   Timer1: MusicFileWatch
-//   keys:   MusicCdPrevTrack (37) / MusicCdNextTrack (39) while BgmKind is 1
-//   stop:   MusicCdClose (only while Timer2 is on) / MusicWavStop / MusicFileClose
+//   start:           MusicCdOpen + the CD watch timer / MusicWavStart (WAV) / MusicFileOpen + the
+//                    MP3 watch timer
+//   CD watch tick:   MusicCdWatch, then the CD watch timer stays on while CdWatchActive()
+//   MP3 watch tick:  MusicFileWatch
+//   keys:            MusicCdPrevTrack (37) / MusicCdNextTrack (39) while BgmKind is 1
+//   stop:            MusicCdClose (only while the CD watch timer is on) / MusicWavStop / MusicFileClose
 // Nothing here ever shows a message or throws out of an operation: device errors stay inside.
 #include <cstdint>
 #include <string>
@@ -40,7 +41,7 @@ class Music {
   void MusicCdPrevTrack();  // plays from the start of the track before the current one
   void MusicCdNextTrack();  // plays from the start of the track after the current one
   void MusicCdClose();      // "stop cdaudio", "close cdaudio"
-  // False once a watch tick met a device error: the show turns Timer2 off for good.
+  // False once a watch tick met a device error: the show turns the CD watch timer off for good.
   bool CdWatchActive() const { return cdWatchActive_; }
 
   // MP3 file (BgmFile) through the MPEG player, alias MP3Play. A BgmFile that contains a double

@@ -5,12 +5,14 @@
 #include <span>
 #include <string_view>
 
+#include "startup/settings.h"
+
 namespace tavrin::dialog {
 
 // The window's client area: the panel Pic_C plus the 20-pixel strip above it.
 inline constexpr int kWindowWidth = 477;
 inline constexpr int kWindowHeight = 493 + 20;
-inline constexpr int kSceneCount = 14;
+// kSceneCount (the dialog shows one thumbnail per scene) comes from startup/settings.h.
 
 enum class Parent { Window, PicC, Pic10, Pic11 };
 

@@ -14,17 +14,18 @@
 
 namespace tavrin {
 
-inline constexpr int16_t kSceneCount = 14;
-
 // One entry of an extra filter list: FilterId and P1..P5 (every entry is added enabled).
 struct SceneFilter {
   int16_t FilterId;
   double P1, P2, P3, P4, P5;
 };
 
+// The extra filter lists the scenes add, named by what they do: Swirls adds four textures and
+// multiplies by 8; the others only multiply.
+enum class SceneFilterListId : uint8_t { None, Swirls, Times20, Times12, Times8, Times5 };
+
 // One row of the scene table. An empty P1Re/P1Im keeps the value from before (the previous
-// scene's, or the parameter file's); an empty MaxIter takes the depth setting. The lists are named
-// by letter ('A'..'E'), 0 for none.
+// scene's, or the parameter file's); an empty MaxIter takes the depth setting.
 struct ScenePreset {
   uint8_t FormulaId;
   double XMin, YMin, XMax, YMax;
@@ -32,14 +33,14 @@ struct ScenePreset {
   double Bailout;
   std::optional<double> MaxIter;
   int16_t OutsideFilterId;
-  char OutsideList;
-  char InsideList;
+  SceneFilterListId OutsideList;
+  SceneFilterListId InsideList;
 };
 
 // The table, scenes 0..13.
 std::span<const ScenePreset> ScenePresets();
-// The entries of list 'A'..'E' (empty for 0 or any other letter).
-std::span<const SceneFilter> SceneFilterList(char letter);
+// The entries of a list, in the order they are added (empty for None).
+std::span<const SceneFilter> SceneFilterList(SceneFilterListId list);
 
 // The scene step without the render: empties both extra lists, draws a random depth 1..200 into
 // settings.Depth when DepthRandom is exactly 1, sets MaxIter to the depth, and writes scene

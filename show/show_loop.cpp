@@ -4,8 +4,8 @@
 
 #include "common/errors.h"
 #include "common/numeric.h"
-#include "image/colour_cycling.h"
 #include "show/scene_presets.h"
+#include "show/scene_transitions.h"
 
 namespace tavrin {
 
@@ -53,8 +53,6 @@ void ShutdownShow(RenderParams& params, ShowHost& host) {
   params.Grid.Free();
   params.InsideFilters = {};
   params.OutsideFilters = {};
-  params.InsideFilterCount = 0;
-  params.OutsideFilterCount = 0;
   FreeDibImage(params.ScreenDib);
   FreeDibImage(params.BandDib);
 }
@@ -138,7 +136,7 @@ void SaverShow::RunScene() {
 }
 
 void SaverShow::ApplySceneStep() { ApplyScenePreset(params_, settings_, random_, host_); }
-void SaverShow::CycleColoursStep() { CycleColours(params_, settings_, host_); }
+void SaverShow::CycleColoursStep() { CycleColours(params_, int32_t{settings_.CycleInterval} + 1, host_); }
 void SaverShow::MeltTransitionStep() { MeltTransition(host_, random_); }
 
 void SaverShow::OnKeyDown(int keyCode) {

@@ -96,8 +96,8 @@ void Shuffle(std::span<int32_t> a, int32_t high, int32_t low, RandomSource& rand
 // AllowSystemKeys: SystemParametersInfo(SPI_SETSCREENSAVERRUNNING, allow ? 0 : all bits).
 void AllowSystemKeys(SystemCalls& sys, bool allow);
 
-// Sets both stop flags, stops running computations, frees the grid and the two filter lists
-// (counts 0) and both images.
+// Sets both stop flags, stops running computations, frees the grid, empties the two filter lists
+// and frees both images.
 void ShutdownShow(RenderParams& params, ShowHost& host);
 
 class SaverShow : public ShowEvents {

@@ -7,6 +7,9 @@
 
 namespace tavrin {
 
+// The built-in scenes: PresetIndex 0..kSceneCount - 1 names one.
+inline constexpr int16_t kSceneCount = 14;
+
 struct Settings {
   int16_t PresetIndex = 0;
   int16_t SelectionMode = 0;

@@ -38,9 +38,10 @@
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "common/random.h"
-#include "image/band_renderer.h"
+#include "show/band_renderer.h"
 #include "image/builtin_params.h"
 #include "image/colour_cycling.h"
+#include "show/scene_transitions.h"
 #include "image/filters.h"
 #include "image/param_file.h"
 #include "image/render_params.h"
@@ -439,7 +440,7 @@ std::string WriteOutputs(const Options& o, const RenderResult& r) {
   if (o.frame && error.empty()) {
     std::vector<uint32_t> frame;
     try {
-      if (!CycleFrameTopDown(r.params, *o.frame, frame)) return kNoFramesMessage;
+      if (!CycleFrameTopDown(r.params.Grid, r.params, r.params, *o.frame, frame)) return kNoFramesMessage;
     } catch (const TavrinError& e) {
       return std::string("colour cycling failed: ") + e.what();
     }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "common/random.h"
-#include "image/band_renderer.h"
+#include "show/band_renderer.h"
 #include "image/builtin_params.h"
 #include "image/filters.h"
 #include "image/param_file.h"

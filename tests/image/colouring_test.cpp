@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "common/errors.h"
@@ -24,7 +25,7 @@ RenderParams ColourRow(const std::vector<double>& values, bool interpolate, int3
   RenderParams p = MakeTestParams(static_cast<int32_t>(values.size()), 1, 1, paletteCount);
   p.InterpolatePalette = interpolate;
   for (size_t x = 0; x < values.size(); ++x) p.Grid.Rec(0, static_cast<int32_t>(x)).Iter = values[x];
-  ColourLines(p, 0, 0);
+  ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0);
   return p;
 }
 
@@ -81,7 +82,7 @@ TEST(ColourLines, BlendRoundsEachChannelHalfToEven) {
   p.Palette[5] = {20, 101, 255};
   const double values[] = {4.25, 4.75, 4.5, 4.0};
   for (int x = 0; x < 4; ++x) p.Grid.Rec(0, x).Iter = values[x];
-  ColourLines(p, 0, 0);
+  ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0);
   // 4.25: blue 12.5 -> 12, green 100.25 -> 100, red 63.75 -> 64.
   EXPECT_EQ(BandPixel(p, 0, 0)[0], 12);
   EXPECT_EQ(BandPixel(p, 0, 0)[1], 100);
@@ -106,7 +107,7 @@ TEST(ColourLines, BlendAtTheTopEntryReadsNothingBeyondIt) {
   p.Palette.push_back(PaletteEntry{99, 99, 99});
   p.Grid.Rec(0, 0).Iter = 255;
   p.Grid.Rec(0, 1).Iter = kNaN;
-  ColourLines(p, 0, 0);
+  ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0);
   EXPECT_EQ(BandPixel(p, 0, 0)[0], TestColour(255).Blue);
   EXPECT_EQ(BandPixel(p, 0, 0)[1], TestColour(255).Green);
   EXPECT_EQ(BandPixel(p, 1, 0)[0], TestColour(0).Blue);  // NaN: entry 0
@@ -118,7 +119,7 @@ TEST(ColourLines, WritesTheLowEightBitsAndLeavesTheFourthByte) {
   p.Palette[3] = {300, -1, 256};
   std::fill(p.BandDib.Bits.begin(), p.BandDib.Bits.end(), uint8_t{0xAB});
   p.Grid.Rec(0, 0).Iter = 3;
-  ColourLines(p, 0, 0);
+  ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0);
   const uint8_t* px = BandPixel(p, 0, 0);
   EXPECT_EQ(px[0], 44);
   EXPECT_EQ(px[1], 255);
@@ -134,7 +135,7 @@ TEST(ColourLines, BandLinesLandInTheBandImageFromItsTop) {
   p.Grid.Rec(2, 1).Iter = 8;
   p.Grid.Rec(3, 0).Iter = 9;
   p.Grid.Rec(3, 1).Iter = 10;
-  ColourLines(p, 2, 3);
+  ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 2, 3);
   EXPECT_EQ(BandPixel(p, 0, 0)[0], 7);
   EXPECT_EQ(BandPixel(p, 1, 0)[0], 8);
   EXPECT_EQ(BandPixel(p, 0, 1)[0], 9);
@@ -145,28 +146,25 @@ TEST(ColourLines, BandLinesLandInTheBandImageFromItsTop) {
   EXPECT_EQ(p.Grid.Iter(1, 1), 0.0);  // outside the band: untouched
 }
 
-TEST(ColourLines, StopFlagsAndEmptyRangesDoNothing) {
-  for (int which = 0; which < 3; ++which) {
+// (A stop before a band is coloured is the band loop's business: see RenderImage's stop tests.)
+TEST(ColourLines, EmptyRangesDoNothing) {
+  for (const auto& [first, last, width] : {std::tuple{1, 0, 1}, std::tuple{0, 0, 0}}) {
     RenderParams p = MakeTestParams(1, 2, 2);
     p.Grid.Rec(0, 0).Iter = 300;
-    int first = 0, last = 0;
-    if (which == 0) p.StopRequested = true;
-    if (which == 1) p.RenderAborted = true;
-    if (which == 2) first = 1;
-    ColourLines(p, first, last);
-    EXPECT_EQ(p.Grid.Rec(0, 0).Iter, 300.0) << which;
-    EXPECT_EQ(p.Grid.Iter(0, 0), 0.0) << which;
-    EXPECT_EQ(BandPixel(p, 0, 0)[1], 0) << which;
+    ColourLines(p, p.Grid, width, p.BandDib, first, last);
+    EXPECT_EQ(p.Grid.Rec(0, 0).Iter, 300.0) << first << " " << width;
+    EXPECT_EQ(p.Grid.Iter(0, 0), 0.0);
+    EXPECT_EQ(BandPixel(p, 0, 0)[1], 0);
   }
 }
 
 TEST(ColourLines, PaletteOfOneEntryDividesByZeroForPositiveValues) {
   RenderParams p = MakeTestParams(1, 1, 1, 1);
   p.Grid.Rec(0, 0).Iter = 0;
-  EXPECT_NO_THROW(ColourLines(p, 0, 0));
+  EXPECT_NO_THROW(ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0));
   p.Grid.Rec(0, 0).Iter = 0.5;
   try {
-    ColourLines(p, 0, 0);
+    ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0);
     FAIL() << "no error";
   } catch (const TavrinError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::DivisionByZero);
@@ -175,15 +173,14 @@ TEST(ColourLines, PaletteOfOneEntryDividesByZeroForPositiveValues) {
 
 TEST(ColourLines, MissingPaletteOrBandMemoryIsASubscriptError) {
   RenderParams p = MakeTestParams(2, 4, 2);
-  p.PaletteCount = 0;
-  EXPECT_THROW(ColourLines(p, 0, 1), TavrinError);
-  p.PaletteCount = 300;  // more than the palette holds
-  EXPECT_THROW(ColourLines(p, 0, 1), TavrinError);
-  p.PaletteCount = 256;
-  EXPECT_THROW(ColourLines(p, 0, 2), TavrinError);  // three lines: more than the band holds
+  const std::vector<PaletteEntry> palette = p.Palette;
+  p.Palette.clear();
+  EXPECT_THROW(ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 1), TavrinError);
+  p.Palette = palette;
+  EXPECT_THROW(ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 2), TavrinError);  // three lines: more than the band holds
   p.BandDib = MakeDibImage(2, 1, true);
-  EXPECT_THROW(ColourLines(p, 0, 1), TavrinError);  // band image of one line
-  EXPECT_NO_THROW(ColourLines(p, 0, 0));
+  EXPECT_THROW(ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 1), TavrinError);  // band image of one line
+  EXPECT_NO_THROW(ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0));
 }
 
 }  // namespace

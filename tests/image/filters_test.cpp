@@ -20,7 +20,7 @@ double FilterOne(const FilterSpec& spec, const PixelRecord& r, double bailout = 
   p.Bailout = bailout;
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) p.Grid.Rec(y, x) = r;
-  ApplyFilter(p, spec, 0, 1, static_cast<uint8_t>(r.Inside));
+  ApplyFilter(p.Grid, p.ScreenWidth, p.Bailout, spec, 0, 1, static_cast<uint8_t>(r.Inside));
   // Every record of the band got the same treatment.
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) {
@@ -140,10 +140,10 @@ TEST(ApplyFilter, SelectorReachesOnlyItsPixels) {
       p.Grid.Rec(y, x).Iter = 1;
       p.Grid.Rec(y, x).Inside = (x + y) % 2;
     }
-  ApplyFilter(p, Spec(3, 100.0), 0, 2, 1);
+  ApplyFilter(p.Grid, p.ScreenWidth, p.Bailout, Spec(3, 100.0), 0, 2, 1);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(p.Grid.Rec(y, x).Iter, (x + y) % 2 == 1 ? 101.0 : 1.0) << x << "," << y;
-  ApplyFilter(p, Spec(4, 3.0), 0, 2, 0);
+  ApplyFilter(p.Grid, p.ScreenWidth, p.Bailout, Spec(4, 3.0), 0, 2, 0);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(p.Grid.Rec(y, x).Iter, (x + y) % 2 == 1 ? 101.0 : 3.0) << x << "," << y;
 }
@@ -155,28 +155,28 @@ TEST(ApplyFilter, TouchesOnlyTheLinesAskedForAndNeverTheScreenWideValues) {
       p.Grid.Rec(y, x).Iter = 1;
       p.Grid.Iter(y, x) = 1;
     }
-  ApplyFilter(p, Spec(3, 1.0), 1, 2, 0);
+  ApplyFilter(p.Grid, p.ScreenWidth, p.Bailout, Spec(3, 1.0), 1, 2, 0);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 2; ++x) {
       EXPECT_EQ(p.Grid.Rec(y, x).Iter, (y == 1 || y == 2) ? 2.0 : 1.0);
       EXPECT_EQ(p.Grid.Iter(y, x), 1.0);
     }
   // Nothing at all for an empty range.
-  ApplyFilter(p, Spec(3, 1.0), 3, 2, 0);
+  ApplyFilter(p.Grid, p.ScreenWidth, p.Bailout, Spec(3, 1.0), 3, 2, 0);
   EXPECT_EQ(p.Grid.Rec(3, 0).Iter, 1.0);
 }
 
 TEST(ApplyFilter, LinesOutsideTheBandWindowAreRefused) {
   RenderParams p = MakeTestParams(2, 8, 2);  // records for 2 lines only
   p.Grid.SetWindow(4);
-  EXPECT_NO_THROW(ApplyFilter(p, Spec(3, 1.0), 4, 5, 0));
+  EXPECT_NO_THROW(ApplyFilter(p.Grid, p.ScreenWidth, p.Bailout, Spec(3, 1.0), 4, 5, 0));
   try {
-    ApplyFilter(p, Spec(3, 1.0), 4, 6, 0);
+    ApplyFilter(p.Grid, p.ScreenWidth, p.Bailout, Spec(3, 1.0), 4, 6, 0);
     FAIL() << "no error";
   } catch (const TavrinError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::Subscript);
   }
-  EXPECT_THROW(ApplyFilter(p, Spec(3, 1.0), 3, 4, 0), TavrinError);
+  EXPECT_THROW(ApplyFilter(p.Grid, p.ScreenWidth, p.Bailout, Spec(3, 1.0), 3, 4, 0), TavrinError);
 }
 
 TEST(FilterCatalogue, TwentyThreeKindsWithTheirNamesAndCounts) {
@@ -224,8 +224,8 @@ TEST(AddFilter, AppendsEnabledEntriesWithTheCataloguesParamCount) {
   AddFilter(p, 13, true, 1, 2, 3, 4, 5);
   AddFilter(p, 4, true, 8, 0, 1, 1, 1);
   AddFilter(p, 20, false, 6, 0, 0, 0, 0);
-  ASSERT_EQ(p.OutsideFilterCount, 2);
-  ASSERT_EQ(p.InsideFilterCount, 1);
+  ASSERT_EQ(p.OutsideFilters.size(), 2u);
+  ASSERT_EQ(p.InsideFilters.size(), 1u);
   ASSERT_GE(p.OutsideFilters.size(), 2u);
   const FilterSpec& first = p.OutsideFilters[0];
   EXPECT_EQ(first.FilterId, 13);
@@ -242,7 +242,7 @@ TEST(AddFilter, AppendsEnabledEntriesWithTheCataloguesParamCount) {
   EXPECT_EQ(p.InsideFilters[0].ParamCount, 0);
 }
 
-TEST(AddFilter, IdOutsideTheCatalogueIsASubscriptErrorAndTheCountStays) {
+TEST(AddFilter, IdOutsideTheCatalogueIsASubscriptErrorAndTheListStays) {
   RenderParams p = MakeTestParams(1, 1, 1);
   ResetFilterLists(p);
   AddFilter(p, 3, false, 1, 0, 0, 0, 0);
@@ -253,29 +253,21 @@ TEST(AddFilter, IdOutsideTheCatalogueIsASubscriptErrorAndTheCountStays) {
     } catch (const TavrinError& e) {
       EXPECT_EQ(e.kind(), ErrorKind::Subscript);
     }
-    EXPECT_EQ(p.InsideFilterCount, 1);
+    EXPECT_EQ(p.InsideFilters.size(), 1u);
   }
   // The next good entry lands right after the first one.
   AddFilter(p, 4, false, 2, 0, 0, 0, 0);
-  EXPECT_EQ(p.InsideFilterCount, 2);
+  EXPECT_EQ(p.InsideFilters.size(), 2u);
   EXPECT_EQ(p.InsideFilters[1].FilterId, 4);
 }
 
-TEST(ResetFilterLists, LeavesOneClearedEntryAndCountsZero) {
+TEST(ResetFilterLists, EmptiesBothLists) {
   RenderParams p = MakeTestParams(1, 1, 1);
   p.OutsideFilters.assign(5, Spec(4, 2));
-  p.OutsideFilterCount = 5;
   p.InsideFilters.assign(3, Spec(3, 1));
-  p.InsideFilterCount = -7;
   ResetFilterLists(p);
-  EXPECT_EQ(p.OutsideFilterCount, 0);
-  EXPECT_EQ(p.InsideFilterCount, 0);
-  ASSERT_EQ(p.OutsideFilters.size(), 1u);
-  ASSERT_EQ(p.InsideFilters.size(), 1u);
-  EXPECT_EQ(p.OutsideFilters[0].FilterId, 0);
-  EXPECT_EQ(p.OutsideFilters[0].Enabled, 0);
-  EXPECT_EQ(p.OutsideFilters[0].P1, 0);
-  EXPECT_EQ(p.InsideFilters[0].Enabled, 0);
+  EXPECT_TRUE(p.OutsideFilters.empty());
+  EXPECT_TRUE(p.InsideFilters.empty());
 }
 
 }  // namespace

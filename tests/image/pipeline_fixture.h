@@ -27,11 +27,8 @@ inline RenderParams MakeTestParams(int32_t width, int32_t height, int32_t bandHe
   p.Grid.Allocate(width, height, bandRows);
   p.BandDib = MakeDibImage(width, std::max(bandHeight, 1), true);
   p.ScreenDib = MakeDibImage(width, height, true);
-  p.PaletteCount = paletteCount;
   p.Palette.resize(static_cast<size_t>(paletteCount));
   for (int32_t i = 0; i < paletteCount; ++i) p.Palette[static_cast<size_t>(i)] = TestColour(i);
-  p.OutsideFilters.assign(1, FilterSpec{});
-  p.InsideFilters.assign(1, FilterSpec{});
   return p;
 }
 

@@ -22,7 +22,7 @@ Commands Concat(Commands a, const Commands& b) {
   return a;
 }
 
-// The show's side: MusicCdOpen, then Timer2 every 200 ms while the watch stays active.
+// The show's side: MusicCdOpen, then the CD watch timer (every 200 ms) while the watch stays active.
 struct CdShow : ::testing::Test {
   FakeMci dev;
   Settings settings;

@@ -13,7 +13,7 @@ namespace {
 using fake::FakeMci;
 using Commands = std::vector<std::string>;
 
-// The show's side for an MP3 file: MusicFileOpen, then Timer1 every 1000 ms.
+// The show's side for an MP3 file: MusicFileOpen, then the MP3 watch timer (every 1000 ms).
 struct Mp3Show : ::testing::Test {
   FakeMci dev;
   Settings settings;

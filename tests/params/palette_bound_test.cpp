@@ -44,7 +44,7 @@ TEST(ShippedPalette, ExceedsTheLargestEscapedValueOfEveryScene) {
   RenderParams p;
   ASSERT_EQ(ParseParamBytes(p, BuiltinParamFile(), 16, 16), ParamFileFault::None);
   // A value v folds to itself when v <= M and then rounds to M (no frames) from M - 0.5 on.
-  const double usable = (p.PaletteCount - 1) - 0.5;
+  const double usable = (static_cast<int32_t>(p.Palette.size()) - 1) - 0.5;
   double largest = 0;
   for (size_t s = 0; s < ScenePresets().size(); ++s) {
     std::string unknown;

@@ -119,7 +119,7 @@ TEST(ParamFile, HeaderFieldsAreCopiedFromTheirOffsets) {
   EXPECT_EQ(p.InsideFilter.P1, 7.0);
   EXPECT_EQ(p.InsideFilter.P5, -1.0);
   EXPECT_EQ(p.InsideFilter.ParamCount, 1);
-  EXPECT_EQ(p.PaletteCount, 3);
+  EXPECT_EQ(p.Palette.size(), 3u);
   EXPECT_EQ(p.ScreenWidth, kW);
   EXPECT_EQ(p.ScreenHeight, kH);
 }
@@ -141,7 +141,7 @@ TEST(ParamFile, PaletteTriplesAreBlueGreenRed) {
   // A pixel coloured with that entry holds the bytes 10, 20, 30 in this order.
   p.Grid.SetWindow(0);
   for (int32_t x = 0; x < kW; ++x) p.Grid.Rec(0, x).Iter = 1;
-  ColourLines(p, 0, 0);
+  ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0);
   const size_t at = static_cast<size_t>(p.BandDib.RowOffset[0] + p.BandDib.ColumnOffset[3]);
   EXPECT_EQ(p.BandDib.Bits[at], 10);
   EXPECT_EQ(p.BandDib.Bits[at + 1], 20);
@@ -155,8 +155,8 @@ TEST(ParamFile, FilterListsFollowThePalette) {
   f.Filter(f.FilterRecordOffset(2, 2), 4, -1, 20, 9, 1);
   RenderParams p;
   ASSERT_EQ(ParseParamBytes(p, f.bytes, kW, kH), ParamFileFault::None);
-  ASSERT_EQ(p.OutsideFilterCount, 2);
-  ASSERT_EQ(p.InsideFilterCount, 1);
+  ASSERT_EQ(p.OutsideFilters.size(), 2u);
+  ASSERT_EQ(p.InsideFilters.size(), 1u);
   ASSERT_EQ(p.OutsideFilters.size(), 2u);
   ASSERT_EQ(p.InsideFilters.size(), 1u);
   EXPECT_EQ(p.OutsideFilters[0].FilterId, 13);
@@ -183,13 +183,10 @@ TEST(ParamFile, ListCountsOfZeroOrLessReadNoRecordsAndKeepTheList) {
     RenderParams p;
     p.OutsideFilters.assign(3, FilterSpec{7, 1, 1, 2, 3, 4, 5, 1});
     p.InsideFilters.assign(1, FilterSpec{9, 1, 0, 0, 0, 0, 0, 0});
-    p.OutsideFilterCount = 3;
-    p.InsideFilterCount = 1;
     ASSERT_EQ(ParseParamBytes(p, f.bytes, kW, kH), ParamFileFault::None);
-    EXPECT_EQ(p.OutsideFilterCount, 0) << count;
-    EXPECT_EQ(p.InsideFilterCount, 0) << count;
-    EXPECT_EQ(p.OutsideFilters.size(), 3u) << "left unchanged";
-    EXPECT_EQ(p.InsideFilters.size(), 1u) << "left unchanged";
+    // A count of 0 or less is an empty list: nothing of the lists held before survives.
+    EXPECT_TRUE(p.OutsideFilters.empty()) << count;
+    EXPECT_TRUE(p.InsideFilters.empty()) << count;
   }
 }
 
@@ -279,10 +276,10 @@ TEST(ParamFile, FilesThatCannotServeChangeNothing) {
     EXPECT_EQ(CheckParamFile(f.bytes), c.fault) << c.palette << " " << c.bandHeight;
     RenderParams p;
     p.XMin = 123;
-    p.PaletteCount = 9;
+    p.Palette.resize(9);
     EXPECT_EQ(ParseParamBytes(p, f.bytes, kW, kH), c.fault);
     EXPECT_EQ(p.XMin, 123);
-    EXPECT_EQ(p.PaletteCount, 9);
+    EXPECT_EQ(p.Palette.size(), 9u);
     EXPECT_FALSE(p.Grid.Allocated());
   }
   // The limits themselves are allowed.
@@ -299,7 +296,7 @@ TEST(ParamFile, FilesThatCannotServeChangeNothing) {
 TEST(ParamFile, BuiltinParametersServe) {
   RenderParams p;
   ASSERT_EQ(ParseParamBytes(p, BuiltinParamFile(), 64, 48), ParamFileFault::None);
-  EXPECT_GE(p.PaletteCount, 2);
+  EXPECT_GE(p.Palette.size(), 2u);
   EXPECT_GE(p.BandHeight, 1);
   // The scenes overwrite only the primary outside filter's kind: it must be on to be seen.
   EXPECT_NE(p.OutsideFilter.Enabled, 0);
@@ -346,9 +343,9 @@ TEST_F(LoadParamFileTest, GoodFileIsLoadedAndLeftUnchanged) {
   EXPECT_FALSE(r.UsedBuiltinDefault);
   EXPECT_EQ(r.Fault, ParamFileFault::None);
   EXPECT_EQ(p.XMin, -1.75);
-  EXPECT_EQ(p.PaletteCount, 4);
+  EXPECT_EQ(p.Palette.size(), 4u);
   EXPECT_EQ(p.BandHeight, 3);
-  EXPECT_EQ(p.OutsideFilterCount, 1);
+  EXPECT_EQ(p.OutsideFilters.size(), 1u);
   EXPECT_EQ(p.Grid.BandRows(), 3);
   EXPECT_EQ(Read(path), f.bytes);
 }
@@ -363,7 +360,7 @@ TEST_F(LoadParamFileTest, MissingFileIsCreatedEmptyAndTheBuiltinDefaultServes) {
   ASSERT_TRUE(std::filesystem::exists(path));
   EXPECT_EQ(std::filesystem::file_size(path), 0u);
   const RenderParams expected = Builtin();
-  EXPECT_EQ(p.PaletteCount, expected.PaletteCount);
+  EXPECT_EQ(p.Palette.size(), expected.Palette.size());
   EXPECT_EQ(p.BandHeight, expected.BandHeight);
   EXPECT_TRUE(p.Grid.Allocated());
 }
@@ -386,7 +383,7 @@ TEST_F(LoadParamFileTest, FileThatCannotServeIsReplacedByTheDefaultAndLeftUnchan
     EXPECT_TRUE(r.UsedBuiltinDefault) << c.what;
     EXPECT_NE(r.Fault, ParamFileFault::None) << c.what;
     EXPECT_FALSE(r.Created) << c.what;
-    EXPECT_EQ(p.PaletteCount, Builtin().PaletteCount) << c.what;
+    EXPECT_EQ(p.Palette.size(), Builtin().Palette.size()) << c.what;
     EXPECT_EQ(Read(path), f.bytes) << c.what;
   }
 }
@@ -399,7 +396,7 @@ TEST_F(LoadParamFileTest, UnreadablePathFallsBackToTheDefault) {
   EXPECT_TRUE(r.Unreadable);
   EXPECT_FALSE(r.Created);
   EXPECT_TRUE(r.UsedBuiltinDefault);
-  EXPECT_EQ(p.PaletteCount, Builtin().PaletteCount);
+  EXPECT_EQ(p.Palette.size(), Builtin().Palette.size());
   EXPECT_FALSE(std::filesystem::exists(dir_ / "no such folder"));
 }
 

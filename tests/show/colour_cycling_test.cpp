@@ -1,4 +1,5 @@
 #include "image/colour_cycling.h"
+#include "show/scene_transitions.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST(CycleOffsets, RoundHalfToEvenInBottomUpRowOrder) {
     p.Grid.Iter(0, x) = top[x];
     p.Grid.Iter(1, x) = bottom[x];
   }
-  const CycleOffsets o = ComputeCycleOffsets(p);
+  const CycleOffsets o = ComputeCycleOffsets(p.Grid, p, p.CycleFromMinimum);
   // Stored row 0 is the bottom screen line.
   EXPECT_EQ(o.Offsets, (std::vector<int32_t>{4, 4, 5, 0, 2, 2}));
   EXPECT_EQ(o.MaxOffset, 5);
@@ -75,7 +76,7 @@ TEST(CycleOffsets, FromMinimumCountsFromTheSmallestValue) {
   p.CycleFromMinimum = true;
   // 51 values 100..150 spread over the screen.
   for (int i = 0; i < 51; ++i) p.Grid.Iter(i / 17, i % 17) = 100.0 + i;
-  const CycleOffsets o = ComputeCycleOffsets(p);
+  const CycleOffsets o = ComputeCycleOffsets(p.Grid, p, p.CycleFromMinimum);
   EXPECT_EQ(o.MaxOffset, 50);
   EXPECT_EQ(*std::min_element(o.Offsets.begin(), o.Offsets.end()), 0);
   EXPECT_EQ(*std::max_element(o.Offsets.begin(), o.Offsets.end()), 50);
@@ -93,7 +94,7 @@ TEST(CycleOffsets, NanGivesOffsetZeroAndTakesNoPartInTheRange) {
     p.Grid.Iter(0, 0) = 10;
     p.Grid.Iter(0, 1) = nan;
     p.Grid.Iter(0, 2) = 20;
-    const CycleOffsets o = ComputeCycleOffsets(p);
+    const CycleOffsets o = ComputeCycleOffsets(p.Grid, p, p.CycleFromMinimum);
     if (fromMinimum) {
       EXPECT_EQ(o.Offsets, (std::vector<int32_t>{0, 0, 10}));
       EXPECT_EQ(o.MaxOffset, 10);
@@ -109,7 +110,7 @@ TEST(CycleOffsets, AValueThatDoesNotFitIsAnOverflow) {
   SetUpParams(p, 2, 1);
   p.Grid.Iter(0, 1) = 3e9;
   try {
-    ComputeCycleOffsets(p);
+    ComputeCycleOffsets(p.Grid, p, p.CycleFromMinimum);
     ADD_FAILURE() << "no error";
   } catch (const TavrinError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::Overflow);
@@ -124,7 +125,7 @@ TEST(CycleColours, FrameZeroShowsEachPixelAtItsOwnOffset) {
   Settings s;
   s.CycleInterval = 0;
   HeadlessHost host(8, 6);
-  CycleColours(p, s, host);
+  CycleColours(p, s.CycleInterval + 1, host);
   ASSERT_EQ(host.framesCopied, 1);
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 8; ++x) EXPECT_EQ(host.Pixel(x, y), static_cast<uint32_t>(y * 8 + x)) << x << "," << y;
@@ -141,7 +142,7 @@ TEST(CycleColours, DrawsCycleIntervalPlusOneFramesAndPumpsEveryTwentieth) {
     Settings s;
     s.CycleInterval = c.interval;
     HeadlessHost host(32, 24);
-    CycleColours(p, s, host);
+    CycleColours(p, s.CycleInterval + 1, host);
     EXPECT_EQ(host.framesCopied, c.frames) << c.interval;
     EXPECT_EQ(host.pumps, c.frames / kCycleFramesPerPump) << c.interval;
     EXPECT_TRUE(p.StopRequested);
@@ -157,7 +158,7 @@ TEST(CycleColours, ShiftWalksUpToNumShiftsAndBack) {
   s.CycleInterval = 230;
   FrameWatchHost host(32, 24);
   host.watched = {{0, 0}, {7, 3}};
-  CycleColours(p, s, host);
+  CycleColours(p, s.CycleInterval + 1, host);
   ASSERT_EQ(host.shown[0].size(), 231u);
   for (int32_t f = 0; f < 231; ++f) {
     EXPECT_EQ(host.shown[0][static_cast<size_t>(f)], static_cast<uint32_t>(ExpectedShift(f, 55))) << f;
@@ -181,7 +182,7 @@ TEST(CycleColours, FromMinimumLeavesTwoHundredFiveShifts) {
   s.CycleInterval = 206;
   FrameWatchHost host(17, 3);
   host.watched = {{0, 0}, {16, 2}};  // values 100 and 150: offsets 0 and 50
-  CycleColours(p, s, host);
+  CycleColours(p, s.CycleInterval + 1, host);
   ASSERT_EQ(host.shown[0].size(), 207u);
   EXPECT_EQ(host.shown[0][0], 0u);
   EXPECT_EQ(host.shown[1][0], 50u);
@@ -204,7 +205,7 @@ TEST(CycleColours, NoRoomToShiftShowsTheMessageAndDrawsNothing) {
     Settings s;
     s.CycleInterval = 3;
     HeadlessHost host(32, 24);
-    CycleColours(p, s, host);
+    CycleColours(p, s.CycleInterval + 1, host);
     if (c.message) {
       ASSERT_EQ(host.messages.size(), 1u) << c.top;
       EXPECT_EQ(host.messages[0], "No frames to draw - too high iterations values. Create a larger palette.");
@@ -234,7 +235,7 @@ TEST(CycleColours, TiesRoundToEven) {
     Settings s;
     s.CycleInterval = 0;
     HeadlessHost host(4, 2);
-    CycleColours(p, s, host);
+    CycleColours(p, s.CycleInterval + 1, host);
     EXPECT_EQ(host.Pixel(2, 1), c.entry) << c.iter;
   }
 }
@@ -248,7 +249,7 @@ TEST(CycleColours, ANanPixelCyclesFromEntryZero) {
   s.CycleInterval = 2;
   FrameWatchHost host(4, 2);
   host.watched = {{1, 0}, {2, 0}};
-  CycleColours(p, s, host);
+  CycleColours(p, s.CycleInterval + 1, host);
   EXPECT_EQ(host.shown[0], (std::vector<uint32_t>{0, 1, 2}));
   EXPECT_EQ(host.shown[1], (std::vector<uint32_t>{9, 10, 11}));
 }
@@ -269,7 +270,7 @@ TEST(CycleColours, StopsAtThePumpWhereAHandlerAsksForIt) {
     StoppingEvents events(p);
     host.SetEvents(&events);
     host.Script({0, c.kind, 1});
-    CycleColours(p, s, host);
+    CycleColours(p, s.CycleInterval + 1, host);
     EXPECT_EQ(host.framesCopied, c.frames);
     EXPECT_TRUE(p.StopRequested);
     EXPECT_EQ(host.LiveSurfaces(), 0u);
@@ -290,7 +291,7 @@ TEST(CycleColours, FramesFollowTheDisplaysBeat) {
     s.CycleInterval = 119;
     FrameWatchHost host(8, 4);
     host.transferCostMs = c.transferCost;
-    CycleColours(p, s, host);
+    CycleColours(p, s.CycleInterval + 1, host);
     ASSERT_EQ(host.frameTimes.size(), 120u);
     for (size_t f = 1; f < host.frameTimes.size(); ++f)
       EXPECT_NEAR(host.frameTimes[f] - host.frameTimes[f - 1], c.step, 1e-6) << f;
@@ -305,7 +306,7 @@ TEST(CycleColours, WithoutAFrameBufferTheRunStillTakesItsFullLength) {
   s.CycleInterval = 30;
   HeadlessHost host(8, 4);
   host.FailSurfaces(true);
-  CycleColours(p, s, host);
+  CycleColours(p, s.CycleInterval + 1, host);
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].rfind("Unable to create DIB..", 0), 0u);
   EXPECT_TRUE(p.RenderAborted);
@@ -321,7 +322,7 @@ TEST(CycleColours, AnOffsetBelowTheTableIsAnErrorThatReleasesTheBuffer) {
   Settings s;
   s.CycleInterval = 5;
   HeadlessHost host(4, 2);
-  EXPECT_THROW(CycleColours(p, s, host), TavrinError);
+  EXPECT_THROW(CycleColours(p, s.CycleInterval + 1, host), TavrinError);
   EXPECT_EQ(host.framesCopied, 0);
   EXPECT_EQ(host.LiveSurfaces(), 0u);
 }
@@ -335,11 +336,11 @@ TEST(CycleFrameTopDown, IsWhatTheShowDrawsAsThatFrame) {
       for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 9; ++x) p.Grid.Iter(y, x) = 3.0 + (x * 7 + y * 3) % 40 + 0.3 * y;
       std::vector<uint32_t> frame;
-      ASSERT_TRUE(CycleFrameTopDown(p, k, frame));
+      ASSERT_TRUE(CycleFrameTopDown(p.Grid, p, p, k, frame));
       Settings s;
       s.CycleInterval = k;
       HeadlessHost host(9, 5);
-      CycleColours(p, s, host);
+      CycleColours(p, s.CycleInterval + 1, host);
       EXPECT_EQ(frame, host.window) << "frame " << k << (fromMinimum ? " from minimum" : "");
     }
   }
@@ -347,7 +348,7 @@ TEST(CycleFrameTopDown, IsWhatTheShowDrawsAsThatFrame) {
   SetUpParams(full, 4, 2, 256);
   full.Grid.Iter(0, 0) = 254.6;
   std::vector<uint32_t> frame;
-  EXPECT_FALSE(CycleFrameTopDown(full, 0, frame));
+  EXPECT_FALSE(CycleFrameTopDown(full.Grid, full, full, 0, frame));
 }
 
 // --- the melt ---

@@ -28,9 +28,7 @@ RenderParams FileParams() {
   p.OutsideFilter = FilterSpec{0, -1, 2.5, 3.5, 0, 0, 0, 0};
   p.InsideFilter = FilterSpec{3, -1, 7, 0, 0, 0, 0, 1};
   p.OutsideFilters.assign(2, FilterSpec{4, -1, 9, 0, 0, 0, 0, 1});
-  p.OutsideFilterCount = 2;
   p.InsideFilters.assign(2, FilterSpec{4, -1, 9, 0, 0, 0, 0, 1});
-  p.InsideFilterCount = 2;
   return p;
 }
 
@@ -49,8 +47,8 @@ RenderParams Prepared(int16_t scene, RenderParams p = FileParams()) {
   return p;
 }
 
-void ExpectList(const std::vector<FilterSpec>& list, int32_t count, std::span<const SceneFilter> expected) {
-  ASSERT_EQ(count, static_cast<int32_t>(expected.size()));
+void ExpectList(const std::vector<FilterSpec>& list, std::span<const SceneFilter> expected) {
+  ASSERT_EQ(list.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("entry " + std::to_string(i));
     EXPECT_EQ(list[i].FilterId, expected[i].FilterId);
@@ -75,24 +73,24 @@ TEST(ScenePresets, FormulaOfEveryScene) {
 }
 
 TEST(ScenePresets, ListEntriesAsData) {
-  ASSERT_EQ(SceneFilterList('A').size(), 4u);
-  EXPECT_EQ(SceneFilterList('A')[0].FilterId, 13);
-  EXPECT_EQ(SceneFilterList('A')[1].FilterId, 14);
-  EXPECT_EQ(SceneFilterList('A')[2].FilterId, 9);
-  EXPECT_EQ(SceneFilterList('A')[3].FilterId, 4);
-  EXPECT_EQ(SceneFilterList('A')[3].P1, 8);
+  ASSERT_EQ(SceneFilterList(SceneFilterListId::Swirls).size(), 4u);
+  EXPECT_EQ(SceneFilterList(SceneFilterListId::Swirls)[0].FilterId, 13);
+  EXPECT_EQ(SceneFilterList(SceneFilterListId::Swirls)[1].FilterId, 14);
+  EXPECT_EQ(SceneFilterList(SceneFilterListId::Swirls)[2].FilterId, 9);
+  EXPECT_EQ(SceneFilterList(SceneFilterListId::Swirls)[3].FilterId, 4);
+  EXPECT_EQ(SceneFilterList(SceneFilterListId::Swirls)[3].P1, 8);
   const struct {
-    char list;
+    SceneFilterListId list;
     double p1, p2;
-  } singles[] = {{'B', 20, 0}, {'C', 12, 1}, {'D', 8, 0}, {'E', 5, 0}};
+  } singles[] = {{SceneFilterListId::Times20, 20, 0}, {SceneFilterListId::Times12, 12, 1}, {SceneFilterListId::Times8, 8, 0}, {SceneFilterListId::Times5, 5, 0}};
   for (const auto& s : singles) {
-    ASSERT_EQ(SceneFilterList(s.list).size(), 1u) << s.list;
+    ASSERT_EQ(SceneFilterList(s.list).size(), 1u) << static_cast<int>(s.list);
     EXPECT_EQ(SceneFilterList(s.list)[0].FilterId, 4);
-    EXPECT_EQ(SceneFilterList(s.list)[0].P1, s.p1) << s.list;
-    EXPECT_EQ(SceneFilterList(s.list)[0].P2, s.p2) << s.list;
-    EXPECT_EQ(SceneFilterList(s.list)[0].P3, 1) << s.list;
+    EXPECT_EQ(SceneFilterList(s.list)[0].P1, s.p1) << static_cast<int>(s.list);
+    EXPECT_EQ(SceneFilterList(s.list)[0].P2, s.p2) << static_cast<int>(s.list);
+    EXPECT_EQ(SceneFilterList(s.list)[0].P3, 1) << static_cast<int>(s.list);
   }
-  EXPECT_TRUE(SceneFilterList(0).empty());
+  EXPECT_TRUE(SceneFilterList(SceneFilterListId::None).empty());
 }
 
 TEST(ScenePresets, SceneOneWritesItsRowAndLeavesTheRest) {
@@ -103,8 +101,8 @@ TEST(ScenePresets, SceneOneWritesItsRowAndLeavesTheRest) {
   EXPECT_EQ(p.YMax, 2);
   EXPECT_EQ(p.P1Re, 0.4);
   EXPECT_EQ(p.P1Im, 0.3);
-  ExpectList(p.OutsideFilters, p.OutsideFilterCount, SceneFilterList('A'));
-  ExpectList(p.InsideFilters, p.InsideFilterCount, SceneFilterList('B'));
+  ExpectList(p.OutsideFilters, SceneFilterList(SceneFilterListId::Swirls));
+  ExpectList(p.InsideFilters, SceneFilterList(SceneFilterListId::Times20));
   // Only the primary outside filter's kind changes.
   EXPECT_EQ(p.OutsideFilter.Enabled, -1);
   EXPECT_EQ(p.OutsideFilter.P1, 2.5);
@@ -146,18 +144,15 @@ TEST(ScenePresets, KeptP1ComesFromBefore) {
   EXPECT_EQ(after.P1Im, 0.73);
 }
 
-TEST(ScenePresets, ScenesWithoutAnInsideListLeaveOneClearedEntryBeyondTheCount) {
+TEST(ScenePresets, ScenesWithoutAnInsideListLeaveItEmpty) {
   const struct {
     int16_t scene;
-    char outside;
-  } cases[] = {{4, 'C'}, {13, 'E'}};
+    SceneFilterListId outside;
+  } cases[] = {{4, SceneFilterListId::Times12}, {13, SceneFilterListId::Times5}};
   for (const auto& c : cases) {
     const RenderParams p = Prepared(c.scene);
-    ExpectList(p.OutsideFilters, p.OutsideFilterCount, SceneFilterList(c.outside));
-    EXPECT_EQ(p.InsideFilterCount, 0) << c.scene;
-    ASSERT_EQ(p.InsideFilters.size(), 1u) << c.scene;
-    EXPECT_EQ(p.InsideFilters[0].FilterId, 0);
-    EXPECT_EQ(p.InsideFilters[0].Enabled, 0);
+    ExpectList(p.OutsideFilters, SceneFilterList(c.outside));
+    EXPECT_TRUE(p.InsideFilters.empty()) << c.scene;
   }
   EXPECT_EQ(Prepared(4).P1Re, 0.02);
 }
@@ -171,8 +166,8 @@ TEST(ScenePresets, IndexOutsideTheTableKeepsTheFilesScene) {
     EXPECT_EQ(p.Bailout, 16);
     EXPECT_EQ(p.OutsideFilter.FilterId, 0);
     EXPECT_EQ(p.MaxIter, 10);  // the depth all the same
-    EXPECT_EQ(p.OutsideFilterCount, 0);
-    EXPECT_EQ(p.InsideFilterCount, 0);
+    EXPECT_EQ(p.OutsideFilters.size(), 0u);
+    EXPECT_EQ(p.InsideFilters.size(), 0u);
   }
 }
 

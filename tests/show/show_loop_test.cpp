@@ -265,9 +265,9 @@ TEST(ShowStart, MusicFollowsBgmKindAndTheFileEnding) {
     CallLog calls;
   };
   const Case cases[] = {
-      {1, "", {"CdOpen", "Timer2 on", "ShowSaverWindow"}},
+      {1, "", {"CdOpen", "CdWatchTimer on", "ShowSaverWindow"}},
       {2, "C:\\music\\song.WaV", {"WavStart", "ShowSaverWindow"}},
-      {2, "C:\\music\\tune.mP3", {"FileOpen", "Timer1 on", "ShowSaverWindow"}},
+      {2, "C:\\music\\tune.mP3", {"FileOpen", "Mp3WatchTimer on", "ShowSaverWindow"}},
       {2, "tune.mid", {"ShowSaverWindow"}},
       {2, "wav", {"WavStart", "ShowSaverWindow"}},
       {2, "v", {"ShowSaverWindow"}},
@@ -343,7 +343,7 @@ TEST(StopShow, ArrowKeysChangeTheTrackOnlyWithCdMusic) {
     int key;
     CallLog calls;
   };
-  const CallLog cdStop{"Timer2 off", "CdClose",   "SPI(97,0)",         "ShowCursor(show)=0",
+  const CallLog cdStop{"CdWatchTimer off", "CdClose",   "SPI(97,0)",         "ShowCursor(show)=0",
                        "SPI(17,1)",  "CancelComputation", "EndProgram"};
   const CallLog plainStop{"SPI(97,0)", "ShowCursor(show)=0", "SPI(17,1)", "CancelComputation", "EndProgram"};
   const Case cases[] = {
@@ -401,7 +401,7 @@ TEST(StopShow, ACdWatchThatTurnedItselfOffSkipsTheClose) {
   rig.calls.clear();
   rig.host.Script({rig.host.pumps, Kind::Timer, kTimerCdWatch});
   rig.host.PumpMessages();
-  EXPECT_EQ(rig.calls, (CallLog{"CdWatch", "Timer2 off"}));
+  EXPECT_EQ(rig.calls, (CallLog{"CdWatch", "CdWatchTimer off"}));
   rig.calls.clear();
   ASSERT_TRUE(rig.Press(13));
   EXPECT_EQ(rig.calls, (CallLog{"SPI(17,1)", "CancelComputation", "EndProgram"}));
@@ -415,7 +415,7 @@ TEST(ShowTimers, TicksRunTheMusicWatches) {
   rig.calls.clear();
   rig.show->OnTimer(kTimerCdWatch);
   rig.show->OnTimer(kTimerMp3Watch);
-  EXPECT_EQ(rig.calls, (CallLog{"CdWatch", "Timer2 on", "FileWatch"}));
+  EXPECT_EQ(rig.calls, (CallLog{"CdWatch", "CdWatchTimer on", "FileWatch"}));
   EXPECT_TRUE(rig.host.TimerEnabled(kTimerCdWatch));
 }
 
@@ -431,7 +431,7 @@ TEST(ShowTimers, WithoutAMusicModuleTheCdWatchSwitchesItselfOff) {
   SaverShow show(host, sys, settings, params, nullptr, 0, 0);
   show.Run();
   show.OnTimer(kTimerCdWatch);
-  EXPECT_EQ(calls, (CallLog{"Timer2 on", "ShowSaverWindow", "Timer2 off"}));
+  EXPECT_EQ(calls, (CallLog{"CdWatchTimer on", "ShowSaverWindow", "CdWatchTimer off"}));
   show.OnKeyDown(37);  // still the CD's key: no stop
   EXPECT_THROW(show.OnKeyDown(13), ProgramEnded);
 }
@@ -440,9 +440,7 @@ TEST(ShutdownShow, StopsComputationsBeforeFreeingWhatTheyWrite) {
   Rig rig;
   rig.settings.SelectionMode = 3;
   rig.params.OutsideFilters.resize(3);
-  rig.params.OutsideFilterCount = 3;
   rig.params.InsideFilters.resize(2);
-  rig.params.InsideFilterCount = 2;
   rig.RunUntilEnd();
   ASSERT_TRUE(rig.Click(1));
   const auto cancel = std::find(rig.calls.begin(), rig.calls.end(), "CancelComputation");
@@ -453,8 +451,6 @@ TEST(ShutdownShow, StopsComputationsBeforeFreeingWhatTheyWrite) {
   EXPECT_FALSE(rig.params.Grid.Allocated());
   EXPECT_TRUE(rig.params.OutsideFilters.empty());
   EXPECT_TRUE(rig.params.InsideFilters.empty());
-  EXPECT_EQ(rig.params.OutsideFilterCount, 0);
-  EXPECT_EQ(rig.params.InsideFilterCount, 0);
   EXPECT_TRUE(rig.params.ScreenDib.Bits.empty());
   EXPECT_TRUE(rig.params.BandDib.Bits.empty());
   EXPECT_TRUE(rig.params.ScreenDib.RowOffset.empty());

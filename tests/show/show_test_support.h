@@ -30,7 +30,6 @@ inline void SetUpParams(RenderParams& p, int32_t width, int32_t height, int32_t 
   p.ScreenDib = MakeDibImage(width, height, true);
   p.BandDib = MakeDibImage(width, bandHeight < height ? bandHeight : height, true);
   p.Palette = IndexPalette(paletteCount);
-  p.PaletteCount = paletteCount;
 }
 
 // One log for the system calls, music calls and the host's timer/stop calls, in call order.
@@ -87,7 +86,7 @@ class RecordingHost : public HeadlessHost {
  public:
   RecordingHost(int32_t width, int32_t height, CallLog& calls) : HeadlessHost(width, height), calls_(calls) {}
   void SetTimerEnabled(int timerId, bool enabled) override {
-    calls_.push_back("Timer" + std::to_string(timerId) + (enabled ? " on" : " off"));
+    calls_.push_back(std::string(timerId == kTimerCdWatch ? "CdWatchTimer" : timerId == kTimerMp3Watch ? "Mp3WatchTimer" : "Timer?") + (enabled ? " on" : " off"));
     HeadlessHost::SetTimerEnabled(timerId, enabled);
   }
   void ShowSaverWindow() override {

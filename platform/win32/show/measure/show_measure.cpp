@@ -21,6 +21,7 @@
 
 #include "image/builtin_params.h"
 #include "image/colour_cycling.h"
+#include "show/scene_transitions.h"
 #include "image/filters.h"
 #include "image/param_file.h"
 #include "platform/win32/show/saver_window.h"
@@ -115,14 +116,14 @@ int MeasureCycling(int frames) {
   if (!LoadBuiltin(p, w, h)) return 4;
   p.CycleFromMinimum = false;
   // A picture with offsets spread over half the palette, so the shift has room to run.
-  const int32_t span = std::max(1, p.PaletteCount / 2);
+  const int32_t span = std::max(1, static_cast<int32_t>(p.Palette.size()) / 2);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) p.Grid.Iter(y, x) = static_cast<double>((x / 3 + y / 2 + (x * y) / 4096) % span);
   Settings settings;
   settings.CycleInterval = static_cast<int16_t>(frames - 1);
 
   const double wall0 = host.NowMs(), cpu0 = CpuMs();
-  CycleColours(p, settings, host);
+  CycleColours(p, settings.CycleInterval + 1, host);
   const double wall = host.NowMs() - wall0, cpu = CpuMs() - cpu0;
   std::printf("screen %dx%d\nframes %ld\nframe_interval_ms %.3f\nwall_ms_per_frame %.3f\ncpu_ms_per_frame %.3f\n"
               "transfer_ms_per_frame %.3f\ncopy_ms_per_frame %.3f\n",

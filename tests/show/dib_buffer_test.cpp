@@ -1,4 +1,4 @@
-#include "image/dib_buffer.h"
+#include "show/dib_buffer.h"
 
 #include <gtest/gtest.h>
 

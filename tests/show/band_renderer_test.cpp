@@ -1,4 +1,4 @@
-#include "image/band_renderer.h"
+#include "show/band_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "image/dib_buffer.h"
+#include "show/dib_buffer.h"
 #include "platform/headless/headless_host.h"
 #include "tests/image/pipeline_fixture.h"
 
@@ -162,10 +162,8 @@ TEST(RenderImage, EnabledFiltersOnlyInTheirOrder) {
   };
   p.OutsideFilter = spec(3, 100, false);                                            // skipped
   p.InsideFilter = spec(3, 3, true);                                                // + 3
-  p.OutsideFilters = {spec(3, 1, true), spec(4, 1000, false), spec(4, 2, true), spec(3, 50, true)};
-  p.OutsideFilterCount = 3;                                                         // the 4th lies beyond the count
+  p.OutsideFilters = {spec(3, 1, true), spec(4, 1000, false), spec(4, 2, true)};
   p.InsideFilters = {spec(4, 4, true)};
-  p.InsideFilterCount = 1;
   HeadlessHost host(4, 4);
   BandScript script;
   script.fill = [](PixelRecord& r, int32_t, int32_t col) {

@@ -1,14 +1,13 @@
-#include "image/band_renderer.h"
+#include "show/band_renderer.h"
 
 #include <algorithm>
 #include <exception>
 #include <thread>
 
 #include "common/errors.h"
-#include "formula/engine.h"
 #include "image/colouring.h"
-#include "image/dib_buffer.h"
 #include "image/filters.h"
+#include "show/dib_buffer.h"
 
 namespace tavrin {
 
@@ -43,19 +42,6 @@ void ComputeBand(RenderParams& p, ShowHost& host, int32_t firstLine, int32_t las
     }
   });
   if (failure) std::rethrow_exception(failure);
-}
-
-void ApplyBandFilters(RenderParams& p, int32_t firstLine, int32_t lastLine) {
-  if (p.OutsideFilter.Enabled != 0) ApplyFilter(p, p.OutsideFilter, firstLine, lastLine, 0);
-  if (p.InsideFilter.Enabled != 0) ApplyFilter(p, p.InsideFilter, firstLine, lastLine, 1);
-  const auto applyList = [&](const std::vector<FilterSpec>& list, int32_t count, uint8_t selector) {
-    const size_t n = std::min(static_cast<size_t>(std::max(count, 0)), list.size());
-    for (size_t i = 0; i < n; ++i) {
-      if (list[i].Enabled != 0) ApplyFilter(p, list[i], firstLine, lastLine, selector);
-    }
-  };
-  applyList(p.OutsideFilters, p.OutsideFilterCount, 0);
-  applyList(p.InsideFilters, p.InsideFilterCount, 1);
 }
 
 // The grid must cover the screen and hold records for a whole band (the engine writes them).
@@ -94,14 +80,14 @@ void RenderImage(RenderParams& p, ShowHost& host, RenderObserver* observer) {
     if (!empty) {
       ComputeBand(p, host, firstLine, lastLine);
       if (observer != nullptr) observer->OnBandComputed(p, firstLine, lastLine);
-      ApplyBandFilters(p, firstLine, lastLine);
+      ApplyBandFilters(p, p.Grid, p.ScreenWidth, p.Bailout, firstLine, lastLine);
     }
 
     host.PumpMessages();
     if (p.StopRequested || p.RenderAborted) break;
 
     if (!empty) {
-      ColourLines(p, firstLine, lastLine);
+      ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, firstLine, lastLine);
       if (observer != nullptr) observer->OnBandColoured(p, firstLine, lastLine);
       // The whole band image goes across, even when the last band is shorter; only its lines
       // are copied onto the window.

@@ -1,0 +1,20 @@
+#pragma once
+// What the engine writes for one pixel: the escape count, the last two orbit points, whether the
+// orbit stayed inside, and the pixel's point in the complex plane. Filters and the colouring read
+// these records afterwards.
+#include <cstdint>
+
+namespace tavrin {
+
+struct PixelRecord {
+  double Iter = 0;
+  double X0 = 0;
+  double Y0 = 0;
+  double X1 = 0;
+  double Y1 = 0;
+  int32_t Inside = 0;
+  double Xpos = 0;
+  double Ypos = 0;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,127 @@
+#include "show/scene_transitions.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/errors.h"
+#include "common/numeric.h"
+#include "image/colour_cycling.h"
+#include "show/dib_buffer.h"
+
+namespace tavrin {
+
+namespace {
+
+// Deletes the frame buffer however the run ends.
+class FrameBuffer {
+ public:
+  FrameBuffer(ShowHost& host, DibBuffer buffer) : host_(host), buffer_(buffer) {}
+  ~FrameBuffer() { DeleteDibBuffer(host_, buffer_); }
+  FrameBuffer(const FrameBuffer&) = delete;
+  FrameBuffer& operator=(const FrameBuffer&) = delete;
+  SurfaceId Surface() const { return buffer_.Surface; }
+
+ private:
+  ShowHost& host_;
+  DibBuffer buffer_;
+};
+
+}  // namespace
+
+void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host) {
+  p.StopRequested = false;
+  FrameBuffer buffer(host, CreateDibBuffer(host, p.ScreenDib, p));
+
+  const CycleOffsets o = ComputeCycleOffsets(p.Grid, p, p.CycleFromMinimum);
+  const std::vector<uint32_t> table = MakeColourTable(p.Palette);
+  const int32_t tableTop = static_cast<int32_t>(table.size()) - 1;
+
+  if (o.MaxOffset >= tableTop) {
+    host.ShowMessage(kNoFramesMessage, MessageIcon::None);
+    return;  // StopRequested stays false here
+  }
+  // Offsets below 0 would read before the colour table at the very first frame.
+  if (o.MinOffset < 0) Raise(ErrorKind::Subscript, "palette offset below 0");
+
+  const int32_t w = std::max(p.ScreenWidth, 0);
+  const int32_t h = std::max(p.ScreenHeight, 0);
+  // The frame's description: the screen image's header, sized to the frame we hand over.
+  BitmapInfoHeader header = p.ScreenDib.InfoHeader;
+  header.biWidth = w;
+  header.biHeight = h;
+  header.biBitCount = 32;
+  header.biSizeImage = static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4u;
+
+  std::vector<uint32_t> framePixels(o.Offsets.size());
+  ShiftWalk walk{tableTop - o.MaxOffset};
+  int32_t frame = 0;
+  int32_t messages = 0;
+
+  // Present on the display's beat; when a frame ran late, the next one follows at once rather
+  // than several in a burst.
+  const double fi = host.FrameIntervalMs();
+  const double interval = std::isfinite(fi) && fi > 0 ? fi : 0.0;
+  double due = host.NowMs();
+
+  do {
+    DrawCycleFrame(o.Offsets, table, walk.Current(), framePixels);
+    host.TransferLines(buffer.Surface(), header, framePixels.data(), h);
+    host.SleepUntilMs(due);
+    host.CopyToWindow(buffer.Surface(), 0, 0, w, h);
+    due = std::max(due + interval, host.NowMs());
+
+    if (++messages == kCycleFramesPerPump) {
+      messages = 0;
+      host.PumpMessages();
+      if (p.StopRequested) break;
+    } else if (host.InputPending()) {
+      // A key or a button waits: answer it now rather than up to 19 frames later.
+      host.PumpMessages();
+      if (p.StopRequested) break;
+    }
+    walk.Advance();
+    ++frame;
+  } while (frame < frameCount);
+
+  p.StopRequested = true;
+}
+
+void MeltTransition(ShowHost& host, RandomSource& random) {
+  SkipOnError([&] { random.SeedFromTimeOfDay(host.SecondsSinceMidnight()); });
+  const int32_t clientWidth = host.ClientWidth();
+  const int32_t clientHeight = host.ClientHeight();
+  const double lastPass = 1.5 * static_cast<double>(clientHeight);
+
+  // Pass is kept wider than 16 bits so that no screen height can make the count stall.
+  int32_t pass = 0;
+  int32_t count = 0;
+  int16_t x = 0, y = 0, dx = 0, dy = 0;
+  const double start = host.NowMs();
+
+  for (;;) {
+    const double r1 = random.Next();
+    const double r2 = random.Next();
+    const double r3 = random.Next();
+    const double r4 = random.Next();
+    // A value that does not fit keeps the previous one, as a skipped statement would. X stays
+    // at most ClientWidth - 128, so a block (100 wide, moved by at most 1) never reaches the
+    // right-most 27 columns.
+    SkipOnError([&] { x = ToInt16(static_cast<double>(clientWidth - 128) * r1); });
+    SkipOnError([&] { y = ToInt16(static_cast<double>(pass - 128) * r2); });
+    SkipOnError([&] { dx = ToInt16(2.0 * r3 - 1.0); });
+    SkipOnError([&] { dy = ToInt16(2.0 * r4 - 1.0); });
+    const int32_t blockHeight = std::min(pass, kMeltMaxBlockHeight);
+
+    host.CopyWithinWindow(x, y, kMeltBlockWidth, blockHeight, x + dx, y + dy);
+    host.PumpMessages();
+
+    if (++count >= kMeltMovesPerPass) {
+      count = 0;
+      ++pass;
+      host.SleepUntilMs(start + static_cast<double>(pass) * kMeltPassMs);
+      if (pass > lastPass) break;
+    }
+  }
+}
+
+}  // namespace tavrin

@@ -1,0 +1,41 @@
+#pragma once
+// What happens to a finished scene: colour cycling over it, then the melt that hands the screen
+// over to the next scene. Both draw only through the ShowHost seam.
+//
+// Pacing. The counts and orders below are the show's own; only the speed is the machine's
+// business. Cycling frames are presented on the display's beat (ShowHost::FrameIntervalMs),
+// sleeping in between, and the melt keeps a steady pace of kMeltPassMs per pass, so a 1080-line
+// screen melts in about three seconds on any machine.
+#include <cstdint>
+
+#include "common/random.h"
+#include "image/render_params.h"
+#include "show/show_host.h"
+
+namespace tavrin {
+
+inline constexpr const char* kNoFramesMessage =
+    "No frames to draw - too high iterations values. Create a larger palette.";
+
+// Cycling handles pending messages after every this many frames.
+inline constexpr int32_t kCycleFramesPerPump = 20;
+
+// The melt: a 1080-line screen runs passes 0..1620, and those should take about 3 s.
+inline constexpr double kMeltPassMs = 3000.0 / 1621.0;
+inline constexpr int32_t kMeltBlockWidth = 100;
+inline constexpr int32_t kMeltMaxBlockHeight = 128;
+inline constexpr int32_t kMeltMovesPerPass = 101;
+
+// Colour cycling of the finished picture: `frameCount` frames (at least one; the show passes its
+// cycle interval + 1), messages handled after every 20th frame (and also as soon as the host
+// reports waiting input), a stop ends the run there. When the palette leaves no room to shift,
+// shows kNoFramesMessage and returns with StopRequested still false. Errors (an offset that does
+// not fit) end the call.
+void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host);
+
+// The transition: seeded from the time of day, passes 0 .. floor(1.5 * ClientHeight) of 101 random
+// one-pixel moves of blocks 100 wide and min(pass, 128) high; messages handled after every move.
+// The right-most 27 columns of the window are never touched. Errors of single statements are skipped.
+void MeltTransition(ShowHost& host, RandomSource& random);
+
+}  // namespace tavrin
