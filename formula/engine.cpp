@@ -479,6 +479,12 @@ void CheckFits(const EngineInputs& in, const RecordBand& band, int32_t firstLine
   if (in.ScreenWidth > band.Width) Raise(ErrorKind::InvalidCall, "ComputeLines: screen wider than the grid");
 }
 
+// A formula that computes nothing leaves its lines as a fresh grid holds them, so that nothing of
+// an earlier band (already filtered and folded) is taken for this one's result.
+void ClearRows(const RecordBand& band, int64_t rows, int32_t width) {
+  for (int64_t r = 0; r < rows; ++r) std::fill_n(band.Row(static_cast<int32_t>(r)), width, PixelRecord{});
+}
+
 template <class Kernel>
 void ComputeLine(const Snapshot& s, const Kernel& kernel, PixelRecord* row, int32_t r) {
   const double cy = LinePoint(s, r);
@@ -492,16 +498,6 @@ void SetComputePriorityHooks(void (*raise)(), void (*restore)()) {
   g_restorePriority.store(restore);
 }
 
-bool IsKnownFormula(uint8_t formulaId) {
-  switch (formulaId) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 8: case 12: case 15: case 16: case 17: case 18:
-    case 23: case 24: case 25: case 26: case 27: case 28:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void ComputeRecords(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band,
                     bool singleRow) {
   const PriorityRaised priority;
@@ -509,12 +505,13 @@ void ComputeRecords(const EngineInputs& in, int32_t firstLine, int32_t lastLine,
   if (firstLine > lastLine) return;
   CheckFits(in, band, firstLine, lastLine, singleRow);
   const bool stepsRun = s.iterLimit >= 0 && s.width > 0;
-  WithKernel(in.FormulaId, s, stepsRun, [&](const auto& kernel) {
+  const bool known = WithKernel(in.FormulaId, s, stepsRun, [&](const auto& kernel) {
     for (int32_t r = firstLine;; ++r) {
       ComputeLine(s, kernel, band.Row(singleRow ? 0 : r - firstLine), r);
       if (r == lastLine) break;  // lastLine may be INT32_MAX
     }
   });
+  if (!known) ClearRows(band, singleRow ? 1 : static_cast<int64_t>(lastLine) - firstLine + 1, s.width);
 }
 
 void ComputeRecordsParallel(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band,
@@ -524,7 +521,7 @@ void ComputeRecordsParallel(const EngineInputs& in, int32_t firstLine, int32_t l
   CheckFits(in, band, firstLine, lastLine, false);
   const bool stepsRun = s.iterLimit >= 0 && s.width > 0;
   const int64_t lineCount = static_cast<int64_t>(lastLine) - firstLine + 1;
-  WithKernel(in.FormulaId, s, stepsRun, [&](const auto& kernel) {
+  const bool known = WithKernel(in.FormulaId, s, stepsRun, [&](const auto& kernel) {
     std::atomic<int64_t> next{0};
     auto work = [&]() {
       SetPowerAbandonFlag(&cancel);
@@ -557,6 +554,7 @@ void ComputeRecordsParallel(const EngineInputs& in, int32_t firstLine, int32_t l
     work();
     for (auto& worker : workers) worker.join();
   });
+  if (!known && !cancel.load()) ClearRows(band, lineCount, s.width);
 }
 
 }  // namespace tavrin

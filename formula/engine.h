@@ -57,12 +57,13 @@ struct RecordBand {
 // - The lines must fit the band: lastLine - firstLine + 1 <= band.Rows (1 row with singleRow),
 //   and ScreenWidth <= band.Width; otherwise TavrinError(InvalidCall), nothing written. Lines are
 //   otherwise not checked against the screen.
-// - A FormulaId that names no formula computes nothing: no record changes.
+// - A FormulaId that names no formula iterates nothing: the lines' records (columns 0 ..
+//   ScreenWidth - 1) become empty records, as a freshly allocated band holds them.
 // - Every error is raised before the first record is written.
 void ComputeRecords(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band,
                     bool singleRow);
 
-// The same records, byte for byte, computed on `threads` threads (the calling thread is one of
+// The same records, byte for byte (empty ones for an unknown formula), computed on `threads` threads (the calling thread is one of
 // them; threads is taken into 1..64 and no more than one per line). Inputs are read and every
 // error is raised on the calling thread before any worker starts. Workers look at `cancel` before
 // every pixel and stop promptly when it is true; lines or pixels not reached keep their previous
@@ -71,9 +72,6 @@ void ComputeRecords(const EngineInputs& in, int32_t firstLine, int32_t lastLine,
 // keeps answering input.
 void ComputeRecordsParallel(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band,
                             int threads, const std::atomic<bool>& cancel);
-
-// True when the id names one of the 18 formulas.
-bool IsKnownFormula(uint8_t formulaId);
 
 // The engine raises the calling thread's priority while ComputeRecords runs and restores it at the
 // end (also when it throws or computes nothing). The core knows no threads API, so the platform

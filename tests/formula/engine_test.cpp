@@ -142,15 +142,24 @@ TEST(EngineFrame, RecordInvariantsOfEveryFormula) {
   }
 }
 
-TEST(EngineFrame, UnknownFormulaOrNoLinesLeaveRecordsAlone) {
+TEST(EngineFrame, UnknownFormulaLeavesEmptyRecordsAndNoLinesLeaveThemAlone) {
+  const auto empty = [](const PixelRecord& r) { return test::SameRecord(r, PixelRecord{}); };
   for (uint8_t f : {6, 7, 9, 29, 255}) {
-    RenderParams p = Image(8, 6, FormulaSetup{f});
-    test::FillPattern(p.Grid);
-    ComputeLines(p, 0, 5, 0);
-    EXPECT_TRUE(test::HoldsPattern(p.Grid)) << int(f);
-    ComputeLines(p, 2, 3, 0);
-    EXPECT_TRUE(test::HoldsPattern(p.Grid)) << int(f);
-    EXPECT_EQ(p.Grid.WindowFirst(), 2);  // moved, so that readers of lines 2..3 stay inside it
+    for (const bool parallel : {false, true}) {
+      RenderParams p = Image(8, 6, FormulaSetup{f});
+      test::FillPattern(p.Grid);
+      const std::atomic<bool> cancel{false};
+      if (parallel) {
+        ComputeLinesParallel(p, 2, 3, 2, cancel);
+      } else {
+        ComputeLines(p, 2, 3, 0);
+      }
+      EXPECT_EQ(p.Grid.WindowFirst(), 2);  // moved, so that readers of lines 2..3 stay inside it
+      for (int32_t line = 2; line <= 3; ++line)
+        for (int32_t x = 0; x < 8; ++x) ASSERT_TRUE(empty(p.Grid.Rec(line, x))) << int(f) << " " << line << "," << x;
+      // Rows of the window past the band keep what they held.
+      EXPECT_FALSE(empty(p.Grid.Rec(4, 0))) << int(f);
+    }
   }
   RenderParams p = Image(8, 6, FormulaSetup{0});
   test::FillPattern(p.Grid);
@@ -330,9 +339,13 @@ TEST(EngineParallel, CancelAndErrors) {
   EXPECT_THROW(ComputeLinesParallel(p, 0, 11, 4, cancel), TavrinError);
   EXPECT_THROW(ComputeLinesParallel(p, 0, 12, 4, cancel), TavrinError);  // 13 lines, window of 12
   EXPECT_TRUE(test::HoldsPattern(p.Grid));
-  p.FormulaId = 6;
+  p.FormulaId = 6;  // no formula: empty records, unless cancelled first
+  cancel = true;
   ComputeLinesParallel(p, 0, 11, 4, cancel);
   EXPECT_TRUE(test::HoldsPattern(p.Grid));
+  cancel = false;
+  ComputeLinesParallel(p, 0, 11, 4, cancel);
+  EXPECT_TRUE(test::SameRecord(p.Grid.Rec(11, 15), PixelRecord{}));
 }
 
 }  // namespace

@@ -151,6 +151,19 @@ TEST(RenderImage, StopDuringTheSecondPumpEndsAfterTheBandIsShown) {
   EXPECT_TRUE(p.StopRequested);
 }
 
+TEST(RenderImage, AFormulaThatComputesNothingGivesEveryBandAFreshStart) {
+  // Before, each band inherited the previous band's filtered records: Iter 1, 1, 2, 2, 3, 3, ...
+  RenderParams p = QuickParams(3, 8, 2);
+  p.FormulaId = 6;
+  p.OutsideFilter.FilterId = 3;  // Add P1
+  p.OutsideFilter.Enabled = -1;
+  p.OutsideFilter.P1 = 1;
+  HeadlessHost host(3, 8);
+  RenderImage(p, host);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(p.Grid.Iter(y, x), 1.0) << x << "," << y;
+}
+
 TEST(RenderImage, EnabledFiltersOnlyInTheirOrder) {
   RenderParams p = QuickParams(4, 4, 2);
   auto spec = [](int16_t id, double p1, bool enabled) {
