@@ -13,21 +13,6 @@ namespace tavrin {
 
 namespace {
 
-// Releases the band buffer however the render ends.
-class BandBufferGuard {
- public:
-  BandBufferGuard(ShowHost& host, DibBuffer buffer) : host_(host), buffer_(buffer) {}
-  ~BandBufferGuard() { Delete(); }
-  void Delete() { DeleteDibBuffer(host_, buffer_); }
-  BandBufferGuard(const BandBufferGuard&) = delete;
-  BandBufferGuard& operator=(const BandBufferGuard&) = delete;
-  SurfaceId Surface() const { return buffer_.Surface; }
-
- private:
-  ShowHost& host_;
-  DibBuffer buffer_;
-};
-
 void ComputeBand(RenderParams& p, ShowHost& host, int32_t firstLine, int32_t lastLine) {
   // The parallel engine gives the same records, byte for byte, as the scalar ComputeLines; it
   // moves the grid's band window to the band. Through RunComputation, a host with a message loop
@@ -64,7 +49,7 @@ void RenderImage(RenderParams& p, ShowHost& host, RenderObserver* observer) {
   const int64_t bandCount = screenHeight / bandHeight;
   RequireBandMemory(p);
 
-  BandBufferGuard buffer(host, CreateDibBuffer(host, p.BandDib, p));
+  DibBufferGuard buffer(host, CreateDibBuffer(host, p.BandDib, p));
   // Cleared after the buffer is made: a failed buffer shows its message but does not stop the
   // render; the grid is still filled.
   p.StopRequested = false;

@@ -27,4 +27,20 @@ DibBuffer CreateDibBuffer(ShowHost& host, const DibImage& image, RenderParams& p
 // Releases the surface; a buffer with Surface 0 is left alone. The buffer is cleared.
 void DeleteDibBuffer(ShowHost& host, DibBuffer& buffer);
 
+// Owns a buffer: deletes it however the render or the cycling run ends.
+class DibBufferGuard {
+ public:
+  DibBufferGuard(ShowHost& host, DibBuffer buffer) : host_(host), buffer_(buffer) {}
+  ~DibBufferGuard() { Delete(); }
+  DibBufferGuard(const DibBufferGuard&) = delete;
+  DibBufferGuard& operator=(const DibBufferGuard&) = delete;
+  // Deletes it now (a second call does nothing).
+  void Delete() { DeleteDibBuffer(host_, buffer_); }
+  SurfaceId Surface() const { return buffer_.Surface; }
+
+ private:
+  ShowHost& host_;
+  DibBuffer buffer_;
+};
+
 }  // namespace tavrin

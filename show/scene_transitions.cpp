@@ -10,27 +10,9 @@
 
 namespace tavrin {
 
-namespace {
-
-// Deletes the frame buffer however the run ends.
-class FrameBuffer {
- public:
-  FrameBuffer(ShowHost& host, DibBuffer buffer) : host_(host), buffer_(buffer) {}
-  ~FrameBuffer() { DeleteDibBuffer(host_, buffer_); }
-  FrameBuffer(const FrameBuffer&) = delete;
-  FrameBuffer& operator=(const FrameBuffer&) = delete;
-  SurfaceId Surface() const { return buffer_.Surface; }
-
- private:
-  ShowHost& host_;
-  DibBuffer buffer_;
-};
-
-}  // namespace
-
 void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host) {
   p.StopRequested = false;
-  FrameBuffer buffer(host, CreateDibBuffer(host, p.ScreenDib, p));
+  DibBufferGuard buffer(host, CreateDibBuffer(host, p.ScreenDib, p));
 
   const CycleOffsets o = ComputeCycleOffsets(p.Grid, p, p.CycleFromMinimum);
   const std::vector<uint32_t> table = MakeColourTable(p.Palette);
