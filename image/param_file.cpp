@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <utility>
 
 #include "common/errors.h"
@@ -11,104 +10,96 @@ namespace tavrin {
 
 namespace {
 
-// Reads little-endian fields from a byte range; bytes past its end read as zero.
-class ZeroFilledReader {
- public:
-  explicit ZeroFilledReader(std::span<const uint8_t> bytes, uint64_t position = 0)
-      : bytes_(bytes), pos_(position) {}
+// ---- One value in its stored form, following the layout tables -------------------------------
 
-  uint64_t Position() const { return pos_; }
-  void Skip(uint64_t count) { pos_ += count; }
+uint64_t LoadLe(const uint8_t* at, size_t width) {
+  uint64_t v = 0;
+  for (size_t i = width; i-- > 0;) v = (v << 8) | at[i];
+  return v;
+}
 
-  void Bytes(uint8_t* out, size_t count) {
-    for (size_t i = 0; i < count; ++i) out[i] = pos_ + i < bytes_.size() ? bytes_[pos_ + i] : 0;
-    pos_ += count;
-  }
-  template <size_t N>
-  std::array<uint8_t, N> Array() {
-    std::array<uint8_t, N> a{};
-    Bytes(a.data(), N);
-    return a;
-  }
-  uint8_t U8() {
-    uint8_t b = 0;
-    Bytes(&b, 1);
-    return b;
-  }
-  uint64_t Unsigned(size_t width) {
-    uint8_t b[8] = {};
-    Bytes(b, width);
-    uint64_t v = 0;
-    for (size_t i = width; i-- > 0;) v = (v << 8) | b[i];
-    return v;
-  }
-  int16_t I16() { return static_cast<int16_t>(static_cast<uint16_t>(Unsigned(2))); }
-  int32_t I32() { return static_cast<int32_t>(static_cast<uint32_t>(Unsigned(4))); }
-  double F64() { return std::bit_cast<double>(Unsigned(8)); }
+void StoreLe(uint8_t* at, uint64_t v, size_t width) {
+  for (size_t i = 0; i < width; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
 
-  FilterSpec Filter() {
-    FilterSpec f;
-    f.FilterId = I16();
-    f.Enabled = I16();
-    f.P1 = F64();
-    f.P2 = F64();
-    f.P3 = F64();
-    f.P4 = F64();
-    f.P5 = F64();
-    f.ParamCount = U8();
-    return f;
+// Decodes a value from StoredWidth<T>() bytes at `at`.
+template <typename T>
+void Decode(const uint8_t* at, T& value) {
+  if constexpr (IsByteArray<T>::value) {
+    std::copy_n(at, value.size(), value.begin());
+  } else if constexpr (LaidOutRecord<T>) {
+    ForEachOf(RecordLayout<T>::Fields, [&](const auto& field) { Decode(at + field.Offset, value.*field.Member); });
+  } else if constexpr (std::is_same_v<T, double>) {
+    value = std::bit_cast<double>(LoadLe(at, 8));
+  } else {
+    value = static_cast<T>(static_cast<std::make_unsigned_t<T>>(LoadLe(at, sizeof(T))));
   }
-  PaletteTriple Triple() {
-    PaletteTriple t;
-    t.Blue = U8();
-    t.Green = U8();
-    t.Red = U8();
-    return t;
+}
+
+// Encodes a value into StoredWidth<T>() bytes at `at`.
+template <typename T>
+void Encode(const T& value, uint8_t* at) {
+  if constexpr (IsByteArray<T>::value) {
+    std::copy(value.begin(), value.end(), at);
+  } else if constexpr (LaidOutRecord<T>) {
+    ForEachOf(RecordLayout<T>::Fields, [&](const auto& field) { Encode(value.*field.Member, at + field.Offset); });
+  } else if constexpr (std::is_same_v<T, double>) {
+    StoreLe(at, std::bit_cast<uint64_t>(value), 8);
+  } else {
+    StoreLe(at, static_cast<std::make_unsigned_t<T>>(value), sizeof(T));
   }
+}
 
- private:
-  std::span<const uint8_t> bytes_;
-  uint64_t pos_;
-};
+// The value stored at `position`; bytes past the end of `bytes` read as zero.
+template <typename T>
+T DecodeAt(std::span<const uint8_t> bytes, uint64_t position) {
+  constexpr size_t kWidth = StoredWidth<T>();
+  std::array<uint8_t, kWidth> stored{};
+  if (position < bytes.size()) {
+    const size_t present = static_cast<size_t>(std::min<uint64_t>(kWidth, bytes.size() - position));
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(position), present, stored.begin());
+  }
+  T value{};
+  Decode(stored.data(), value);
+  return value;
+}
 
-// Appends little-endian fields, silently dropping whatever would pass `limit` bytes.
+// The header and the counts (the sections left empty).
+ParamFileContents DecodeFixedPart(std::span<const uint8_t> bytes) { return DecodeAt<ParamFileContents>(bytes, 0); }
+
+// Copies the fields the show takes from a stored record into its in-memory form.
+template <typename Record, typename Target>
+void CopyToShow(const Record& stored, Target& target) {
+  ForEachOf(RecordLayout<Record>::Fields, [&](const auto& field) {
+    if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<decltype(field.Show)>>) {
+      auto& to = target.*field.Show;
+      const auto& from = stored.*field.Member;
+      if constexpr (std::is_same_v<std::remove_cvref_t<decltype(to)>, bool>) {
+        to = from != 0;  // a flag byte is true when not 0
+      } else {
+        to = from;
+      }
+    }
+  });
+}
+
+// Appends stored values, silently dropping whatever would pass `limit` bytes.
 class CappedWriter {
  public:
   CappedWriter(std::vector<uint8_t>& out, uint64_t limit) : out_(out), limit_(limit) {}
 
+  template <typename T>
+  void Put(const T& value) {
+    std::array<uint8_t, StoredWidth<T>()> stored{};
+    Encode(value, stored.data());
+    Bytes(stored.data(), stored.size());
+  }
   void Bytes(const uint8_t* data, size_t count) {
     for (size_t i = 0; i < count && out_.size() < limit_; ++i) out_.push_back(data[i]);
   }
   void Zeros(uint64_t count) {
     const uint64_t room = limit_ - std::min<uint64_t>(limit_, out_.size());
     out_.resize(out_.size() + static_cast<size_t>(std::min(count, room)), 0);
-  }
-  template <size_t N>
-  void Array(const std::array<uint8_t, N>& a) { Bytes(a.data(), N); }
-  void U8(uint8_t v) { Bytes(&v, 1); }
-  void Unsigned(uint64_t v, size_t width) {
-    uint8_t b[8];
-    for (size_t i = 0; i < width; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
-    Bytes(b, width);
-  }
-  void I16(int16_t v) { Unsigned(static_cast<uint16_t>(v), 2); }
-  void I32(int32_t v) { Unsigned(static_cast<uint32_t>(v), 4); }
-  void F64(double v) { Unsigned(std::bit_cast<uint64_t>(v), 8); }
-
-  void Filter(const FilterSpec& f) {
-    I16(f.FilterId);
-    I16(f.Enabled);
-    F64(f.P1);
-    F64(f.P2);
-    F64(f.P3);
-    F64(f.P4);
-    F64(f.P5);
-    U8(f.ParamCount);
-  }
-  void Triple(const PaletteTriple& t) {
-    U8(t.Blue);
-    U8(t.Green);
-    U8(t.Red);
   }
 
  private:
@@ -124,106 +115,43 @@ uint64_t EntriesPresent(uint64_t declared, size_t size, uint64_t position, size_
   return std::min(declared, reach);
 }
 
-struct Counts {
-  int32_t Palette = 0;
-  int32_t Outside = 0;
-  int32_t Inside = 0;
-  int32_t ExtraUpper = 0;
-};
-
-Counts ReadCounts(std::span<const uint8_t> bytes) {
-  ZeroFilledReader r(bytes, kParamHeaderSize);
-  Counts c;
-  c.Palette = r.I32();
-  c.Outside = r.I32();
-  c.Inside = r.I32();
-  c.ExtraUpper = r.I32();
-  return c;
-}
-
 }  // namespace
 
-uint64_t PaletteEntriesFor(int32_t paletteCount) { return paletteCount > 0 ? static_cast<uint64_t>(paletteCount) : 0; }
-uint64_t FilterRecordsFor(int32_t filterCount) { return filterCount > 0 ? static_cast<uint64_t>(filterCount) : 0; }
-uint64_t ReservedRecordsFor(int32_t extraUpper) {
-  return extraUpper >= 0 ? static_cast<uint64_t>(extraUpper) + 1 : 0;
-}
-
 uint64_t ParamFileSize(int32_t paletteCount, int32_t outsideCount, int32_t insideCount, int32_t extraUpper) {
-  return kParamPaletteOffset + 3 * PaletteEntriesFor(paletteCount) +
+  return kParamPaletteOffset + StoredWidth<PaletteTriple>() * PaletteEntriesFor(paletteCount) +
          kFilterRecordSize * (FilterRecordsFor(outsideCount) + FilterRecordsFor(insideCount)) +
          kReservedRecordSize * ReservedRecordsFor(extraUpper);
 }
 
 ParamFileContents ReadParamFileContents(std::span<const uint8_t> bytes) {
-  ParamFileContents c;
-  ZeroFilledReader r(bytes);
-  c.Reserved0 = r.Array<4>();
-  c.Reserved4 = r.Array<4>();
-  c.FormulaId = r.U8();
-  c.Reserved9 = r.Array<1>();
-  c.Reserved10 = r.Array<8>();
-  c.Reserved18 = r.Array<4>();
-  c.XMin = r.F64();
-  c.YMin = r.F64();
-  c.XMax = r.F64();
-  c.YMax = r.F64();
-  c.Bailout = r.F64();
-  c.MaxIter = r.F64();
-  c.InterpolatePalette = r.U8();
-  c.P1Re = r.F64();
-  c.P1Im = r.F64();
-  c.P2Re = r.F64();
-  c.P2Im = r.F64();
-  c.SpareParam = r.F64();
-  c.BandHeight = r.I32();
-  c.Reserved115 = r.Array<4>();
-  c.OutsideFilter = r.Filter();
-  c.InsideFilter = r.Filter();
-  c.CycleFromMinimum = r.U8();
-  c.Reserved210 = r.Array<1>();
-  c.Reserved211 = r.Array<4>();
-
-  c.PaletteCount = r.I32();
-  c.OutsideFilterCount = r.I32();
-  c.InsideFilterCount = r.I32();
-  c.ExtraUpper = r.I32();
-
+  ParamFileContents c = DecodeFixedPart(bytes);
   // Each section: read the entries the bytes reach, then step over the whole declared section.
-  auto section = [&](uint64_t declared, size_t size, auto&& readOne) {
-    const uint64_t present = EntriesPresent(declared, size, r.Position(), bytes.size());
-    const uint64_t start = r.Position();
-    for (uint64_t i = 0; i < present; ++i) readOne();
-    r.Skip(start + declared * size - r.Position());
-  };
-  section(PaletteEntriesFor(c.PaletteCount), 3, [&] { c.Palette.push_back(r.Triple()); });
-  section(FilterRecordsFor(c.OutsideFilterCount), kFilterRecordSize, [&] { c.OutsideFilters.push_back(r.Filter()); });
-  section(FilterRecordsFor(c.InsideFilterCount), kFilterRecordSize, [&] { c.InsideFilters.push_back(r.Filter()); });
-  section(ReservedRecordsFor(c.ExtraUpper), kReservedRecordSize,
-          [&] { c.ReservedRecords.push_back(r.Array<kReservedRecordSize>()); });
+  uint64_t position = kParamPaletteOffset;
+  ForEachOf(kParamFileSections, [&](const auto& section) {
+    using Entry = typename std::remove_cvref_t<decltype(section)>::Entry;
+    constexpr size_t kWidth = StoredWidth<Entry>();
+    const uint64_t declared = section.EntriesFor(c.*section.Count);
+    const uint64_t present = EntriesPresent(declared, kWidth, position, bytes.size());
+    std::vector<Entry>& entries = c.*section.Entries;
+    entries.reserve(static_cast<size_t>(present));
+    for (uint64_t i = 0; i < present; ++i) entries.push_back(DecodeAt<Entry>(bytes, position + i * kWidth));
+    position += declared * kWidth;
+  });
 
-  const uint64_t end = r.Position();
-  if (bytes.size() < end) {
+  if (bytes.size() < position) {
     c.FileSize = bytes.size();
   } else {
-    c.Trailing.assign(bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end());
+    c.Trailing.assign(bytes.begin() + static_cast<std::ptrdiff_t>(position), bytes.end());
   }
   return c;
 }
 
 std::vector<uint8_t> SerializeParamFile(const ParamFileContents& c, uint64_t maxBytes) {
-  const uint64_t paletteEntries = PaletteEntriesFor(c.PaletteCount);
-  const uint64_t outsideRecords = FilterRecordsFor(c.OutsideFilterCount);
-  const uint64_t insideRecords = FilterRecordsFor(c.InsideFilterCount);
-  const uint64_t reservedRecords = ReservedRecordsFor(c.ExtraUpper);
-  if (c.Palette.size() > paletteEntries) Raise(ErrorKind::InvalidCall, "more palette entries than PaletteCount");
-  if (c.OutsideFilters.size() > outsideRecords)
-    Raise(ErrorKind::InvalidCall, "more outside filters than OutsideFilterCount");
-  if (c.InsideFilters.size() > insideRecords)
-    Raise(ErrorKind::InvalidCall, "more inside filters than InsideFilterCount");
-  if (c.ReservedRecords.size() > reservedRecords)
-    Raise(ErrorKind::InvalidCall, "more reserved records than ExtraUpper + 1");
-
+  ForEachOf(kParamFileSections, [&](const auto& section) {
+    if ((c.*section.Entries).size() > section.EntriesFor(c.*section.Count)) {
+      Raise(ErrorKind::InvalidCall, std::string(section.Name) + " holds more entries than its count allows");
+    }
+  });
   const uint64_t complete = ParamFileSize(c.PaletteCount, c.OutsideFilterCount, c.InsideFilterCount, c.ExtraUpper);
   uint64_t total = complete + c.Trailing.size();
   if (c.FileSize) {
@@ -236,45 +164,13 @@ std::vector<uint8_t> SerializeParamFile(const ParamFileContents& c, uint64_t max
   std::vector<uint8_t> out;
   out.reserve(static_cast<size_t>(total));
   CappedWriter w(out, total);
-  w.Array(c.Reserved0);
-  w.Array(c.Reserved4);
-  w.U8(c.FormulaId);
-  w.Array(c.Reserved9);
-  w.Array(c.Reserved10);
-  w.Array(c.Reserved18);
-  w.F64(c.XMin);
-  w.F64(c.YMin);
-  w.F64(c.XMax);
-  w.F64(c.YMax);
-  w.F64(c.Bailout);
-  w.F64(c.MaxIter);
-  w.U8(c.InterpolatePalette);
-  w.F64(c.P1Re);
-  w.F64(c.P1Im);
-  w.F64(c.P2Re);
-  w.F64(c.P2Im);
-  w.F64(c.SpareParam);
-  w.I32(c.BandHeight);
-  w.Array(c.Reserved115);
-  w.Filter(c.OutsideFilter);
-  w.Filter(c.InsideFilter);
-  w.U8(c.CycleFromMinimum);
-  w.Array(c.Reserved210);
-  w.Array(c.Reserved211);
-
-  w.I32(c.PaletteCount);
-  w.I32(c.OutsideFilterCount);
-  w.I32(c.InsideFilterCount);
-  w.I32(c.ExtraUpper);
-
-  for (const PaletteTriple& t : c.Palette) w.Triple(t);
-  w.Zeros(3 * (paletteEntries - c.Palette.size()));
-  for (const FilterSpec& f : c.OutsideFilters) w.Filter(f);
-  w.Zeros(kFilterRecordSize * (outsideRecords - c.OutsideFilters.size()));
-  for (const FilterSpec& f : c.InsideFilters) w.Filter(f);
-  w.Zeros(kFilterRecordSize * (insideRecords - c.InsideFilters.size()));
-  for (const ReservedRecord& rec : c.ReservedRecords) w.Array(rec);
-  w.Zeros(kReservedRecordSize * (reservedRecords - c.ReservedRecords.size()));
+  w.Put(c);  // the header and the counts
+  ForEachOf(kParamFileSections, [&](const auto& section) {
+    using Entry = typename std::remove_cvref_t<decltype(section)>::Entry;
+    const std::vector<Entry>& entries = c.*section.Entries;
+    for (const Entry& e : entries) w.Put(e);
+    w.Zeros(StoredWidth<Entry>() * (section.EntriesFor(c.*section.Count) - entries.size()));
+  });
   w.Bytes(c.Trailing.data(), c.Trailing.size());
   return out;
 }
@@ -291,22 +187,19 @@ const char* DescribeParamFileFault(ParamFileFault fault) {
 }
 
 ParamFileFault CheckParamFile(std::span<const uint8_t> bytes) {
-  const Counts counts = ReadCounts(bytes);
-  ZeroFilledReader r(bytes, kOffsetBandHeight);
-  const int32_t bandHeight = r.I32();
-  if (counts.Palette < 2) return ParamFileFault::PaletteTooSmall;
-  if (counts.Palette > kMaxPaletteCount) return ParamFileFault::PaletteTooLarge;
-  if (bandHeight < 1) return ParamFileFault::BandHeightTooSmall;
-  if (counts.Outside > kMaxFilterListCount || counts.Inside > kMaxFilterListCount) {
+  const ParamFileContents head = DecodeFixedPart(bytes);
+  if (head.PaletteCount < 2) return ParamFileFault::PaletteTooSmall;
+  if (head.PaletteCount > kMaxPaletteCount) return ParamFileFault::PaletteTooLarge;
+  if (head.BandHeight < 1) return ParamFileFault::BandHeightTooSmall;
+  if (head.OutsideFilterCount > kMaxFilterListCount || head.InsideFilterCount > kMaxFilterListCount) {
     return ParamFileFault::FilterListTooLong;
   }
   return ParamFileFault::None;
 }
 
 uint64_t ParamBytesNeeded(std::span<const uint8_t> headerAndCounts) {
-  const Counts c = ReadCounts(headerAndCounts);
-  return kParamPaletteOffset + 3 * PaletteEntriesFor(c.Palette) +
-         kFilterRecordSize * (FilterRecordsFor(c.Outside) + FilterRecordsFor(c.Inside));
+  const ParamFileContents head = DecodeFixedPart(headerAndCounts);
+  return ParamFileSize(head.PaletteCount, head.OutsideFilterCount, head.InsideFilterCount, -1);
 }
 
 ParamFileFault ParseParamBytes(RenderParams& p, std::span<const uint8_t> bytes, int32_t screenWidth,
@@ -315,69 +208,36 @@ ParamFileFault ParseParamBytes(RenderParams& p, std::span<const uint8_t> bytes, 
   if (fault != ParamFileFault::None) return fault;
   screenWidth = std::max(screenWidth, 0);
   screenHeight = std::max(screenHeight, 0);
-
-  ZeroFilledReader r(bytes, kOffsetFormulaId);
-  const uint8_t formulaId = r.U8();
-  r = ZeroFilledReader(bytes, kOffsetXMin);
-  const double xMin = r.F64();
-  const double yMin = r.F64();
-  const double xMax = r.F64();
-  const double yMax = r.F64();
-  const double bailout = r.F64();
-  const double maxIter = r.F64();
-  const bool interpolate = r.U8() != 0;
-  const double p1Re = r.F64();
-  const double p1Im = r.F64();
-  const double p2Re = r.F64();
-  r = ZeroFilledReader(bytes, kOffsetBandHeight);
-  const int32_t bandHeight = r.I32();
-  r = ZeroFilledReader(bytes, kOffsetOutsideFilter);
-  const FilterSpec outsideFilter = r.Filter();
-  const FilterSpec insideFilter = r.Filter();
-  const bool cycleFromMinimum = r.U8() != 0;
-  const Counts counts = ReadCounts(bytes);
+  const ParamFileContents head = DecodeFixedPart(bytes);
 
   // Everything that allocates is built aside first: if memory runs out, `p` stays as it was.
-  r = ZeroFilledReader(bytes, kParamPaletteOffset);
-  std::vector<PaletteEntry> palette(static_cast<size_t>(counts.Palette));
+  // The sections follow kParamFileSections; the reserved records at the end are not read.
+  uint64_t position = kParamPaletteOffset;
+  std::vector<PaletteEntry> palette(static_cast<size_t>(head.PaletteCount));
   for (PaletteEntry& e : palette) {
-    const PaletteTriple t = r.Triple();
-    e.Blue = t.Blue;
-    e.Green = t.Green;
-    e.Red = t.Red;
+    CopyToShow(DecodeAt<PaletteTriple>(bytes, position), e);
+    position += StoredWidth<PaletteTriple>();
   }
   auto readList = [&](int32_t count) {
-    std::vector<FilterSpec> list(static_cast<size_t>(std::max(count, 0)));
-    for (FilterSpec& f : list) f = r.Filter();
+    std::vector<FilterSpec> list(static_cast<size_t>(FilterRecordsFor(count)));
+    for (FilterSpec& f : list) {
+      f = DecodeAt<FilterSpec>(bytes, position);
+      position += kFilterRecordSize;
+    }
     return list;
   };
-  std::vector<FilterSpec> outsideFilters = readList(counts.Outside);
-  std::vector<FilterSpec> insideFilters = readList(counts.Inside);
-  // Reserved records follow; nothing uses them, so they are not read.
+  std::vector<FilterSpec> outsideFilters = readList(head.OutsideFilterCount);
+  std::vector<FilterSpec> insideFilters = readList(head.InsideFilterCount);
 
-  const int32_t bandLines = std::min(bandHeight, screenHeight);
+  const int32_t bandLines = std::min(head.BandHeight, screenHeight);
   PixelGrid grid;
   grid.Allocate(screenWidth, screenHeight, bandLines);
   DibImage bandDib = MakeDibImage(screenWidth, bandLines, true);
   DibImage screenDib = MakeDibImage(screenWidth, screenHeight, true);
 
-  p.FormulaId = formulaId;
+  CopyToShow(head, p);  // the header fields marked Copied in RecordLayout<ParamFileContents>
   p.ScreenWidth = screenWidth;
   p.ScreenHeight = screenHeight;
-  p.XMin = xMin;
-  p.YMin = yMin;
-  p.XMax = xMax;
-  p.YMax = yMax;
-  p.Bailout = bailout;
-  p.MaxIter = maxIter;
-  p.InterpolatePalette = interpolate;
-  p.P1Re = p1Re;
-  p.P1Im = p1Im;
-  p.P2Re = p2Re;
-  p.BandHeight = bandHeight;
-  p.OutsideFilter = outsideFilter;
-  p.InsideFilter = insideFilter;
-  p.CycleFromMinimum = cycleFromMinimum;
   p.Palette = std::move(palette);
   p.OutsideFilters = std::move(outsideFilters);  // a count of 0 or less: an empty list
   p.InsideFilters = std::move(insideFilters);

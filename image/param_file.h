@@ -12,12 +12,18 @@
 // - ParamFileContents: every byte of a file, reserved ones included, for the tavrin-params tool
 //   (ReadParamFileContents and SerializeParamFile are exact inverses).
 // - ParseParamBytes / LoadParamFile: what the show takes from a file into RenderParams.
+//
+// The layout is declared once, in the field tables below (RecordLayout): reading, writing, the
+// show's parse and the JSON form of tavrin-params all follow them. A new header field is one more
+// member of ParamFileContents and one more row in RecordLayout<ParamFileContents>.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "image/render_params.h"
@@ -29,16 +35,6 @@ inline constexpr size_t kParamCountsSize = 16;
 inline constexpr size_t kParamPaletteOffset = kParamHeaderSize + kParamCountsSize;  // 231
 inline constexpr size_t kFilterRecordSize = 45;
 inline constexpr size_t kReservedRecordSize = 35;
-
-// Header offsets of the fields the show reads.
-inline constexpr size_t kOffsetFormulaId = 8;
-inline constexpr size_t kOffsetXMin = 22;
-inline constexpr size_t kOffsetInterpolatePalette = 70;
-inline constexpr size_t kOffsetP1Re = 71;
-inline constexpr size_t kOffsetBandHeight = 111;
-inline constexpr size_t kOffsetOutsideFilter = 119;
-inline constexpr size_t kOffsetInsideFilter = 164;
-inline constexpr size_t kOffsetCycleFromMinimum = 209;
 
 // Largest counts the program honours. A file asking for more is not used: sizing memory from an
 // unchecked 32-bit count would let one damaged file exhaust the machine.
@@ -104,10 +100,182 @@ struct ParamFileContents {
   std::vector<uint8_t> Trailing;
 };
 
+// ---- The layout ------------------------------------------------------------------------------
+
+// One field of a record stored at a fixed offset: its name (also its key in the JSON form), its
+// offset from the start of the record and the member that holds it in memory. `Show` is where the
+// show copies the value in RenderParams (or PaletteEntry), nullptr for a field read and ignored.
+// Stored as: uint8_t, int16_t and int32_t little-endian, double as IEEE binary64 little-endian,
+// std::array<uint8_t, N> as its bytes, and a record type with a RecordLayout as its fields.
+template <typename Record, typename T, typename ShowMember = std::nullptr_t>
+struct RecordField {
+  using Type = T;
+  const char* Name;
+  size_t Offset;
+  T Record::*Member;
+  ShowMember Show = nullptr;
+};
+
+// A field the show reads and ignores (or that only the tool keeps).
+template <typename Record, typename T>
+constexpr RecordField<Record, T> Kept(const char* name, size_t offset, T Record::*member) {
+  return {name, offset, member};
+}
+// A field the show copies; a byte copied into a bool means "not 0".
+template <typename Record, typename T, typename ShowMember>
+constexpr RecordField<Record, T, ShowMember> Copied(const char* name, size_t offset, T Record::*member,
+                                                    ShowMember show) {
+  return {name, offset, member, show};
+}
+
+// The fields of a fixed-layout record, in stored order (specialised below).
+template <typename Record>
+struct RecordLayout;
+
+template <typename T>
+concept LaidOutRecord = requires { RecordLayout<T>::Fields; };
+
+template <>
+struct RecordLayout<PaletteTriple> {
+  using T = PaletteTriple;
+  static constexpr auto Fields = std::make_tuple(  //
+      Copied("Blue", 0, &T::Blue, &PaletteEntry::Blue),
+      Copied("Green", 1, &T::Green, &PaletteEntry::Green),
+      Copied("Red", 2, &T::Red, &PaletteEntry::Red));
+};
+
+// The 45-byte filter record, the file form of FilterSpec.
+template <>
+struct RecordLayout<FilterSpec> {
+  using T = FilterSpec;
+  static constexpr auto Fields = std::make_tuple(  //
+      Kept("FilterId", 0, &T::FilterId),
+      Kept("Enabled", 2, &T::Enabled),  // not 0 = enabled
+      Kept("P1", 4, &T::P1),
+      Kept("P2", 12, &T::P2),
+      Kept("P3", 20, &T::P3),
+      Kept("P4", 28, &T::P4),
+      Kept("P5", 36, &T::P5),
+      Kept("ParamCount", 44, &T::ParamCount));
+};
+
+// The fixed part of the file: the 215-byte header and the four counts at offset 215. The sections
+// follow (kParamFileSections).
+template <>
+struct RecordLayout<ParamFileContents> {
+  using C = ParamFileContents;
+  using P = RenderParams;
+  static constexpr auto Fields = std::make_tuple(  //
+      Kept("Reserved0", 0, &C::Reserved0),
+      Kept("Reserved4", 4, &C::Reserved4),
+      Copied("FormulaId", 8, &C::FormulaId, &P::FormulaId),
+      Kept("Reserved9", 9, &C::Reserved9),
+      Kept("Reserved10", 10, &C::Reserved10),
+      Kept("Reserved18", 18, &C::Reserved18),
+      Copied("XMin", 22, &C::XMin, &P::XMin),
+      Copied("YMin", 30, &C::YMin, &P::YMin),
+      Copied("XMax", 38, &C::XMax, &P::XMax),
+      Copied("YMax", 46, &C::YMax, &P::YMax),
+      Copied("Bailout", 54, &C::Bailout, &P::Bailout),
+      Copied("MaxIter", 62, &C::MaxIter, &P::MaxIter),
+      Copied("InterpolatePalette", 70, &C::InterpolatePalette, &P::InterpolatePalette),
+      Copied("P1Re", 71, &C::P1Re, &P::P1Re),
+      Copied("P1Im", 79, &C::P1Im, &P::P1Im),
+      Copied("P2Re", 87, &C::P2Re, &P::P2Re),
+      Kept("P2Im", 95, &C::P2Im),
+      Kept("SpareParam", 103, &C::SpareParam),
+      Copied("BandHeight", 111, &C::BandHeight, &P::BandHeight),
+      Kept("Reserved115", 115, &C::Reserved115),
+      Copied("OutsideFilter", 119, &C::OutsideFilter, &P::OutsideFilter),
+      Copied("InsideFilter", 164, &C::InsideFilter, &P::InsideFilter),
+      Copied("CycleFromMinimum", 209, &C::CycleFromMinimum, &P::CycleFromMinimum),
+      Kept("Reserved210", 210, &C::Reserved210),
+      Kept("Reserved211", 211, &C::Reserved211),
+      // The counts; the show takes them with the sections they size.
+      Kept("PaletteCount", 215, &C::PaletteCount),
+      Kept("OutsideFilterCount", 219, &C::OutsideFilterCount),
+      Kept("InsideFilterCount", 223, &C::InsideFilterCount),
+      Kept("ExtraUpper", 227, &C::ExtraUpper));
+};
+
 // Number of entries a section holds for a stored count (negative counts hold none).
-uint64_t PaletteEntriesFor(int32_t paletteCount);
-uint64_t FilterRecordsFor(int32_t filterCount);
-uint64_t ReservedRecordsFor(int32_t extraUpper);
+constexpr uint64_t PaletteEntriesFor(int32_t paletteCount) {
+  return paletteCount > 0 ? static_cast<uint64_t>(paletteCount) : 0;
+}
+constexpr uint64_t FilterRecordsFor(int32_t filterCount) {
+  return filterCount > 0 ? static_cast<uint64_t>(filterCount) : 0;
+}
+constexpr uint64_t ReservedRecordsFor(int32_t extraUpper) {
+  return extraUpper >= 0 ? static_cast<uint64_t>(extraUpper) + 1 : 0;
+}
+
+// A section after the fixed part: its name, its entries and the count that sizes it.
+template <typename T>
+struct FileSection {
+  using Entry = T;
+  const char* Name;
+  std::vector<T> ParamFileContents::*Entries;
+  int32_t ParamFileContents::*Count;
+  uint64_t (*EntriesFor)(int32_t count);
+};
+
+// The sections in file order, from offset 231 on with no gaps.
+inline constexpr auto kParamFileSections = std::make_tuple(
+    FileSection<PaletteTriple>{"Palette", &ParamFileContents::Palette, &ParamFileContents::PaletteCount,
+                               PaletteEntriesFor},
+    FileSection<FilterSpec>{"OutsideFilters", &ParamFileContents::OutsideFilters,
+                            &ParamFileContents::OutsideFilterCount, FilterRecordsFor},
+    FileSection<FilterSpec>{"InsideFilters", &ParamFileContents::InsideFilters,
+                            &ParamFileContents::InsideFilterCount, FilterRecordsFor},
+    FileSection<ReservedRecord>{"ReservedRecords", &ParamFileContents::ReservedRecords,
+                                &ParamFileContents::ExtraUpper, ReservedRecordsFor});
+
+// Calls `visit` with each element of a field or section table, in order.
+template <typename Table, typename Visit>
+constexpr void ForEachOf(const Table& table, Visit&& visit) {
+  std::apply([&](const auto&... item) { (visit(item), ...); }, table);
+}
+
+template <typename T>
+struct IsByteArray : std::false_type {};
+template <size_t N>
+struct IsByteArray<std::array<uint8_t, N>> : std::true_type {};
+
+// Bytes a value of type T takes in the file.
+template <typename T>
+constexpr size_t StoredWidth() {
+  if constexpr (IsByteArray<T>::value) {
+    return std::tuple_size_v<T>;
+  } else if constexpr (LaidOutRecord<T>) {
+    size_t end = 0;
+    ForEachOf(RecordLayout<T>::Fields, [&](const auto& field) {
+      end = field.Offset + StoredWidth<typename std::remove_cvref_t<decltype(field)>::Type>();
+    });
+    return end;
+  } else {
+    static_assert(std::is_same_v<T, double> || std::is_same_v<T, uint8_t> || std::is_same_v<T, int16_t> ||
+                  std::is_same_v<T, int32_t>);
+    return sizeof(T);
+  }
+}
+
+// Whether each field of a record starts where the one before it ends, the first at offset 0.
+template <typename T>
+constexpr bool IsPacked() {
+  size_t next = 0;
+  bool packed = true;
+  ForEachOf(RecordLayout<T>::Fields, [&](const auto& field) {
+    packed = packed && field.Offset == next;
+    next = field.Offset + StoredWidth<typename std::remove_cvref_t<decltype(field)>::Type>();
+  });
+  return packed;
+}
+
+static_assert(IsPacked<PaletteTriple>() && StoredWidth<PaletteTriple>() == 3);
+static_assert(IsPacked<FilterSpec>() && StoredWidth<FilterSpec>() == kFilterRecordSize);
+static_assert(IsPacked<ParamFileContents>() && StoredWidth<ParamFileContents>() == kParamPaletteOffset);
+
+// ---- Reading and writing ---------------------------------------------------------------------
 
 // Size in bytes of a complete file with these counts:
 // 231 + 3 x PaletteCount + 45 x (OutsideFilterCount + InsideFilterCount) + 35 x (ExtraUpper + 1),
