@@ -19,7 +19,7 @@
 //
 // Exit status: 0 done, 2 bad arguments (one line on stderr naming the argument; nothing written),
 // 1 the render or a write failed.
-#include <png.h>
+#include <CLI/CLI.hpp>
 
 #include <array>
 #include <cstdint>
@@ -48,6 +48,7 @@
 #include "platform/headless/headless_host.h"
 #include "show/scene_presets.h"
 #include "startup/settings.h"
+#include "tools/png_file.h"
 
 namespace tavrin {
 namespace {
@@ -83,7 +84,8 @@ struct UsageError {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Argument parsing.
+// Arguments. CLI11 does the syntax (names, values, --name=value, --help); each option's take
+// function below turns its text into the option's field and names the option in its errors.
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -111,6 +113,11 @@ long long Whole(const std::string& option, std::string_view text, long long lo, 
   return static_cast<long long>(*v);
 }
 
+int16_t Whole16(const std::string& option, std::string_view text) {
+  return static_cast<int16_t>(
+      Whole(option, text, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+}
+
 template <size_t N>
 std::array<double, N> Numbers(const std::string& option, std::string_view text, const char* form) {
   const auto parts = Split(text, ',');
@@ -120,78 +127,88 @@ std::array<double, N> Numbers(const std::string& option, std::string_view text, 
   return out;
 }
 
-struct OptionRow {
-  const char* name;
-  std::function<void(Options&, const std::string& name, const std::string& value)> take;
-};
-
-// Every option takes exactly one value. A new output (a colour-cycling frame, say) is one more row
-// here and one more step in WriteOutputs.
-const std::vector<OptionRow>& OptionTable() {
-  static const std::vector<OptionRow> rows = {
-      {"--params", [](Options& o, const std::string&, const std::string& v) { o.params = v; }},
-      {"--size",
-       [](Options& o, const std::string& n, const std::string& v) {
-         auto parts = Split(v, 'x');
-         if (parts.size() != 2) parts = Split(v, 'X');
-         if (parts.size() != 2) throw UsageError{n + ": expected WxH, got \"" + v + "\""};
-         o.width = static_cast<int32_t>(Whole(n, parts[0], 1, kMaxSide));
-         o.height = static_cast<int32_t>(Whole(n, parts[1], 1, kMaxSide));
-       }},
-      {"--scene",
-       [](Options& o, const std::string& n, const std::string& v) {
-         o.scene = static_cast<int16_t>(Whole(n, v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
-       }},
-      {"--depth",
-       [](Options& o, const std::string& n, const std::string& v) {
-         o.depth = static_cast<int16_t>(Whole(n, v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
-       }},
-      {"--p1", [](Options& o, const std::string& n, const std::string& v) { o.p1 = Numbers<2>(n, v, "RE,IM"); }},
-      {"--formula",
-       [](Options& o, const std::string& n, const std::string& v) { o.formula = static_cast<uint8_t>(Whole(n, v, 0, 255)); }},
-      {"--view",
-       [](Options& o, const std::string& n, const std::string& v) { o.view = Numbers<4>(n, v, "XMIN,YMIN,XMAX,YMAX"); }},
-      {"--bailout", [](Options& o, const std::string& n, const std::string& v) { o.bailout = Number(n, v); }},
-      {"--maxiter", [](Options& o, const std::string& n, const std::string& v) { o.maxIter = Number(n, v); }},
-      {"--png", [](Options& o, const std::string&, const std::string& v) { o.png = v; }},
-      {"--bmp", [](Options& o, const std::string&, const std::string& v) { o.bmp = v; }},
-      {"--raw", [](Options& o, const std::string&, const std::string& v) { o.raw = v; }},
-      {"--grid", [](Options& o, const std::string&, const std::string& v) { o.grid = v; }},
-  };
-  return rows;
+void TakeSize(Options& o, const std::string& n, const std::string& v) {
+  auto parts = Split(v, 'x');
+  if (parts.size() != 2) parts = Split(v, 'X');
+  if (parts.size() != 2) throw UsageError{n + ": expected WxH, got \"" + v + "\""};
+  o.width = static_cast<int32_t>(Whole(n, parts[0], 1, kMaxSide));
+  o.height = static_cast<int32_t>(Whole(n, parts[1], 1, kMaxSide));
 }
 
-void PrintUsage(std::ostream& out) {
-  out << "usage: " << kToolName
-      << " [--params FILE] [--size WxH] [--scene N] [--depth D] [--p1 RE,IM]\n"
-         "         [--formula ID] [--view XMIN,YMIN,XMAX,YMAX] [--bailout B] [--maxiter M]\n"
-         "         [--png OUT.png] [--bmp OUT.bmp] [--raw OUT.npy] [--grid OUT.npy]\n"
-         "         [--frame K OUT.png]\n";
+// An option with one value: `take` gets the option's name and the value.
+using Take = std::function<void(const std::string& name, const std::string& value)>;
+void AddValueOption(CLI::App& app, const std::string& name, const std::string& form, const std::string& help, Take take) {
+  app.add_option_function<std::string>(name, [name, take](const std::string& v) { take(name, v); }, help)
+      ->type_name(form);
 }
 
-Options ParseArguments(int argc, char** argv) {
+// A value that is empty or starts with "--" is a forgotten value, not a value.
+const CLI::Validator kPresentValue(
+    [](std::string& v) -> std::string {
+      if (v.empty()) return "empty value";
+      if (v.rfind("--", 0) == 0) return "missing value (found \"" + v + "\")";
+      return "";
+    },
+    "", "present value");
+
+// Every option of the tool, one a line. A new output (a colour-cycling frame, say) is one more
+// line here and one more step in WriteOutputs; a plain typed option can also bind a field of
+// Options directly (app.add_option("--threads", o.threads, ...)->check(CLI::Range(1, 64))).
+void AddOptions(CLI::App& app, Options& o, std::vector<std::string>& frameArgs) {
+  using S = const std::string&;
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);  // the last one counts
+  AddValueOption(app, "--params", "FILE", "parameter file (default: the built-in parameters)",
+                 [&o](S, S v) { o.params = v; });
+  AddValueOption(app, "--size", "WxH", "picture size, 1 to 32767 each way (default 1920x1080)",
+                 [&o](S n, S v) { TakeSize(o, n, v); });
+  AddValueOption(app, "--scene", "N", "scene 0..13; other values draw the file's own scene (default)",
+                 [&o](S n, S v) { o.scene = Whole16(n, v); });
+  AddValueOption(app, "--depth", "D", "depth setting (default 10)", [&o](S n, S v) { o.depth = Whole16(n, v); });
+  AddValueOption(app, "--p1", "RE,IM", "formula parameter P1, set before the scene step",
+                 [&o](S n, S v) { o.p1 = Numbers<2>(n, v, "RE,IM"); });
+  AddValueOption(app, "--formula", "ID", "formula number after the scene step",
+                 [&o](S n, S v) { o.formula = static_cast<uint8_t>(Whole(n, v, 0, 255)); });
+  AddValueOption(app, "--view", "XMIN,YMIN,XMAX,YMAX", "view rectangle after the scene step",
+                 [&o](S n, S v) { o.view = Numbers<4>(n, v, "XMIN,YMIN,XMAX,YMAX"); });
+  AddValueOption(app, "--bailout", "B", "escape threshold after the scene step",
+                 [&o](S n, S v) { o.bailout = Number(n, v); });
+  AddValueOption(app, "--maxiter", "M", "iteration limit after the scene step",
+                 [&o](S n, S v) { o.maxIter = Number(n, v); });
+  AddValueOption(app, "--png", "OUT.png", "the picture as PNG", [&o](S, S v) { o.png = v; });
+  AddValueOption(app, "--bmp", "OUT.bmp", "the picture as 24-bit BMP", [&o](S, S v) { o.bmp = v; });
+  AddValueOption(app, "--raw", "OUT.npy", "the engine's records before any filter", [&o](S, S v) { o.raw = v; });
+  AddValueOption(app, "--grid", "OUT.npy", "the records after the filters and the fold", [&o](S, S v) { o.grid = v; });
+  app.add_option("--frame", frameArgs, "colour-cycling frame K (0 to 32767) as PNG")
+      ->type_name("K OUT.png")
+      ->type_size(2)
+      ->expected(1, 1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::Throw);  // two values: no "last one" to take
+  for (CLI::Option* option : app.get_options()) {
+    if (option->get_items_expected_max() > 0) option->check(kPresentValue);
+  }
+}
+
+void PrintUsage(std::ostream& out, const CLI::App& app) { out << app.help(); }
+
+Options ParseArguments(int argc, char** argv, bool& helpShown) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--frame") {  // the one option with two values: the frame and its file
-      if (i + 2 >= argc) throw UsageError{arg + ": expected K OUT.png"};
-      const std::string k = argv[++i];
-      const std::string out = argv[++i];
-      if (out.empty() || out.rfind("--", 0) == 0) throw UsageError{arg + ": missing OUT.png"};
-      // The show draws at most CycleInterval + 1 frames, CycleInterval being 16-bit.
-      o.frame = static_cast<int32_t>(Whole(arg, k, 0, std::numeric_limits<int16_t>::max()));
-      o.frameOut = out;
-      continue;
-    }
-    const OptionRow* row = nullptr;
-    for (const OptionRow& r : OptionTable())
-      if (arg == r.name) row = &r;
-    if (row == nullptr) throw UsageError{"unknown argument \"" + arg + "\""};
-    if (i + 1 >= argc) throw UsageError{arg + ": missing value"};
-    const std::string value = argv[++i];
-    if (value.empty()) throw UsageError{arg + ": empty value"};
-    if (value.rfind("--", 0) == 0) throw UsageError{arg + ": missing value (found \"" + value + "\")"};
-    row->take(o, arg, value);
+  std::vector<std::string> frameArgs;
+  CLI::App app{"Renders one scene headless, exactly as the show draws it.", kToolName};
+  AddOptions(app, o, frameArgs);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    PrintUsage(std::cout, app);
+    helpShown = true;
+    return o;
+  } catch (const CLI::ParseError& e) {
+    throw UsageError{e.what()};
+  }
+  if (!frameArgs.empty()) {
+    if (frameArgs.size() != 2) throw UsageError{"--frame: expected K OUT.png"};
+    // The show draws at most CycleInterval + 1 frames, CycleInterval being 16-bit.
+    o.frame = static_cast<int32_t>(Whole("--frame", frameArgs[0], 0, std::numeric_limits<int16_t>::max()));
+    o.frameOut = frameArgs[1];
   }
   return o;
 }
@@ -316,35 +333,6 @@ std::vector<uint8_t> RgbRows(const HeadlessHost& host, int32_t width, int32_t he
   return rgb;
 }
 
-// libpng reports errors by longjmp: this frame holds nothing that needs a destructor.
-bool EncodePng(std::FILE* file, png_bytep* rows, png_uint_32 width, png_uint_32 height) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_rows(png, info, rows);
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
-std::string WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int32_t width, int32_t height) {
-  std::vector<png_bytep> rows(static_cast<size_t>(height));
-  for (int32_t y = 0; y < height; ++y)
-    rows[static_cast<size_t>(y)] = const_cast<png_bytep>(&rgb[static_cast<size_t>(y) * width * 3u]);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return "cannot create \"" + path + "\"";
-  const bool encoded = EncodePng(file, rows.data(), static_cast<png_uint_32>(width), static_cast<png_uint_32>(height));
-  const bool closed = std::fclose(file) == 0;
-  return encoded && closed ? "" : "writing \"" + path + "\" failed";
-}
-
 void PutLe(std::vector<uint8_t>& out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
@@ -458,14 +446,12 @@ std::string WriteOutputs(const Options& o, const RenderResult& r) {
 }
 
 int Main(int argc, char** argv) {
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    PrintUsage(std::cout);
-    return 0;
-  }
   Options options;
   std::unique_ptr<RenderResult> result;
   try {
-    options = ParseArguments(argc, argv);
+    bool helpShown = false;
+    options = ParseArguments(argc, argv, helpShown);
+    if (helpShown) return 0;
     result = Render(options);
   } catch (const UsageError& e) {
     std::cerr << kToolName << ": " << e.message << "\n";
