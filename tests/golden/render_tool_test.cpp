@@ -148,6 +148,7 @@ TEST_F(RenderTool, BadArgumentsWriteNothing) {
       {"--depth 99999", "--depth"},   {"--p1 1", "--p1"},              {"--view 1,2,3", "--view"},
       {"--formula 300", "--formula"}, {"--bailout x", "--bailout"},    {"--maxiter", "--maxiter"},
       {"--colour red", "--colour"},   {"--params /no/such/file", "--params"},
+      {"--frame 3", "--frame"},       {"--size=0x10", "--size"},       {"--frame 3 a.png b", "--frame"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

@@ -2,7 +2,9 @@
 // documents that do not describe a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "common/errors.h"
 #include "image/builtin_params.h"
 #include "image/param_file.h"
+#include "tests/params/params_tool_fixture.h"
 #include "tools/params_json.h"
 
 namespace tavrin {
@@ -215,37 +218,72 @@ TEST(ParamFileJson, AcceptsCommentsEscapesAndBitPatterns) {
             0xFFF8000000000001ull);
 }
 
+TEST(ParamFileJson, SyntaxErrorsNameTheirLineAndColumn) {
+  const JsonDocument doc;
+  struct Case { const char* what; std::string text; const char* where; };
+  const Case cases[] = {
+      {"empty text", "", "JSON line 1, column 1: "},
+      {"stray comma", "{\n  \"a\": 1,,\n}", "JSON line 2, column 10: "},
+      {"raw line break in a string", "{\"a\":\n  \"x\ny\"}", "JSON line 2, column 5: "},
+      {"duplicate member, after its name", doc.Replace("\"ExtraUpper\": 0,", "\"ExtraUpper\": 0, \"ExtraUpper\": 0,"),
+       "JSON line 30, column 32: member \"ExtraUpper\" given twice"},
+      {"number beyond a Double, at its last digit", "[1,\n 1e999]", "JSON line 2, column 6: "},
+      {"nested too deeply", std::string(70, '[') + std::string(70, ']'), "JSON line 1, column 66: nested too deeply"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseJson(c.text);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const JsonError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind(c.where, 0), 0u) << c.what << ": " << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << c.what << ": one line";
+    }
+  }
+}
+
+TEST(ParamFileJson, NegativeZeroKeepsItsSign) {
+  const JsonDocument doc;
+  EXPECT_TRUE(std::signbit(JsonToFile(ParseJson(doc.Set("XMin", "-0"))).XMin));
+  EXPECT_FALSE(std::signbit(JsonToFile(ParseJson(doc.Set("XMin", "0"))).XMin));
+  EXPECT_EQ(JsonToFile(ParseJson(doc.Set("BandHeight", "-0"))).BandHeight, 0);  // a whole number all the same
+}
+
+TEST(ParamFileJson, JsonTextToFileBytesReportsInsteadOfThrowing) {
+  const std::span<const uint8_t> shipped = BuiltinParamFile();
+  const params_json::ParamBytesResult good = params_json::JsonToParamBytes(FileToJson(ReadParamFileContents(shipped)));
+  EXPECT_EQ(good.Error, "");
+  EXPECT_TRUE(std::equal(good.Bytes.begin(), good.Bytes.end(), shipped.begin(), shipped.end()));
+
+  const JsonDocument doc;
+  struct Case { const char* what; std::string text; uint64_t maxBytes; const char* error; };
+  const Case cases[] = {
+      {"malformed", "{", params_json::kMaxParamFileBytes, "JSON line 1, column 2: "},
+      {"field out of range", doc.Set("FormulaId", "-1"), params_json::kMaxParamFileBytes,
+       "field \"FormulaId\": expected a whole number from 0 to 255"},
+      {"larger than allowed", doc.Text(), 100, "the file would be too large"},
+      {"FileSize past the end of the file",
+       doc.Replace("\"ReservedRecords\": [", "\"FileSize\": 5000000000, \"ReservedRecords\": ["),
+       params_json::kMaxParamFileBytes, "FileSize must lie below the complete file size"},
+  };
+  for (const Case& c : cases) {
+    const params_json::ParamBytesResult r = params_json::JsonToParamBytes(c.text, c.maxBytes);
+    EXPECT_EQ(r.Error.rfind(c.error, 0), 0u) << c.what << ": " << r.Error;
+    EXPECT_TRUE(r.Bytes.empty()) << c.what;
+  }
+}
+
+TEST(ParamFileJson, ShippedSourceIsInTheWrittenLayout) {
+  // data/tavrin_fs1.json, comment and all, is exactly what the writer makes of its contents, so a
+  // palette imported into it changes the palette lines and nothing else.
+  std::ifstream in(TAVRIN_SOURCE_DIR "/data/tavrin_fs1.json", std::ios::binary);
+  const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const params_json::Json doc = ParseJson(source);
+  ASSERT_TRUE(doc.contains("comment"));
+  EXPECT_TRUE(params_json::FileToJson(JsonToFile(doc), doc["comment"]) == source);
+}
+
 // ---- The tool itself ------------------------------------------------------------------------
-
-class ParamsToolTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tavrin_params_tool_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-  // Runs the tool with `args` (already quoted), stdout to out.txt and stderr to err.txt.
-  int Run(const std::string& args) const {
-    const std::string command = std::string("'") + TAVRIN_PARAMS_TOOL + "' " + args + " >'" + Path("out.txt") +
-                                "' 2>'" + Path("err.txt") + "'";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  static std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  void WriteText(const std::string& path, const std::string& text) const {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-
-  std::filesystem::path dir_;
-};
 
 TEST_F(ParamsToolTest, DumpThenBuildReproducesTheShippedFile) {
   const std::string shipped = TAVRIN_BINARY_DIR "/data/Tavrin.fs1";
