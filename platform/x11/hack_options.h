@@ -1,0 +1,61 @@
+#pragma once
+// The command line of the Linux screen-saver hack and where its settings live. No X here: this is
+// plain text handling, shared by the program and its unit tests.
+//
+//   tavrin [-root | -window | -window-id ID] [-display NAME] [-scene N] [-depth D]
+//          [-random-depth] [-cycle-frames N] [-params FILE.fs1] [-help]
+//
+// Every option may also be written with two dashes (--root): the screen-saver daemon starts its
+// hacks that way. A value is the next argument. When an option is given more than once, the last
+// one counts (the daemon may add its own --root to a command line that already names a target).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "startup/settings.h"
+
+namespace tavrin::x11 {
+
+enum class Target {
+  Window,    // a window of its own (the default, as with every hack started by hand)
+  Root,      // the root window, or the one $XSCREENSAVER_WINDOW names
+  WindowId,  // a window another program made
+};
+
+struct HackOptions {
+  Target target = Target::Window;
+  unsigned long windowId = 0;         // with Target::WindowId
+  std::optional<std::string> display;  // -display; otherwise $DISPLAY
+  std::optional<int16_t> scene;        // 0..13, or -1 for the shuffled show of all 14
+  std::optional<int16_t> depth;        // 1..32767
+  bool randomDepth = false;
+  std::optional<int16_t> cycleFrames;  // 0..32767
+  std::optional<std::string> params;
+  bool help = false;
+};
+
+struct ParsedOptions {
+  HackOptions options;
+  std::string error;  // empty when the command line is fine; otherwise one line naming the argument
+};
+
+// argv[0] is the program's name and is not looked at.
+ParsedOptions ParseHackOptions(const std::vector<std::string>& args);
+
+// The usage text (several lines, ending in a line break).
+std::string HackUsage();
+
+// The folder of Tavrin.ini and Tavrin.fs1: $XDG_CONFIG_HOME/tavrin when that is an absolute path,
+// else $HOME/.config/tavrin; empty when neither is known (then only the defaults and the built-in
+// parameters serve). Either argument may be null (unset).
+std::string ConfigFolder(const char* xdgConfigHome, const char* home);
+
+// The settings the show runs with: the ini file read with the program's own rules, then the
+// options on top: -scene N shows scene N again and again (selection mode 0), -scene -1 all 14 in
+// shuffled order (mode 2); -depth sets the depth and turns the random depth off; -random-depth
+// turns it on (whatever -depth says); -cycle-frames sets the number of cycling frames. There is
+// no music on this platform, so the music kind is always "none".
+Settings HackSettings(const HackOptions& options, IniStore& ini, const std::string& iniPath);
+
+}  // namespace tavrin::x11

@@ -1,0 +1,120 @@
+// tavrin-x11-measure: figures of the X11 host on this machine (not a test).
+//
+//   tavrin-x11-measure cycle [FRAMES] [noshm]
+//       Colour cycling over a synthetic scene on the root window of $DISPLAY, FRAMES frames
+//       (default 300), paced as the show paces them: the same scene and count as the Windows
+//       measuring program's "cycle". Prints the process's CPU time per frame and the wall time of
+//       the frame's parts (transfer into the surface, copy onto the window).
+//   tavrin-x11-measure melt [noshm]
+//       One melt over the same picture: its wall time, CPU time and moves.
+//
+// Lines of the form "name value" go to standard output, for scripts.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "image/builtin_params.h"
+#include "image/param_file.h"
+#include "platform/x11/stop_signals.h"
+#include "platform/x11/x11_display.h"
+#include "platform/x11/x11_show_host.h"
+#include "show/scene_transitions.h"
+
+using namespace tavrin;
+using namespace tavrin::x11;
+
+namespace {
+
+double CpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](timeval t) { return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+class TimingHost : public X11ShowHost {
+ public:
+  using X11ShowHost::X11ShowHost;
+  double transferMs = 0, copyMs = 0;
+  long transfers = 0, copies = 0, moves = 0;
+  int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) override {
+    const double t = NowMs();
+    const int32_t n = X11ShowHost::TransferLines(id, header, bits, lines);
+    transferMs += NowMs() - t;
+    ++transfers;
+    return n;
+  }
+  void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override {
+    const double t = NowMs();
+    X11ShowHost::CopyToWindow(id, x, y, width, height);
+    copyMs += NowMs() - t;
+    ++copies;
+  }
+  void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) override {
+    X11ShowHost::CopyWithinWindow(x, y, width, height, toX, toY);
+    ++moves;
+  }
+};
+
+// The Windows measuring program's synthetic scene: offsets spread over half the palette.
+bool SyntheticScene(RenderParams& p, int w, int h) {
+  if (ParseParamBytes(p, BuiltinParamFile(), w, h) != ParamFileFault::None) return false;
+  p.CycleFromMinimum = false;
+  const int32_t span = std::max(1, static_cast<int32_t>(p.Palette.size()) / 2);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p.Grid.Iter(y, x) = static_cast<double>((x / 3 + y / 2 + (x * y) / 4096) % span);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || (std::strcmp(argv[1], "cycle") != 0 && std::strcmp(argv[1], "melt") != 0)) {
+    std::fprintf(stderr, "usage: tavrin-x11-measure cycle [FRAMES] [noshm] | melt [noshm]\n");
+    return 2;
+  }
+  const bool cycle = std::strcmp(argv[1], "cycle") == 0;
+  int frames = 300;
+  bool shm = true;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "noshm") == 0) shm = false;
+    else frames = std::max(1, std::atoi(argv[i]));
+  }
+  InstallStopSignals();
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 3;
+  InstallErrorHandlers();
+  HackOptions options;
+  options.target = Target::Root;
+  std::string error;
+  const DrawTarget target = OpenDrawTarget(display, options, nullptr, error);
+  if (target.window == 0) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 3;
+  }
+  TimingHost host(target, shm);
+  const int w = host.ScreenWidth(), h = host.ScreenHeight();
+  RenderParams p;
+  if (!SyntheticScene(p, w, h)) return 4;
+  host.ShowSaverWindow();
+  std::printf("screen %dx%d\nshared_memory %d\n", w, h, host.UsesSharedMemory() ? 1 : 0);
+
+  const double wall0 = host.NowMs(), cpu0 = CpuMs();
+  if (cycle) {
+    CycleColours(p, frames, host);
+    const double wall = host.NowMs() - wall0, cpu = CpuMs() - cpu0;
+    std::printf("frames %ld\nframe_interval_ms %.3f\nwall_ms_per_frame %.3f\ncpu_ms_per_frame %.3f\n"
+                "transfer_ms_per_frame %.3f\ncopy_ms_per_frame %.3f\n",
+                host.copies, host.FrameIntervalMs(), wall / host.copies, cpu / host.copies,
+                host.transferMs / host.transfers, host.copyMs / host.copies);
+  } else {
+    MeltTransition(host, ProcessRandom());
+    std::printf("melt_ms %.1f\ncpu_ms %.1f\nmoves %ld\n", host.NowMs() - wall0, CpuMs() - cpu0, host.moves);
+  }
+  std::fflush(stdout);
+  return 0;
+}

@@ -1,0 +1,156 @@
+#pragma once
+// The show's host on X: the window's picture is kept in our memory (the "frame"), every drawing
+// call changes the frame and sends the changed part to the window, with MIT-SHM (XShmPutImage)
+// when the server offers it and plain XPutImage otherwise. An Expose repaints from the frame, so
+// nothing is ever computed twice. Heavy computations run on a worker thread while this thread
+// keeps answering X events and stop signals.
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/x11/hack_show.h"
+#include "platform/x11/x11_display.h"
+#include "platform/x11/xlib.h"
+
+namespace tavrin::x11 {
+
+class X11ShowHost : public HackHost {
+ public:
+  // `allowSharedMemory` false keeps to XPutImage even where MIT-SHM is offered.
+  X11ShowHost(const DrawTarget& target, bool allowSharedMemory);
+  ~X11ShowHost() override;
+  X11ShowHost(const X11ShowHost&) = delete;
+  X11ShowHost& operator=(const X11ShowHost&) = delete;
+
+  // Where q and Esc go (own window only).
+  void SetEvents(ShowEvents* events) { events_ = events; }
+  // What ends the show: the window closed or destroyed, SIGTERM or SIGINT. Without it the program
+  // just ends.
+  void SetUnloadHandler(std::function<void()> unload) { unload_ = std::move(unload); }
+  // Called from a pump when the window's size has changed (the frame already has the new size).
+  // It may throw to end the step that pumped.
+  void SetResizeHandler(std::function<void(int32_t, int32_t)> resized) { resized_ = std::move(resized); }
+
+  bool UsesSharedMemory() const { return frame_.shared; }
+
+  // --- ShowHost ---
+  int32_t ScreenWidth() override { return frame_.width; }
+  int32_t ScreenHeight() override { return frame_.height; }
+
+  SurfaceResult CreateSurface(const DibImage& image) override;
+  void DeleteSurface(SurfaceId id) override;
+  int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) override;
+  void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override;
+  void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) override;
+
+  void PumpMessages() override;
+  // Written once per text to standard error; the show goes on at once.
+  void ShowMessage(const std::string& text, MessageIcon icon) override;
+  bool InputPending() override;
+  void ShowSaverWindow() override;
+
+  double NowMs() override;
+  void SleepUntilMs(double when) override;
+  float SecondsSinceMidnight() override;
+
+  void SetTimerEnabled(int timerId, bool enabled) override;
+  bool TimerEnabled(int timerId) override;
+
+  void RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) override;
+  void CancelComputation() override;
+
+  [[noreturn]] void EndProgram() override;
+
+  // --- HackHost ---
+  void WaitAndPump() override;
+  void AbandonComputation() override;
+
+ private:
+  // The window's picture in our memory, in the window's own pixel layout.
+  struct Frame {
+    Frame() = default;
+    Frame(Frame&&) = default;
+    Frame& operator=(Frame&&) = default;
+    Frame(const Frame&) = delete;  // the image points into `heap`: one owner only
+    Frame& operator=(const Frame&) = delete;
+    XImage* image = nullptr;
+    // Held apart: the image keeps a pointer to it, and the frame itself moves.
+    std::unique_ptr<XShmSegmentInfo> segment;
+    bool shared = false;
+    std::vector<uint8_t> heap;  // the pixels when not shared
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t* Row(int32_t y) const {
+      return reinterpret_cast<uint8_t*>(image->data) + static_cast<size_t>(y) * static_cast<size_t>(image->bytes_per_line);
+    }
+  };
+  struct Surface {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> pixels;  // top-down rows in the window's pixel layout
+  };
+  struct Rect {
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 exclusive
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
+    void Add(int32_t x, int32_t y, int32_t w, int32_t h);
+  };
+
+  // A frame of the given size, black, shared with the server when it can be.
+  Frame MakeFrame(int32_t width, int32_t height);
+  void ReleaseFrame(Frame& frame);
+  void ResizeFrame(int32_t width, int32_t height);
+
+  // Sends the changed part of the frame to the window now / when a frame interval has passed.
+  void FlushNow();
+  void FlushIfDue(double now);
+  void DispatchPending();
+  void HandleEvent(XEvent& event);
+  void Unload();
+
+  Display* display_;
+  Window window_;
+  Visual* visual_;
+  int depth_;
+  PixelLayout layout_;
+  int bytesPerPixel_;
+  bool ownWindow_;
+  Atom deleteWindow_;
+  Atom protocols_;
+  GC gc_ = nullptr;
+  bool sharedMemoryOffered_ = false;
+
+  Frame frame_;
+  Rect dirty_;
+  Rect exposed_;
+  double lastFlushMs_ = -1e300;
+  double lastPumpMs_ = -1e300;
+  static constexpr double kMinPumpGapMs = 1.0;
+
+  std::map<SurfaceId, Surface> surfaces_;
+  SurfaceId nextId_ = 1;
+  std::map<int, bool> timers_;
+  std::set<std::string> messagesShown_;
+
+  ShowEvents* events_ = nullptr;
+  std::function<void()> unload_;
+  std::function<void(int32_t, int32_t)> resized_;
+  bool unloading_ = false;
+
+  // The running computation, if any.
+  std::thread worker_;
+  int doneRead_ = -1;
+  int doneWrite_ = -1;
+  std::atomic<bool> cancel_{false};
+  std::exception_ptr workError_;
+  bool computing_ = false;
+};
+
+}  // namespace tavrin::x11

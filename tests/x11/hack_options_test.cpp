@@ -1,0 +1,223 @@
+#include "platform/x11/hack_options.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The table lists only the fields a case sets.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include "startup/ini_file.h"
+
+namespace tavrin::x11 {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct OptionCase {
+  std::vector<std::string> args;  // after the program's name
+  std::string error;              // a part of the expected error; empty: accepted
+  Target target = Target::Window;
+  unsigned long windowId = 0;
+  std::optional<int16_t> scene;
+  std::optional<int16_t> depth;
+  bool randomDepth = false;
+  std::optional<int16_t> cycleFrames;
+  std::optional<std::string> params;
+  std::optional<std::string> display;
+  bool help = false;
+};
+
+TEST(HackOptions, TableOfCommandLines) {
+  const OptionCase cases[] = {
+      {{}},  // nothing: a window of its own, everything else from the ini file
+      {{"-root"}, "", Target::Root},
+      {{"--root"}, "", Target::Root},  // the daemon's form
+      {{"-window"}, "", Target::Window},
+      {{"-root", "-window"}, "", Target::Window},  // the last target counts
+      {{"-window-id", "0x1a00003"}, "", Target::WindowId, 0x1a00003},
+      {{"--window-id", "4194307"}, "", Target::WindowId, 4194307},
+      {{"-window-id", "12", "--root"}, "", Target::Root, 12},
+      {{"-scene", "0"}, "", Target::Window, 0, 0},
+      {{"-scene", "13"}, "", Target::Window, 0, 13},
+      {{"--scene", "-1"}, "", Target::Window, 0, -1},
+      {{"-depth", "1"}, "", Target::Window, 0, std::nullopt, 1},
+      {{"-depth", "32767"}, "", Target::Window, 0, std::nullopt, 32767},
+      {{"-random-depth"}, "", Target::Window, 0, std::nullopt, std::nullopt, true},
+      {{"-cycle-frames", "0"}, "", Target::Window, 0, std::nullopt, std::nullopt, false, 0},
+      {{"--cycle-frames", "32767"}, "", Target::Window, 0, std::nullopt, std::nullopt, false, 32767},
+      {{"-params", "/tmp/a b.fs1"}, "", Target::Window, 0, std::nullopt, std::nullopt, false, std::nullopt,
+       "/tmp/a b.fs1"},
+      {{"-display", ":5"}, "", Target::Window, 0, std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, ":5"},
+      {{"-scene", "3", "-scene", "4"}, "", Target::Window, 0, 4},
+      {{"-help"}, "", Target::Window, 0, std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, true},
+      {{"--help"}, "", Target::Window, 0, std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, true},
+      {{"-h"}, "", Target::Window, 0, std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, true},
+      // Refused, each with the argument named.
+      {{"-scene", "14"}, "-scene: expected a whole number from -1 to 13, got \"14\""},
+      {{"-scene", "-2"}, "from -1 to 13"},
+      {{"-scene", "1.5"}, "got \"1.5\""},
+      {{"-scene", " 1"}, "got \" 1\""},
+      {{"-scene", ""}, "-scene: empty value"},
+      {{"-scene"}, "-scene: missing value"},
+      {{"-depth", "0"}, "-depth: expected a whole number from 1 to 32767"},
+      {{"-depth", "32768"}, "from 1 to 32767"},
+      {{"-depth", "99999999999999999999"}, "from 1 to 32767"},
+      {{"-cycle-frames", "-1"}, "-cycle-frames: expected a whole number from 0 to 32767"},
+      {{"-window-id", "0"}, "-window-id: expected a window id"},
+      {{"-window-id", "0xZZ"}, "expected a window id"},
+      {{"-window-id", "-5"}, "expected a window id"},
+      {{"-window-id"}, "-window-id: missing value"},
+      {{"-params"}, "-params: missing value"},
+      {{"-rooot"}, "unknown argument \"-rooot\""},
+      {{"root"}, "unknown argument \"root\""},
+      {{"---root"}, "unknown argument \"---root\""},
+      {{"-"}, "unknown argument \"-\""},
+      {{"-root", "extra"}, "unknown argument \"extra\""},
+  };
+  for (const OptionCase& c : cases) {
+    std::vector<std::string> args = {"tavrin"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string shown;
+    for (const std::string& a : c.args) shown += "[" + a + "]";
+    const ParsedOptions parsed = ParseHackOptions(args);
+    if (!c.error.empty()) {
+      EXPECT_NE(parsed.error.find(c.error), std::string::npos) << shown << " gave \"" << parsed.error << "\"";
+      continue;
+    }
+    ASSERT_EQ(parsed.error, "") << shown;
+    const HackOptions& o = parsed.options;
+    EXPECT_EQ(o.target, c.target) << shown;
+    EXPECT_EQ(o.windowId, c.windowId) << shown;
+    EXPECT_EQ(o.scene, c.scene) << shown;
+    EXPECT_EQ(o.depth, c.depth) << shown;
+    EXPECT_EQ(o.randomDepth, c.randomDepth) << shown;
+    EXPECT_EQ(o.cycleFrames, c.cycleFrames) << shown;
+    EXPECT_EQ(o.params, c.params) << shown;
+    EXPECT_EQ(o.display, c.display) << shown;
+    EXPECT_EQ(o.help, c.help) << shown;
+  }
+}
+
+TEST(HackOptions, UsageNamesEveryOption) {
+  const std::string usage = HackUsage();
+  for (const char* name : {"-root", "-window ", "-window-id", "-display", "-scene", "-depth", "-random-depth",
+                           "-cycle-frames", "-params", "XDG_CONFIG_HOME"})
+    EXPECT_NE(usage.find(name), std::string::npos) << name;
+}
+
+TEST(ConfigFolder, TableOfEnvironments) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {"/x/cfg", "/home/u", "/x/cfg/tavrin"},
+      {"/x/cfg", nullptr, "/x/cfg/tavrin"},
+      {nullptr, "/home/u", "/home/u/.config/tavrin"},
+      {"", "/home/u", "/home/u/.config/tavrin"},           // set but empty: as if unset
+      {"cfg", "/home/u", "/home/u/.config/tavrin"},        // relative: not valid, ignored
+      {nullptr, "/home/u/", "/home/u/.config/tavrin"},
+      {nullptr, "/", "/.config/tavrin"},
+      {nullptr, "", ""},
+      {nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConfigFolder(c.xdg, c.home), c.folder)
+        << (c.xdg ? c.xdg : "(unset)") << " / " << (c.home ? c.home : "(unset)");
+  }
+}
+
+// The key names in code page 932 bytes, as the Windows program writes them.
+constexpr char kScene[] = "\x91\x49\x91\xf0";
+constexpr char kMode[] = "\x91\x49\x91\xf0\x95\xfb\x96\x40";
+constexpr char kDepth[] = "\x8e\xa9\x8c\xc8\x91\x8a\x8e\x97\x90\xab";
+constexpr char kRandomDepth[] = "\x8e\xa9\x8c\xc8\x91\x8a\x8e\x97\x90\xab\x8b\xe6\x95\xaa";
+constexpr char kCycle[] = "\xb2\xdd\xc0\xb0\xca\xde\xd9";
+constexpr char kMusic[] = "BGM\x8b\xe6\x95\xaa";
+constexpr char kMusicFile[] = "BGM\xcc\xa7\xb2\xd9";
+
+class HackSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tavrin-hack-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::create_directories(dir_);
+    ini_ = (dir_ / "Tavrin.ini").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void WriteIni(const std::string& text) { std::ofstream(ini_, std::ios::binary) << text; }
+  static std::string Line(const char* key, const std::string& value) { return std::string(key) + "=" + value + "\r\n"; }
+
+  fs::path dir_;
+  std::string ini_;
+  NativeIniStore store_;
+};
+
+TEST_F(HackSettingsTest, OptionsGoOnTopOfTheIniFile) {
+  const std::string music = (dir_ / "song.mp3").string();
+  std::ofstream(music) << "x";
+  WriteIni("[Section]\r\n" + Line(kScene, "5") + Line(kMode, "1") + Line(kDepth, "77") + Line(kRandomDepth, "0") +
+           Line(kCycle, "600") + Line(kMusic, "2") + Line(kMusicFile, music));
+
+  struct Case {
+    std::vector<std::string> args;
+    int16_t scene, mode, depth, random, cycle;
+  };
+  const Case cases[] = {
+      {{}, 5, 1, 77, 0, 600},  // the ini file alone, read with the program's own rules
+      {{"-scene", "9"}, 9, 0, 77, 0, 600},
+      {{"-scene", "-1"}, 5, 2, 77, 0, 600},
+      {{"-depth", "300"}, 5, 1, 300, 0, 600},
+      {{"-random-depth"}, 5, 1, 77, 1, 600},
+      {{"-random-depth", "-depth", "40"}, 5, 1, 40, 1, 600},  // random wins whatever the order
+      {{"-depth", "40", "-random-depth"}, 5, 1, 40, 1, 600},
+      {{"-cycle-frames", "0"}, 5, 1, 77, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"tavrin"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ParsedOptions parsed = ParseHackOptions(args);
+    ASSERT_EQ(parsed.error, "");
+    const Settings s = HackSettings(parsed.options, store_, ini_);
+    const std::string shown = ::testing::PrintToString(c.args);
+    EXPECT_EQ(s.PresetIndex, c.scene) << shown;
+    EXPECT_EQ(s.SelectionMode, c.mode) << shown;
+    EXPECT_EQ(s.Depth, c.depth) << shown;
+    EXPECT_EQ(s.DepthRandom, c.random) << shown;
+    EXPECT_EQ(s.CycleInterval, c.cycle) << shown;
+    // Music plays only on Windows, whatever the file says.
+    EXPECT_EQ(s.BgmKind, 0) << shown;
+  }
+}
+
+TEST_F(HackSettingsTest, WithoutAnIniFileTheProgramsDefaultsServe) {
+  for (const std::string& path : {ini_, std::string()}) {
+    const Settings s = HackSettings(HackOptions{}, store_, path);
+    EXPECT_EQ(s.PresetIndex, 0);
+    EXPECT_EQ(s.SelectionMode, 2);
+    EXPECT_EQ(s.Depth, 10);
+    EXPECT_EQ(s.DepthRandom, 1);
+    EXPECT_EQ(s.CycleInterval, 1000);
+    EXPECT_EQ(s.BgmKind, 0);
+  }
+  EXPECT_FALSE(fs::exists(ini_)) << "reading must not create the ini file";
+}
+
+TEST_F(HackSettingsTest, ValuesTheWindowsProgramWouldRefuseAreReadTheSameWay) {
+  // No number keeps 0, not the default; a value beyond 16 bits likewise; blanks and quotes go.
+  WriteIni("[section]\r\n" + Line(kScene, "abc") + Line(kMode, " \"0\" ") + Line(kDepth, "40000") +
+           Line(kCycle, "12.9"));
+  const Settings s = HackSettings(HackOptions{}, store_, ini_);
+  EXPECT_EQ(s.PresetIndex, 0);
+  EXPECT_EQ(s.SelectionMode, 0);
+  EXPECT_EQ(s.Depth, 0);
+  EXPECT_EQ(s.CycleInterval, 12);
+}
+
+}  // namespace
+}  // namespace tavrin::x11
