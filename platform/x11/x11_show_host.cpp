@@ -57,9 +57,11 @@ X11ShowHost::X11ShowHost(const DrawTarget& target, bool allowSharedMemory)
       ownWindow_(target.ownWindow),
       deleteWindow_(target.deleteWindow) {
   protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
-  int major = 0, minor = 0;
+  // Asked by name first: Xlib complains aloud when an extension it is asked to use is missing.
+  int opcode = 0, firstEvent = 0, firstError = 0, major = 0, minor = 0;
   Bool pixmaps = False;
-  sharedMemoryOffered_ = allowSharedMemory && XShmQueryVersion(display_, &major, &minor, &pixmaps);
+  sharedMemoryOffered_ = allowSharedMemory && XQueryExtension(display_, "MIT-SHM", &opcode, &firstEvent, &firstError) &&
+                         XShmQueryVersion(display_, &major, &minor, &pixmaps);
   XGCValues values{};
   values.graphics_exposures = False;
   gc_ = XCreateGC(display_, window_, GCGraphicsExposures, &values);
