@@ -11,6 +11,8 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 \
   wine wine64 xvfb xauth x11-utils xdotool imagemagick fonts-ipafont-gothic zip unzip python3 \
   fonts-wine fonts-liberation libxrender1 libxrandr2 libxcursor1 libxi6 libxcomposite1 \
-  libxinerama1 libxfixes3 libxxf86vm1 libgnutls30 libdbus-1-3 libasound2-plugins >/dev/null
-# (Wine's X11 driver and its message boxes rely on the libraries and fonts on the last two lines,
-# which Debian only recommends.)
+  libxinerama1 libxfixes3 libxxf86vm1 libgnutls30 libdbus-1-3 libasound2-plugins \
+  libx11-dev libxext-dev xscreensaver x11-xserver-utils procps >/dev/null
+# (Wine's X11 driver and its message boxes rely on the libraries and fonts on the lines before the
+# last, which Debian only recommends. The last line is the Linux hack: Xlib and MIT-SHM to build it,
+# the screen-saver daemon and xhost for its end-to-end tests, ps and pgrep to watch the processes.)

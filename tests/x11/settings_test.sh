@@ -75,3 +75,24 @@ echo "a missing -params file: the built-in parameters, and: $(cat "$X11_HACK_ERR
 unset X11_XDG_CONFIG_HOME
 expect_picture home --scene 9 --depth 90 --
 echo "without XDG_CONFIG_HOME: ~/.config/tavrin/Tavrin.ini (no Tavrin.fs1 there: the built-in parameters)"
+
+# Where Windows shows a message box: the message once on standard error, and the show goes on.
+# A 16-entry palette leaves colour cycling no room to shift, in every scene.
+python3 - "$X11_WORK/shipped.json" "$X11_WORK/small.json" <<'PY'
+import json, sys
+params = json.load(open(sys.argv[1]))
+params["Palette"] = ["#%02x%02x%02x" % (17 * i, 128 + 42 * (i % 4), 255 - 17 * i) for i in range(16)]
+params["PaletteCount"] = 16
+json.dump(params, open(sys.argv[2], "w"))
+PY
+"$tools/tavrin-params" build "$X11_WORK/small.json" "$X11_WORK/small.fs1" >/dev/null
+x11_hack -root -scene 3 -depth 60 -params "$X11_WORK/small.fs1"
+# At 320x240 a scene takes about 0.7 s (the render, the message, the melt): some five in 4 s.
+sleep 4
+kill -0 "$HACK_PID" 2>/dev/null || x11_fail "the show ended after its message: $(cat "$X11_HACK_ERR")"
+kill -TERM "$HACK_PID"
+x11_wait_gone "$HACK_PID" 5 || x11_fail "SIGTERM did not end tavrin"
+message="tavrin: No frames to draw - too high iterations values. Create a larger palette."
+[ "$(grep -cxF "$message" "$X11_HACK_ERR")" = 1 ] && [ "$(wc -l <"$X11_HACK_ERR")" = 1 ] ||
+  x11_fail "standard error should hold the message once, and nothing else: $(cat "$X11_HACK_ERR")"
+echo "no room to cycle: \"${message#tavrin: }\" once on standard error, the show went on"
