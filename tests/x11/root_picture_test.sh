@@ -36,10 +36,11 @@ for server in shm plain; do
 
   # A window over part of the screen for a moment: while there it shows; once gone, the picture
   # is back from tavrin's frame (the root window's own background would be the server's pattern).
-  "$TAVRIN_X11_HELPER" cover 100 80 120 60 1500 &
+  : >"$X11_WORK/cover.out"
+  "$TAVRIN_X11_HELPER" cover 100 80 120 60 1500 >"$X11_WORK/cover.out" &
   cover=$!
   x11_track "$cover"
-  sleep 0.7
+  for i in $(seq 1 100); do grep -q covered "$X11_WORK/cover.out" && break; sleep 0.05; done
   covered="$(x11_count_colour "$(x11_screenshot "root-$server-covered" 120x60+100+80)" '#ff00ff')"
   [ "$covered" = 7200 ] || x11_fail "$server: the covering window shows only $covered of 7200 pixels"
   wait "$cover"

@@ -4,7 +4,8 @@
 //                                      of DEPTH (24 or 32) bits, black; prints "window 0x..." and
 //                                      keeps it until killed
 //   x11-window-helper cover X Y W H MS an override-redirect magenta window over that part of the
-//                                      screen for MS milliseconds, then gone again
+//                                      screen for MS milliseconds (prints "covered" once it is
+//                                      there), then gone again
 //   x11-window-helper resize ID W H    gives window ID a new size
 //   x11-window-helper close ID         asks window ID to close (WM_DELETE_WINDOW), as a window
 //                                      manager's close box does
@@ -61,6 +62,8 @@ int Cover(Display* d, int x, int y, int w, int h, int ms) {
                                       CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
   XMapRaised(d, window);
   XSync(d, False);
+  std::printf("covered\n");
+  std::fflush(stdout);
   usleep(static_cast<useconds_t>(ms) * 1000u);
   XDestroyWindow(d, window);
   XSync(d, False);
