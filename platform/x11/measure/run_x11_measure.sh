@@ -61,7 +61,7 @@ for size in "${sizes[@]}"; do
   kill "$hack_pid"
   wait "$hack_pid" 2>/dev/null || true
   hack_pid=""
+  # (Per cent of one core; at 60 frames a second, 10 % is 1.67 ms per frame.)
   echo "tavrin cycling cpu_percent $(awk -v t=$((p1 - p0)) -v hz="$hz" 'BEGIN {printf "%.1f", t * 100 / hz / 10}')" \
-    "cpu_ms_per_frame $(awk -v t=$((p1 - p0)) -v hz="$hz" 'BEGIN {printf "%.2f", t * 1000 / hz / 600}')" \
     "xserver_cpu_percent $(awk -v t=$((x1 - x0)) -v hz="$hz" 'BEGIN {printf "%.1f", t * 100 / hz / 10}')"
 done
