@@ -70,23 +70,24 @@ X11ShowHost::X11ShowHost(const DrawTarget& target, bool allowSharedMemory)
     doneRead_ = fds[0];
     doneWrite_ = fds[1];
   }
-  frame_ = MakeFrame(target.width, target.height);
+  frame_ = MakeImage(target.width, target.height);
 }
 
 X11ShowHost::~X11ShowHost() {
   CancelComputation();
+  for (auto& [id, surface] : surfaces_) ReleaseImage(surface);
   surfaces_.clear();
-  ReleaseFrame(frame_);
+  ReleaseImage(frame_);
   if (gc_ != nullptr) XFreeGC(display_, gc_);
   if (doneRead_ >= 0) close(doneRead_);
   if (doneWrite_ >= 0) close(doneWrite_);
 }
 
 // ---------------------------------------------------------------------------------------------
-// The frame.
+// Images and the frame.
 
-X11ShowHost::Frame X11ShowHost::MakeFrame(int32_t width, int32_t height) {
-  Frame f;
+X11ShowHost::Image X11ShowHost::MakeImage(int32_t width, int32_t height) {
+  Image f;
   if (width <= 0 || height <= 0) return f;
   f.width = width;
   f.height = height;
@@ -130,7 +131,7 @@ X11ShowHost::Frame X11ShowHost::MakeFrame(int32_t width, int32_t height) {
   if (f.image == nullptr) {
     XImage* image = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
                                  static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
-    if (image == nullptr) return Frame{};
+    if (image == nullptr) return Image{};
     try {
       f.heap.assign(static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height), 0);
     } catch (...) {
@@ -146,7 +147,7 @@ X11ShowHost::Frame X11ShowHost::MakeFrame(int32_t width, int32_t height) {
   return f;
 }
 
-void X11ShowHost::ReleaseFrame(Frame& f) {
+void X11ShowHost::ReleaseImage(Image& f) {
   if (f.image != nullptr) {
     if (f.shared) {
       XShmDetach(display_, f.segment.get());
@@ -155,15 +156,16 @@ void X11ShowHost::ReleaseFrame(Frame& f) {
     f.image->data = nullptr;  // ours (shared segment or heap), not Xlib's to free
     XDestroyImage(f.image);
   }
-  f = Frame{};
+  f = Image{};
 }
 
 void X11ShowHost::ResizeFrame(int32_t width, int32_t height) {
-  Frame next;
+  TakeFramePixels();
+  Image next;
   try {
-    next = MakeFrame(width, height);
+    next = MakeImage(width, height);
   } catch (const std::bad_alloc&) {
-    next = Frame{};
+    next = Image{};
   }
   // What was there stays where it fits, until the new scene draws over it.
   if (next.image != nullptr && frame_.image != nullptr) {
@@ -171,30 +173,44 @@ void X11ShowHost::ResizeFrame(int32_t width, int32_t height) {
     const size_t bytes = static_cast<size_t>(std::min(next.width, frame_.width)) * static_cast<size_t>(bytesPerPixel_);
     for (int32_t y = 0; y < rows; ++y) std::memcpy(next.Row(y), frame_.Row(y), bytes);
   }
-  ReleaseFrame(frame_);
+  ReleaseImage(frame_);
   frame_ = std::move(next);
   dirty_ = Rect{};
   dirty_.Add(0, 0, frame_.width, frame_.height);
 }
 
+void X11ShowHost::TakeFramePixels() {
+  if (frameHeldBy_ == 0) return;
+  auto it = surfaces_.find(frameHeldBy_);
+  frameHeldBy_ = 0;
+  if (it == surfaces_.end() || !it->second.Matches(frame_)) return;
+  const size_t bytes = static_cast<size_t>(frame_.image->bytes_per_line);
+  for (int32_t y = 0; y < frame_.height; ++y) std::memcpy(frame_.Row(y), it->second.Row(y), bytes);
+}
+
+void X11ShowHost::Put(const Image& from, int32_t x, int32_t y, int32_t width, int32_t height) {
+  const auto w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
+  if (from.shared) {
+    XShmPutImage(display_, window_, gc_, from.image, x, y, x, y, w, h, False);
+  } else {
+    XPutImage(display_, window_, gc_, from.image, x, y, x, y, w, h);
+  }
+  // The server has read the image before we change it again, and we never run ahead of it.
+  XSync(display_, False);
+  lastFlushMs_ = NowMs();
+}
+
 void X11ShowHost::FlushNow() {
-  if (frame_.image == nullptr) {
+  if (frame_.image == nullptr || dirty_.Empty()) {
     dirty_ = Rect{};
     return;
   }
+  TakeFramePixels();
   const int32_t x0 = std::max(dirty_.x0, 0), y0 = std::max(dirty_.y0, 0);
   const int32_t x1 = std::min(dirty_.x1, frame_.width), y1 = std::min(dirty_.y1, frame_.height);
   dirty_ = Rect{};
   if (x1 <= x0 || y1 <= y0) return;
-  const auto w = static_cast<unsigned>(x1 - x0), h = static_cast<unsigned>(y1 - y0);
-  if (frame_.shared) {
-    XShmPutImage(display_, window_, gc_, frame_.image, x0, y0, x0, y0, w, h, False);
-  } else {
-    XPutImage(display_, window_, gc_, frame_.image, x0, y0, x0, y0, w, h);
-  }
-  // The server has read the frame before we change it again, and we never run ahead of it.
-  XSync(display_, False);
-  lastFlushMs_ = NowMs();
+  Put(frame_, x0, y0, x1 - x0, y1 - y0);
 }
 
 void X11ShowHost::FlushIfDue(double now) {
@@ -206,20 +222,15 @@ void X11ShowHost::FlushIfDue(double now) {
 
 SurfaceResult X11ShowHost::CreateSurface(const DibImage& image) {
   if (image.Width <= 0 || image.Height <= 0) return {};
-  const SurfaceId id = nextId_;
+  Image made;
   try {
-    Surface s;
-    s.width = image.Width;
-    s.height = image.Height;
-    s.pixels.assign(static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height) *
-                        static_cast<size_t>(bytesPerPixel_),
-                    0);
-    surfaces_[id] = std::move(s);
+    made = MakeImage(image.Width, image.Height);
   } catch (const std::bad_alloc&) {
-    surfaces_.erase(id);
     return {};
   }
-  ++nextId_;
+  if (made.image == nullptr) return {};
+  const SurfaceId id = nextId_++;
+  surfaces_[id] = std::move(made);
   SurfaceResult r{id, false};
   const size_t needed = static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height) * 4u;
   if (image.Bits.size() >= needed && image.InfoHeader.biWidth == image.Width &&
@@ -229,21 +240,46 @@ SurfaceResult X11ShowHost::CreateSurface(const DibImage& image) {
   return r;
 }
 
-void X11ShowHost::DeleteSurface(SurfaceId id) { surfaces_.erase(id); }
+void X11ShowHost::DeleteSurface(SurfaceId id) {
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end()) return;
+  // The surface holds the frame's picture: the frame takes its memory, and its own old one goes.
+  if (frameHeldBy_ == id) {
+    if (it->second.Matches(frame_)) {
+      std::swap(frame_, it->second);
+      frameHeldBy_ = 0;
+    } else {
+      TakeFramePixels();
+    }
+  }
+  ReleaseImage(it->second);
+  surfaces_.erase(it);
+}
 
 int32_t X11ShowHost::TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) {
   auto it = surfaces_.find(id);
   if (it == surfaces_.end() || bits == nullptr || lines <= 0 || header.biWidth <= 0 || header.biHeight <= 0 ||
       header.biBitCount != 32)
     return 0;
-  Surface& s = it->second;
+  Image& s = it->second;
   const int32_t srcW = header.biWidth, srcH = header.biHeight;
   const auto* src = static_cast<const uint8_t*>(bits);
   const size_t count = static_cast<size_t>(std::min(srcW, s.width));
-  const size_t rowBytes = static_cast<size_t>(s.width) * static_cast<size_t>(bytesPerPixel_);
   std::vector<uint32_t> aligned;
   // Bottom-up source: stored row r is line srcH - 1 - r, as SetDIBits with start line 0 places it.
   const int32_t n = std::min(lines, srcH);
+  if (frameHeldBy_ == id) {
+    // The surface holds the frame's picture and is about to change. Overwritten whole, it trades
+    // its memory with the frame (which so gets its picture for nothing); otherwise the frame
+    // takes a copy.
+    const bool whole = srcW >= s.width && srcH == s.height && n >= s.height;
+    if (whole && s.Matches(frame_)) {
+      std::swap(frame_, s);
+      frameHeldBy_ = 0;
+    } else {
+      TakeFramePixels();
+    }
+  }
   for (int32_t r = 0; r < n; ++r) {
     const int32_t line = srcH - 1 - r;
     if (line >= s.height) continue;
@@ -254,7 +290,7 @@ int32_t X11ShowHost::TransferLines(SurfaceId id, const BitmapInfoHeader& header,
       std::memcpy(aligned.data(), row, count * 4u);
       values = aligned.data();
     }
-    ConvertRow(layout_, values, s.pixels.data() + static_cast<size_t>(line) * rowBytes, count);
+    ConvertRow(layout_, values, s.Row(line), count);
   }
   return n;
 }
@@ -262,18 +298,26 @@ int32_t X11ShowHost::TransferLines(SurfaceId id, const BitmapInfoHeader& header,
 void X11ShowHost::CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) {
   auto it = surfaces_.find(id);
   if (it == surfaces_.end() || frame_.image == nullptr) return;
-  const Surface& s = it->second;
+  const Image& s = it->second;
   // The surface's (0, 0) goes to (x, y); only what lies on the window is copied.
   const int64_t w = std::min<int64_t>(width, s.width), h = std::min<int64_t>(height, s.height);
   const int64_t tx0 = std::max<int64_t>(x, 0), ty0 = std::max<int64_t>(y, 0);
   const int64_t tx1 = std::min<int64_t>(int64_t{x} + w, frame_.width), ty1 = std::min<int64_t>(int64_t{y} + h, frame_.height);
   if (tx1 <= tx0 || ty1 <= ty0) return;
+  if (x == 0 && y == 0 && tx1 == frame_.width && ty1 == frame_.height && s.Matches(frame_)) {
+    // The whole window from a surface of its size (a cycling frame): straight from the surface.
+    // What the frame held, or had still to send, is all covered.
+    frameHeldBy_ = id;
+    dirty_ = Rect{};
+    Put(s, 0, 0, frame_.width, frame_.height);
+    return;
+  }
+  TakeFramePixels();
   const size_t bpp = static_cast<size_t>(bytesPerPixel_);
   const size_t bytes = static_cast<size_t>(tx1 - tx0) * bpp;
   for (int64_t ty = ty0; ty < ty1; ++ty) {
-    const size_t sy = static_cast<size_t>(ty - y), sx = static_cast<size_t>(tx0 - x);
     std::memcpy(frame_.Row(static_cast<int32_t>(ty)) + static_cast<size_t>(tx0) * bpp,
-                s.pixels.data() + (sy * static_cast<size_t>(s.width) + sx) * bpp, bytes);
+                s.Row(static_cast<int32_t>(ty - y)) + static_cast<size_t>(tx0 - x) * bpp, bytes);
   }
   dirty_.Add(static_cast<int32_t>(tx0), static_cast<int32_t>(ty0), static_cast<int32_t>(tx1 - tx0),
              static_cast<int32_t>(ty1 - ty0));
@@ -283,6 +327,7 @@ void X11ShowHost::CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width
 
 void X11ShowHost::CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) {
   if (frame_.image == nullptr || width <= 0 || height <= 0) return;
+  TakeFramePixels();
   // Only pixels of the window are copied: the source is clipped to it, the target follows and is
   // clipped in turn.
   const int64_t dx = int64_t{toX} - x, dy = int64_t{toY} - y;
@@ -530,7 +575,8 @@ void X11ShowHost::CancelComputation() {
 void X11ShowHost::EndProgram() {
   // Workers write into the grid: they stop before the process goes.
   CancelComputation();
-  ReleaseFrame(frame_);
+  for (auto& [id, surface] : surfaces_) ReleaseImage(surface);
+  ReleaseImage(frame_);
   XCloseDisplay(display_);  // the window of its own goes with the connection
   std::fflush(nullptr);
   std::_Exit(0);

@@ -4,6 +4,12 @@
 // when the server offers it and plain XPutImage otherwise. An Expose repaints from the frame, so
 // nothing is ever computed twice. Heavy computations run on a worker thread while this thread
 // keeps answering X events and stop signals.
+//
+// Surfaces are images of the same kind. A surface copied onto the whole window (a cycling frame)
+// goes to the server straight from the surface, and the frame only notes that the surface holds
+// its picture; the pixels move into the frame when something else needs them, and when the
+// surface is about to be overwritten whole or deleted, the two simply trade their memory. So a
+// cycling frame costs one conversion into the surface and the server's copy, nothing more.
 
 #include <atomic>
 #include <cstdint>
@@ -74,15 +80,15 @@ class X11ShowHost : public HackHost {
   void AbandonComputation() override;
 
  private:
-  // The window's picture in our memory, in the window's own pixel layout.
-  struct Frame {
-    Frame() = default;
-    Frame(Frame&&) = default;
-    Frame& operator=(Frame&&) = default;
-    Frame(const Frame&) = delete;  // the image points into `heap`: one owner only
-    Frame& operator=(const Frame&) = delete;
+  // An image in our memory in the window's own pixel layout, top-down: the frame, or a surface.
+  struct Image {
+    Image() = default;
+    Image(Image&&) = default;
+    Image& operator=(Image&&) = default;
+    Image(const Image&) = delete;  // the XImage points into `heap`: one owner only
+    Image& operator=(const Image&) = delete;
     XImage* image = nullptr;
-    // Held apart: the image keeps a pointer to it, and the frame itself moves.
+    // Held apart: the XImage keeps a pointer to it, and the Image itself moves.
     std::unique_ptr<XShmSegmentInfo> segment;
     bool shared = false;
     std::vector<uint8_t> heap;  // the pixels when not shared
@@ -91,11 +97,11 @@ class X11ShowHost : public HackHost {
     uint8_t* Row(int32_t y) const {
       return reinterpret_cast<uint8_t*>(image->data) + static_cast<size_t>(y) * static_cast<size_t>(image->bytes_per_line);
     }
-  };
-  struct Surface {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint8_t> pixels;  // top-down rows in the window's pixel layout
+    // Same size and storage: the two can trade their memory.
+    bool Matches(const Image& other) const {
+      return image != nullptr && other.image != nullptr && width == other.width && height == other.height &&
+             shared == other.shared && image->bytes_per_line == other.image->bytes_per_line;
+    }
   };
   struct Rect {
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 exclusive
@@ -103,10 +109,15 @@ class X11ShowHost : public HackHost {
     void Add(int32_t x, int32_t y, int32_t w, int32_t h);
   };
 
-  // A frame of the given size, black, shared with the server when it can be.
-  Frame MakeFrame(int32_t width, int32_t height);
-  void ReleaseFrame(Frame& frame);
+  // An image of the given size, black, shared with the server when it can be. No image (null)
+  // when Xlib cannot make one; throws std::bad_alloc when memory runs out.
+  Image MakeImage(int32_t width, int32_t height);
+  void ReleaseImage(Image& image);
   void ResizeFrame(int32_t width, int32_t height);
+  // Sends part of an image to the window at the same place.
+  void Put(const Image& from, int32_t x, int32_t y, int32_t width, int32_t height);
+  // The frame's pixels, should a surface still hold them, are copied into it.
+  void TakeFramePixels();
 
   // Sends the changed part of the frame to the window now / when a frame interval has passed.
   void FlushNow();
@@ -127,14 +138,15 @@ class X11ShowHost : public HackHost {
   GC gc_ = nullptr;
   bool sharedMemoryOffered_ = false;
 
-  Frame frame_;
+  Image frame_;
+  SurfaceId frameHeldBy_ = 0;  // the surface that holds the frame's picture (0: the frame does)
   Rect dirty_;
   Rect exposed_;
   double lastFlushMs_ = -1e300;
   double lastPumpMs_ = -1e300;
   static constexpr double kMinPumpGapMs = 1.0;
 
-  std::map<SurfaceId, Surface> surfaces_;
+  std::map<SurfaceId, Image> surfaces_;
   SurfaceId nextId_ = 1;
   std::map<int, bool> timers_;
   std::set<std::string> messagesShown_;
