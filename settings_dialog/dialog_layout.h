@@ -9,12 +9,38 @@
 
 namespace tavrin::dialog {
 
-// The window's client area: the panel Pic_C plus the 20-pixel strip above it.
-inline constexpr int kWindowWidth = 477;
-inline constexpr int kWindowHeight = 493 + 20;
 // kSceneCount (the dialog shows one thumbnail per scene) comes from startup/settings.h.
 
-enum class Parent { Window, PicC, Pic10, Pic11 };
+// Layout pixels are pixels of a 96 DPI screen; other screens scale them (ScaleForDpi).
+inline constexpr int kLayoutDpi = 96;
+
+// The title strip above the main panel: the panel begins this far down the window.
+inline constexpr int kTitleBarHeight = 20;
+// The window's client area: the main panel plus the title strip above it.
+inline constexpr int kMainPanelWidth = 477;
+inline constexpr int kMainPanelHeight = 493;
+inline constexpr int kWindowWidth = kMainPanelWidth;
+inline constexpr int kWindowHeight = kMainPanelHeight + kTitleBarHeight;
+
+// The scene buttons sit in rows of seven; each has its on/off mark above its top-left corner.
+inline constexpr int kScenesPerRow = 7;
+inline constexpr int kSceneColumnPitch = 60;
+inline constexpr int kSceneRowPitch = 68;
+inline constexpr int kSceneMarkLeft = 20, kSceneMarkTop = 32;
+inline constexpr int kSceneButtonLeft = 16, kSceneButtonTop = 48;
+inline constexpr int kSceneButtonWidth = 57, kSceneButtonHeight = 45;
+
+// The option groups besides the scenes: selection modes 0..2, music kinds 0..2.
+inline constexpr int kSelectionModeCount = 3;
+inline constexpr int kMusicKindCount = 3;
+
+// Side of the on/off marks of the scene, selection-mode and random-depth groups (the music kind
+// marks are one pixel larger, as their rows give).
+inline constexpr int kMarkSize = 12;
+// Text height of every label and caption: 9.75 pt at 96 DPI.
+inline constexpr int kLabelHeight = 13;
+
+enum class Parent { Window, MainPanel, ScenePanel, MusicPanel };
 
 enum class ControlKind {
   TitleStrip,    // picture strip that drags the window
@@ -26,22 +52,32 @@ enum class ControlKind {
   BorderLabel,   // single border, word-wrapped text, what does not fit is cut off
   AutoLabel,     // sized to its text
   LinkLabel,     // sized to its text, underlined, opens the web page
-  Mark,          // 12 x 12 on/off picture
+  Mark,          // on/off picture
   Button,        // owner-drawn button
   HScroll,
   VScroll,
   Combo,
 };
 
+// One name per control (or control array, told apart by the row's index).
 enum class ControlId {
-  Image1, Label1, ImgExit,
-  PicC, Pic10, Pic11,
-  LblScenes, ImgSel, BtnSpl,
-  LblWayHeading, ImgWay, LblWay,
-  LblDepthHeading, HsDen, LblDepthHint, LblDen, ImgDenKbn, LblDenKbn,
-  LblCyclingHeading, LblIntervalCaption, VsIntval, LblIntval,
-  LblBgmHeading, ImgBgm, LblBgm, BgmRepeat, LblRepeatCaption, BtnH2, LblFname,
-  BtnH1, BtnH3, LblUrl, LblCredit,
+  // Title strip.
+  TitleStrip, TitleText, ClosePicture,
+  // Panels: the main panel under the title strip, the light-blue panel of the scenes, the
+  // selection mode, the depth and the interval, and the gradient panel of the music.
+  MainPanel, ScenePanel, MusicPanel,
+  // Scenes.
+  SceneHeading, SceneMark, SceneButton,
+  // Selection mode.
+  SelectionModeHeading, SelectionModeMark, SelectionModeLabel,
+  // Drawing depth and its random choice.
+  DepthHeading, DepthSpinner, DepthHint, DepthValue, RandomDepthMark, RandomDepthLabel,
+  // Colour-cycling interval.
+  CyclingHeading, IntervalCaption, IntervalSpinner, IntervalValue,
+  // Background music.
+  MusicHeading, MusicKindMark, MusicKindLabel, RepeatBox, RepeatCaption, BrowseButton, MusicFileLabel,
+  // Bottom of the main panel.
+  OkButton, CancelButton, WebLink, CreditLine,
 };
 
 // Owner-drawn button outlines: rectangle, or one edge cut diagonally.
@@ -50,6 +86,7 @@ enum class ButtonShape {
   LeftDiagonal,   // left edge from the top-left corner to 30 px right of the bottom-left corner
   RightDiagonal,  // right edge from 30 px left of the top-right corner to the bottom-right corner
 };
+// Width of a cut edge: the OK and cancel buttons' height plus one.
 inline constexpr int kButtonDiagonalInset = 30;
 
 struct OutlinePoint {
@@ -75,6 +112,10 @@ std::span<const ControlRow> ControlTable();
 
 // The row of one control (the first with that id and index); nullptr when there is none.
 const ControlRow* FindControl(ControlId id, int index = 0);
+
+// The panel a panel control stands for (MainPanel, ScenePanel, MusicPanel); Parent::Window for
+// any other control.
+Parent PanelOf(ControlId id);
 
 // The credit line at the bottom of the dialog.
 inline constexpr std::string_view kCreditText = "Tavrin  fractal screen saver  Ver.1.0.0";

@@ -8,6 +8,7 @@
 
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "settings_dialog/dialog_layout.h"
 
 namespace tavrin::dialog {
 
@@ -17,7 +18,7 @@ std::string FormatRepeatText(long long value) { return value == 0 ? std::string(
 
 std::vector<std::string> RepeatListEntries() {
   std::vector<std::string> entries;
-  for (int i = 0; i <= 20; ++i) entries.push_back(FormatRepeatText(i));
+  for (int i = 0; i <= kRepeatListLast; ++i) entries.push_back(FormatRepeatText(i));
   return entries;
 }
 
@@ -55,8 +56,10 @@ void Spinner::Step(int direction) {
   value_ = Clamp(value_ + (direction > 0 ? 1 : -1) * dir * step_);
 }
 
-Spinner MakeDepthSpinner(int16_t depth) { return Spinner(1, 200, 1, 1, depth); }
-Spinner MakeIntervalSpinner(int16_t interval) { return Spinner(3000, 500, 10, 500, interval); }
+Spinner MakeDepthSpinner(int16_t depth) { return Spinner(kDepthMin, kDepthMax, kDepthStep, kDepthMin, depth); }
+Spinner MakeIntervalSpinner(int16_t interval) {
+  return Spinner(kIntervalMax, kIntervalMin, kIntervalStep, kIntervalMin, interval);
+}
 
 // ---- Saving -----------------------------------------------------------------------------------
 
@@ -100,18 +103,18 @@ Point PlaceWindow(int screenWidth, int screenHeight, int windowWidth, int window
 
 int ScaleForDpi(int value, int dpi) {
   const long long num = static_cast<long long>(value) * dpi;
-  const long long half = 48;
-  return static_cast<int>(num >= 0 ? (num + half) / 96 : -((-num + half) / 96));
+  const long long half = kLayoutDpi / 2;
+  return static_cast<int>(num >= 0 ? (num + half) / kLayoutDpi : -((-num + half) / kLayoutDpi));
 }
 
 std::vector<Rgb> GradientRows(int height) {
   std::vector<Rgb> rows;
   if (height <= 0) return rows;
-  const double k = height / 3.142;
+  const double k = height / kGradientHalfTurn;
   rows.reserve(static_cast<size_t>(height) + 1);
   for (int y = 0; y <= height; ++y) {
-    const auto c = static_cast<int>(RoundHalfEven(std::fabs(std::sin(y / k)) * 220.0));
-    rows.push_back(Rgb{static_cast<uint8_t>(c), static_cast<uint8_t>(c), static_cast<uint8_t>(c + 30)});
+    const auto c = static_cast<int>(RoundHalfEven(std::fabs(std::sin(y / k)) * kGradientPeak));
+    rows.push_back(Rgb{static_cast<uint8_t>(c), static_cast<uint8_t>(c), static_cast<uint8_t>(c + kGradientBlueLift)});
   }
   return rows;
 }

@@ -22,6 +22,7 @@ std::string FormatLabelNumber(long long value);
 std::string FormatRepeatText(long long value);
 
 // The 21 entries of the repeat list: "" then "1" .. "20".
+inline constexpr int kRepeatListLast = 20;
 std::vector<std::string> RepeatListEntries();
 
 // BgmRepeat read back from the repeat box's text: a number (blanks around allowed) rounded half to
@@ -79,6 +80,8 @@ class Spinner {
   int first_, last_, step_, value_;
 };
 
+inline constexpr int kDepthMin = 1, kDepthMax = 200, kDepthStep = 1;
+inline constexpr int kIntervalMin = 500, kIntervalMax = 3000, kIntervalStep = 10;
 Spinner MakeDepthSpinner(int16_t depth);        // 1 (left) .. 200 (right), step 1, else 1
 Spinner MakeIntervalSpinner(int16_t interval);  // 3000 (top) .. 500 (bottom), step 10, else 500
 
@@ -91,9 +94,9 @@ std::string_view FieldName(SettingId key);
 
 // What the controls hold when OK is pressed.
 struct DialogValues {
-  int depthSpinner = 1;       // HS_Den
-  int intervalSpinner = 500;  // VS_Intval
-  std::string repeatText;     // BGM_Repeat's text
+  int depthSpinner = kDepthMin;        // the depth spinner's value
+  int intervalSpinner = kIntervalMin;  // the interval spinner's value
+  std::string repeatText;              // the repeat box's text
 };
 
 struct SaveReport {
@@ -127,6 +130,9 @@ struct Rgb {
 
 // Colours of rows 0..H of a gradient panel of inner height H: k = H / 3.142,
 // c = |sin(y / k)| * 220 rounded half to even, RGB(c, c, c + 30). H + 1 entries.
+inline constexpr double kGradientHalfTurn = 3.142;  // 3.142 exactly, not pi
+inline constexpr double kGradientPeak = 220.0;
+inline constexpr int kGradientBlueLift = 30;
 std::vector<Rgb> GradientRows(int height);
 
 // The web link opens only a plain http:// or https:// address with something after the scheme

@@ -10,6 +10,11 @@
 
 namespace tavrin::dialog {
 
+// The close button's two looks at 96 DPI: 15 x 15, the pressed one a pixel wider.
+inline constexpr int kCloseButtonWidth = 15;
+inline constexpr int kCloseButtonHeight = 15;
+inline constexpr int kPressedCloseButtonWidth = 16;
+
 // Top-down rows of 0xAARRGGBB pixels (alpha 255 = opaque, not premultiplied).
 struct Picture {
   int width = 0;

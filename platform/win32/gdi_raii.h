@@ -49,10 +49,21 @@ struct LibraryDeleter {
 struct KernelHandleDeleter {
   void operator()(HANDLE h) const { CloseHandle(h); }
 };
+// A cursor the program made itself (CreateCursor); cursors of the system (LoadCursor with no
+// instance) are shared and never destroyed.
+struct CursorDeleter {
+  void operator()(HCURSOR h) const { DestroyCursor(h); }
+};
 
 using UniqueBitmap = UniqueHandle<HBITMAP, GdiObjectDeleter>;
 using UniqueBrush = UniqueHandle<HBRUSH, GdiObjectDeleter>;
+using UniquePen = UniqueHandle<HPEN, GdiObjectDeleter>;
+using UniqueFont = UniqueHandle<HFONT, GdiObjectDeleter>;
+// A region; one given to SetWindowRgn belongs to the window from then on (release() it).
+using UniqueRegion = UniqueHandle<HRGN, GdiObjectDeleter>;
+using UniqueCursor = UniqueHandle<HCURSOR, CursorDeleter>;
 using UniqueMemoryDc = UniqueHandle<HDC, MemoryDcDeleter>;  // from CreateCompatibleDC
+// A top-level window the owner destroys. Child windows belong to their parent window and go with it.
 using UniqueWindow = UniqueHandle<HWND, WindowDeleter>;
 using UniqueLibrary = UniqueHandle<HMODULE, LibraryDeleter>;
 using UniqueKernelHandle = UniqueHandle<HANDLE, KernelHandleDeleter>;  // events, threads

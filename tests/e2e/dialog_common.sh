@@ -70,12 +70,13 @@ dialog_geometry() {
 }
 
 # Screen point of a point given in the window's client pixels, in a panel's client pixels
-# (Pic_C at (0, 20); Pic_1(0) at (12, 16) in it with a 2-pixel border; Pic_1(1) at (12, 320)).
+# (the main panel at (0, 20); the scene panel at (12, 16) in it with a 2-pixel border; the music
+# panel at (12, 320)).
 # Layout pixels are at 96 DPI; at another DPI the dialog is wider than 477 and they scale with it.
 dialog_at_window() { echo "$((DIALOG_X + $1 * DIALOG_W / 477)) $((DIALOG_Y + $2 * DIALOG_W / 477))"; }
-dialog_at_picc() { dialog_at_window "$1" "$((20 + $2))"; }
-dialog_at_pic10() { dialog_at_picc "$((12 + 2 + $1))" "$((16 + 2 + $2))"; }
-dialog_at_pic11() { dialog_at_picc "$((12 + $1))" "$((320 + $2))"; }
+dialog_at_main_panel() { dialog_at_window "$1" "$((20 + $2))"; }
+dialog_at_scene_panel() { dialog_at_main_panel "$((12 + 2 + $1))" "$((16 + 2 + $2))"; }
+dialog_at_music_panel() { dialog_at_main_panel "$((12 + $1))" "$((320 + $2))"; }
 
 # dialog_click BUTTON X Y: press and release a mouse button at a screen point.
 dialog_click() {
@@ -85,15 +86,15 @@ dialog_click() {
 }
 
 # The controls the tests use, as screen points near their middle.
-dialog_scene_button() { local i=$1; dialog_at_pic10 "$((16 + 60 * (i % 7) + 28))" "$(( (i < 7 ? 48 : 116) + 22))"; }
-dialog_way_label() { dialog_at_pic10 60 "$((192 + 16 * $1 + 6))"; }
-dialog_random_depth_box() { dialog_at_pic10 306 234; }
-dialog_depth_right() { dialog_at_pic10 305 200; }      # right arrow of the depth spinner
-dialog_interval_up() { dialog_at_pic10 302 269; }      # upper arrow of the interval spinner
-dialog_repeat_box() { dialog_at_pic11 165 22; }        # edit field of the repeat box
-dialog_browse_button() { dialog_at_pic11 182 54; }
-dialog_ok_button() { dialog_at_picc 345 462; }      # left part of OK, clear of the diagonal
-dialog_cancel_button() { dialog_at_picc 445 462; }  # right part of cancel
+dialog_scene_button() { local i=$1; dialog_at_scene_panel "$((16 + 60 * (i % 7) + 28))" "$(( (i < 7 ? 48 : 116) + 22))"; }
+dialog_way_label() { dialog_at_scene_panel 60 "$((192 + 16 * $1 + 6))"; }
+dialog_random_depth_box() { dialog_at_scene_panel 306 234; }
+dialog_depth_right() { dialog_at_scene_panel 305 200; }      # right arrow of the depth spinner
+dialog_interval_up() { dialog_at_scene_panel 302 269; }      # upper arrow of the interval spinner
+dialog_repeat_box() { dialog_at_music_panel 165 22; }        # edit field of the repeat box
+dialog_browse_button() { dialog_at_music_panel 182 54; }
+dialog_ok_button() { dialog_at_main_panel 345 462; }      # left part of OK, clear of the diagonal
+dialog_cancel_button() { dialog_at_main_panel 445 462; }  # right part of cancel
 dialog_close_picture() { dialog_at_window 467 11; }
 dialog_title_strip() { dialog_at_window 200 10; }
 

@@ -22,7 +22,7 @@ dialog_screenshot dialog
 
 # The keyboard closes nothing: neither on the window itself nor in the repeat box. The "7" typed
 # into the box shows that the keys did reach the dialog.
-dialog_click 1 $(dialog_at_pic10 200 280)    # an empty spot of the light-blue panel
+dialog_click 1 $(dialog_at_scene_panel 200 280)    # an empty spot of the light-blue panel
 xdotool key Return Escape
 sleep 0.5
 dialog_still_open "after Enter and Esc on the window"

@@ -33,12 +33,12 @@ void ExpectRect(ControlId id, int index, Rect expected) {
 
 TEST(DialogLayout, ScenesSitInTwoRowsOfSeven) {
   for (int i = 0; i < 7; ++i) {
-    ExpectRect(ControlId::ImgSel, i, {20 + 60 * i, 32, 12, 12});
-    ExpectRect(ControlId::BtnSpl, i, {16 + 60 * i, 48, 57, 45});
-    ExpectRect(ControlId::ImgSel, i + 7, {20 + 60 * i, 100, 12, 12});
-    ExpectRect(ControlId::BtnSpl, i + 7, {16 + 60 * i, 116, 57, 45});
+    ExpectRect(ControlId::SceneMark, i, {20 + 60 * i, 32, 12, 12});
+    ExpectRect(ControlId::SceneButton, i, {16 + 60 * i, 48, 57, 45});
+    ExpectRect(ControlId::SceneMark, i + 7, {20 + 60 * i, 100, 12, 12});
+    ExpectRect(ControlId::SceneButton, i + 7, {16 + 60 * i, 116, 57, 45});
   }
-  EXPECT_EQ(FindControl(ControlId::BtnSpl, 14), nullptr);
+  EXPECT_EQ(FindControl(ControlId::SceneButton, 14), nullptr);
 }
 
 TEST(DialogLayout, KeyControlsAtTheirPlaces) {
@@ -47,26 +47,26 @@ TEST(DialogLayout, KeyControlsAtTheirPlaces) {
     int index;
     Rect rect;
   };
-  for (const Case& c : {Case{ControlId::Image1, 0, {0, 0, 477, 22}},
-                        {ControlId::ImgExit, 0, {460, 4, 15, 15}},
-                        {ControlId::PicC, 0, {0, 20, 477, 493}},
-                        {ControlId::Pic10, 0, {12, 16, 449, 305}},
-                        {ControlId::Pic11, 0, {12, 320, 449, 121}},
-                        {ControlId::ImgWay, 2, {40, 224, 12, 12}},
-                        {ControlId::LblWay, 1, {56, 208, 138, 13}},
-                        {ControlId::HsDen, 0, {280, 192, 33, 17}},
-                        {ControlId::LblDen, 0, {280, 212, 33, 13}},
-                        {ControlId::ImgDenKbn, 0, {300, 228, 12, 12}},
-                        {ControlId::VsIntval, 0, {292, 264, 21, 25}},
-                        {ControlId::LblIntval, 0, {320, 268, 21, 13}},
-                        {ControlId::ImgBgm, 1, {68, 16, 13, 13}},
-                        {ControlId::ImgBgm, 0, {68, 32, 13, 13}},
-                        {ControlId::ImgBgm, 2, {68, 48, 13, 13}},
-                        {ControlId::BgmRepeat, 0, {152, 12, 41, 20}},
-                        {ControlId::BtnH2, 0, {152, 40, 61, 29}},
-                        {ControlId::LblFname, 0, {152, 72, 285, 33}},
-                        {ControlId::BtnH1, 0, {332, 448, 77, 29}},
-                        {ControlId::BtnH3, 0, {384, 448, 77, 29}}}) {
+  for (const Case& c : {Case{ControlId::TitleStrip, 0, {0, 0, 477, 22}},
+                        {ControlId::ClosePicture, 0, {460, 4, 15, 15}},
+                        {ControlId::MainPanel, 0, {0, 20, 477, 493}},
+                        {ControlId::ScenePanel, 0, {12, 16, 449, 305}},
+                        {ControlId::MusicPanel, 0, {12, 320, 449, 121}},
+                        {ControlId::SelectionModeMark, 2, {40, 224, 12, 12}},
+                        {ControlId::SelectionModeLabel, 1, {56, 208, 138, 13}},
+                        {ControlId::DepthSpinner, 0, {280, 192, 33, 17}},
+                        {ControlId::DepthValue, 0, {280, 212, 33, 13}},
+                        {ControlId::RandomDepthMark, 0, {300, 228, 12, 12}},
+                        {ControlId::IntervalSpinner, 0, {292, 264, 21, 25}},
+                        {ControlId::IntervalValue, 0, {320, 268, 21, 13}},
+                        {ControlId::MusicKindMark, 1, {68, 16, 13, 13}},
+                        {ControlId::MusicKindMark, 0, {68, 32, 13, 13}},
+                        {ControlId::MusicKindMark, 2, {68, 48, 13, 13}},
+                        {ControlId::RepeatBox, 0, {152, 12, 41, 20}},
+                        {ControlId::BrowseButton, 0, {152, 40, 61, 29}},
+                        {ControlId::MusicFileLabel, 0, {152, 72, 285, 33}},
+                        {ControlId::OkButton, 0, {332, 448, 77, 29}},
+                        {ControlId::CancelButton, 0, {384, 448, 77, 29}}}) {
     ExpectRect(c.id, c.index, c.rect);
   }
   EXPECT_EQ(kWindowWidth, 477);
@@ -85,43 +85,43 @@ TEST(DialogLayout, EveryOtherRowAsGiven) {
     std::string_view text;
   };
   const Case cases[] = {
-      {I::Image1, 0, P::Window, {0, 0, 477, 22}, ""},
-      {I::Label1, 0, P::Window, {16, 4, 75, 13}, "Tavrinの設定"},
-      {I::ImgExit, 0, P::Window, {460, 4, 15, 15}, ""},
-      {I::PicC, 0, P::Window, {0, 20, 477, 493}, ""},
-      {I::Pic10, 0, P::PicC, {12, 16, 449, 305}, ""},
-      {I::LblScenes, 0, P::Pic10, {12, 12, 89, 13}, "<Tavrinの選択>"},
-      {I::LblWayHeading, 0, P::Pic10, {16, 176, 66, 13}, "<選択方法>"},
-      {I::ImgWay, 0, P::Pic10, {40, 192, 12, 12}, ""},
-      {I::ImgWay, 1, P::Pic10, {40, 208, 12, 12}, ""},
-      {I::ImgWay, 2, P::Pic10, {40, 224, 12, 12}, ""},
-      {I::LblWay, 0, P::Pic10, {56, 192, 82, 13}, "選択したひとつ"},
-      {I::LblWay, 1, P::Pic10, {56, 208, 138, 13}, "起動ごとにﾗﾝﾀﾞﾑでひとつ"},
-      {I::LblWay, 2, P::Pic10, {56, 224, 135, 13}, "ﾗﾝﾀﾞﾑ(ｼｬﾌﾙ)で自動変更"},
-      {I::LblDepthHeading, 0, P::Pic10, {220, 176, 118, 13}, "<描画の自己相似性>"},
-      {I::HsDen, 0, P::Pic10, {280, 192, 33, 17}, ""},
-      {I::LblDepthHint, 0, P::Pic10, {316, 196, 85, 13}, "(⇒PCﾊｲｽﾍﾟｯｸ)"},
-      {I::LblDen, 0, P::Pic10, {280, 212, 33, 13}, ""},
-      {I::ImgDenKbn, 0, P::Pic10, {300, 228, 12, 12}, ""},
-      {I::LblDenKbn, 0, P::Pic10, {316, 228, 92, 13}, "起動ごとにﾗﾝﾀﾞﾑ"},
-      {I::LblCyclingHeading, 0, P::Pic10, {220, 248, 82, 13}, "<ｶﾗｰｻｲｸﾘﾝｸﾞ>"},
-      {I::LblIntervalCaption, 0, P::Pic10, {236, 268, 48, 13}, "ｲﾝﾀｰﾊﾞﾙ"},
-      {I::VsIntval, 0, P::Pic10, {292, 264, 21, 25}, ""},
-      {I::LblIntval, 0, P::Pic10, {320, 268, 21, 13}, ""},
-      {I::Pic11, 0, P::PicC, {12, 320, 449, 121}, ""},
-      {I::LblBgmHeading, 0, P::Pic11, {16, 16, 41, 13}, "<BGM>"},
-      {I::ImgBgm, 1, P::Pic11, {68, 16, 13, 13}, ""},
-      {I::LblBgm, 1, P::Pic11, {84, 16, 43, 13}, "音楽CD"},
-      {I::ImgBgm, 0, P::Pic11, {68, 32, 13, 13}, ""},
-      {I::LblBgm, 0, P::Pic11, {84, 32, 49, 13}, "設定無し"},
-      {I::ImgBgm, 2, P::Pic11, {68, 48, 13, 13}, ""},
-      {I::LblBgm, 2, P::Pic11, {84, 48, 60, 13}, "MP3、WAV"},
-      {I::BgmRepeat, 0, P::Pic11, {152, 12, 41, 20}, ""},
-      {I::LblRepeatCaption, 0, P::Pic11, {196, 16, 66, 13}, "曲目をﾘﾋﾟｰﾄ"},
-      {I::BtnH2, 0, P::Pic11, {152, 40, 61, 29}, "参照...   "},
-      {I::LblFname, 0, P::Pic11, {152, 72, 285, 33}, ""},
-      {I::BtnH1, 0, P::PicC, {332, 448, 77, 29}, "OK"},
-      {I::BtnH3, 0, P::PicC, {384, 448, 77, 29}, "ｷｬﾝｾﾙ "},
+      {I::TitleStrip, 0, P::Window, {0, 0, 477, 22}, ""},
+      {I::TitleText, 0, P::Window, {16, 4, 75, 13}, "Tavrinの設定"},
+      {I::ClosePicture, 0, P::Window, {460, 4, 15, 15}, ""},
+      {I::MainPanel, 0, P::Window, {0, 20, 477, 493}, ""},
+      {I::ScenePanel, 0, P::MainPanel, {12, 16, 449, 305}, ""},
+      {I::SceneHeading, 0, P::ScenePanel, {12, 12, 89, 13}, "<Tavrinの選択>"},
+      {I::SelectionModeHeading, 0, P::ScenePanel, {16, 176, 66, 13}, "<選択方法>"},
+      {I::SelectionModeMark, 0, P::ScenePanel, {40, 192, 12, 12}, ""},
+      {I::SelectionModeMark, 1, P::ScenePanel, {40, 208, 12, 12}, ""},
+      {I::SelectionModeMark, 2, P::ScenePanel, {40, 224, 12, 12}, ""},
+      {I::SelectionModeLabel, 0, P::ScenePanel, {56, 192, 82, 13}, "選択したひとつ"},
+      {I::SelectionModeLabel, 1, P::ScenePanel, {56, 208, 138, 13}, "起動ごとにﾗﾝﾀﾞﾑでひとつ"},
+      {I::SelectionModeLabel, 2, P::ScenePanel, {56, 224, 135, 13}, "ﾗﾝﾀﾞﾑ(ｼｬﾌﾙ)で自動変更"},
+      {I::DepthHeading, 0, P::ScenePanel, {220, 176, 118, 13}, "<描画の自己相似性>"},
+      {I::DepthSpinner, 0, P::ScenePanel, {280, 192, 33, 17}, ""},
+      {I::DepthHint, 0, P::ScenePanel, {316, 196, 85, 13}, "(⇒PCﾊｲｽﾍﾟｯｸ)"},
+      {I::DepthValue, 0, P::ScenePanel, {280, 212, 33, 13}, ""},
+      {I::RandomDepthMark, 0, P::ScenePanel, {300, 228, 12, 12}, ""},
+      {I::RandomDepthLabel, 0, P::ScenePanel, {316, 228, 92, 13}, "起動ごとにﾗﾝﾀﾞﾑ"},
+      {I::CyclingHeading, 0, P::ScenePanel, {220, 248, 82, 13}, "<ｶﾗｰｻｲｸﾘﾝｸﾞ>"},
+      {I::IntervalCaption, 0, P::ScenePanel, {236, 268, 48, 13}, "ｲﾝﾀｰﾊﾞﾙ"},
+      {I::IntervalSpinner, 0, P::ScenePanel, {292, 264, 21, 25}, ""},
+      {I::IntervalValue, 0, P::ScenePanel, {320, 268, 21, 13}, ""},
+      {I::MusicPanel, 0, P::MainPanel, {12, 320, 449, 121}, ""},
+      {I::MusicHeading, 0, P::MusicPanel, {16, 16, 41, 13}, "<BGM>"},
+      {I::MusicKindMark, 1, P::MusicPanel, {68, 16, 13, 13}, ""},
+      {I::MusicKindLabel, 1, P::MusicPanel, {84, 16, 43, 13}, "音楽CD"},
+      {I::MusicKindMark, 0, P::MusicPanel, {68, 32, 13, 13}, ""},
+      {I::MusicKindLabel, 0, P::MusicPanel, {84, 32, 49, 13}, "設定無し"},
+      {I::MusicKindMark, 2, P::MusicPanel, {68, 48, 13, 13}, ""},
+      {I::MusicKindLabel, 2, P::MusicPanel, {84, 48, 60, 13}, "MP3、WAV"},
+      {I::RepeatBox, 0, P::MusicPanel, {152, 12, 41, 20}, ""},
+      {I::RepeatCaption, 0, P::MusicPanel, {196, 16, 66, 13}, "曲目をﾘﾋﾟｰﾄ"},
+      {I::BrowseButton, 0, P::MusicPanel, {152, 40, 61, 29}, "参照...   "},
+      {I::MusicFileLabel, 0, P::MusicPanel, {152, 72, 285, 33}, ""},
+      {I::OkButton, 0, P::MainPanel, {332, 448, 77, 29}, "OK"},
+      {I::CancelButton, 0, P::MainPanel, {384, 448, 77, 29}, "ｷｬﾝｾﾙ "},
   };
   for (const Case& c : cases) {
     const ControlRow* row = FindControl(c.id, c.index);
@@ -131,10 +131,10 @@ TEST(DialogLayout, EveryOtherRowAsGiven) {
     EXPECT_EQ(row->text, c.text) << static_cast<int>(c.id) << "/" << c.index;
   }
   // The two labels sized to their text: only their top-left corner is given.
-  for (const auto& [id, x, y] : {std::tuple{I::LblUrl, 12, 448}, std::tuple{I::LblCredit, 12, 468}}) {
+  for (const auto& [id, x, y] : {std::tuple{I::WebLink, 12, 448}, std::tuple{I::CreditLine, 12, 468}}) {
     const ControlRow* row = FindControl(id);
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->parent, P::PicC);
+    EXPECT_EQ(row->parent, P::MainPanel);
     EXPECT_EQ(row->x, x);
     EXPECT_EQ(row->y, y);
   }
@@ -143,16 +143,16 @@ TEST(DialogLayout, EveryOtherRowAsGiven) {
 }
 
 TEST(DialogLayout, CaptionsShapesAndParents) {
-  EXPECT_EQ(FindControl(ControlId::BtnH2)->text, "参照...   ");
-  EXPECT_EQ(FindControl(ControlId::BtnH3)->text, "ｷｬﾝｾﾙ ");
-  EXPECT_EQ(FindControl(ControlId::BtnH1)->text, "OK");
-  EXPECT_EQ(FindControl(ControlId::Label1)->text, "Tavrinの設定");
-  EXPECT_EQ(FindControl(ControlId::LblWay, 2)->text, "ﾗﾝﾀﾞﾑ(ｼｬﾌﾙ)で自動変更");
-  EXPECT_EQ(FindControl(ControlId::LblBgm, 0)->text, "設定無し");
-  EXPECT_EQ(FindControl(ControlId::BtnH1)->shape, ButtonShape::RightDiagonal);
-  EXPECT_EQ(FindControl(ControlId::BtnH3)->shape, ButtonShape::LeftDiagonal);
-  EXPECT_EQ(FindControl(ControlId::BtnH2)->shape, ButtonShape::Rectangle);
-  EXPECT_TRUE(FindControl(ControlId::LblCredit)->text.ends_with("Ver.1.0.0"));
+  EXPECT_EQ(FindControl(ControlId::BrowseButton)->text, "参照...   ");
+  EXPECT_EQ(FindControl(ControlId::CancelButton)->text, "ｷｬﾝｾﾙ ");
+  EXPECT_EQ(FindControl(ControlId::OkButton)->text, "OK");
+  EXPECT_EQ(FindControl(ControlId::TitleText)->text, "Tavrinの設定");
+  EXPECT_EQ(FindControl(ControlId::SelectionModeLabel, 2)->text, "ﾗﾝﾀﾞﾑ(ｼｬﾌﾙ)で自動変更");
+  EXPECT_EQ(FindControl(ControlId::MusicKindLabel, 0)->text, "設定無し");
+  EXPECT_EQ(FindControl(ControlId::OkButton)->shape, ButtonShape::RightDiagonal);
+  EXPECT_EQ(FindControl(ControlId::CancelButton)->shape, ButtonShape::LeftDiagonal);
+  EXPECT_EQ(FindControl(ControlId::BrowseButton)->shape, ButtonShape::Rectangle);
+  EXPECT_TRUE(FindControl(ControlId::CreditLine)->text.ends_with("Ver.1.0.0"));
 
   // Every control fits inside its parent, and every parent comes before its children.
   std::map<Parent, Rect> panels = {{Parent::Window, {0, 0, kWindowWidth, kWindowHeight}}};
@@ -163,10 +163,15 @@ TEST(DialogLayout, CaptionsShapesAndParents) {
     EXPECT_GE(c.y, 0);
     EXPECT_LE(c.x + c.w, p.w) << static_cast<int>(c.id) << "/" << c.index;
     EXPECT_LE(c.y + c.h, p.h) << static_cast<int>(c.id) << "/" << c.index;
-    if (c.id == ControlId::PicC) panels[Parent::PicC] = {c.x, c.y, c.w, c.h};
-    if (c.id == ControlId::Pic10) panels[Parent::Pic10] = {c.x, c.y, c.w, c.h};
-    if (c.id == ControlId::Pic11) panels[Parent::Pic11] = {c.x, c.y, c.w, c.h};
+    if (c.id == ControlId::MainPanel) panels[Parent::MainPanel] = {c.x, c.y, c.w, c.h};
+    if (c.id == ControlId::ScenePanel) panels[Parent::ScenePanel] = {c.x, c.y, c.w, c.h};
+    if (c.id == ControlId::MusicPanel) panels[Parent::MusicPanel] = {c.x, c.y, c.w, c.h};
   }
+  // Each panel row stands for the panel its children name as their parent; nothing else does.
+  EXPECT_EQ(PanelOf(ControlId::MainPanel), Parent::MainPanel);
+  EXPECT_EQ(PanelOf(ControlId::ScenePanel), Parent::ScenePanel);
+  EXPECT_EQ(PanelOf(ControlId::MusicPanel), Parent::MusicPanel);
+  EXPECT_EQ(PanelOf(ControlId::SceneButton), Parent::Window);
 }
 
 TEST(DialogLayout, OkAndCancelMeetAlongADiagonalGap) {
@@ -176,8 +181,8 @@ TEST(DialogLayout, OkAndCancelMeetAlongADiagonalGap) {
   EXPECT_EQ(ButtonOutline(ButtonShape::Rectangle, 61, 29, 30), (std::array<P, 4>{P{0, 0}, {61, 0}, {61, 29}, {0, 29}}));
   // In the panel: OK's cut edge and cancel's cut edge run parallel, 5 pixels apart on every row,
   // though the two rectangles overlap by 25 pixels.
-  const ControlRow* ok = FindControl(ControlId::BtnH1);
-  const ControlRow* cancel = FindControl(ControlId::BtnH3);
+  const ControlRow* ok = FindControl(ControlId::OkButton);
+  const ControlRow* cancel = FindControl(ControlId::CancelButton);
   const auto o = ButtonOutline(ok->shape, ok->w, ok->h, kButtonDiagonalInset);
   const auto c = ButtonOutline(cancel->shape, cancel->w, cancel->h, kButtonDiagonalInset);
   EXPECT_EQ(ok->x + ok->w - cancel->x, 25);

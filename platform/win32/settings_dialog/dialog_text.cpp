@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/win32/gdi_raii.h"
+#include "settings_dialog/dialog_layout.h"
 #include "settings_dialog/dialog_logic.h"
 
 namespace tavrin::win32::dialog {
@@ -46,10 +48,9 @@ int WindowDpi(HWND window) {
       if (dpi > 0) return static_cast<int>(dpi);
     }
   }
-  HDC screen = GetDC(nullptr);
-  int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
-  if (screen) ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : 96;
+  const WindowDcGuard screen(nullptr);
+  const int dpi = screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
+  return dpi > 0 ? dpi : tavrin::dialog::kLayoutDpi;
 }
 
 namespace {
@@ -72,8 +73,8 @@ FontChoice PickJapaneseFont() {
       "ＭＳ Ｐゴシック", "MS PGothic", "MS UI Gothic", "Meiryo UI", "Meiryo", "Yu Gothic UI", "Yu Gothic",
       "IPAPGothic", "IPAGothic", "VL PGothic", "Noto Sans CJK JP", "TakaoPGothic", "ＭＳ ゴシック"};
   FontChoice choice;
-  HDC screen = GetDC(nullptr);
-  if (screen) {
+  const WindowDcGuard screen(nullptr);
+  if (screen.get()) {
     for (std::string_view face : kFaces) {
       LOGFONTW lf{};
       lf.lfCharSet = DEFAULT_CHARSET;
@@ -81,14 +82,13 @@ FontChoice PickJapaneseFont() {
       if (wide.size() >= LF_FACESIZE) continue;
       wide.copy(lf.lfFaceName, wide.size());
       FontSearch search;
-      EnumFontFamiliesExW(screen, &lf, OnFontFace, reinterpret_cast<LPARAM>(&search), 0);
+      EnumFontFamiliesExW(screen.get(), &lf, OnFontFace, reinterpret_cast<LPARAM>(&search), 0);
       if (search.found) {
         choice.face = wide;
         choice.charset = search.japanese ? SHIFTJIS_CHARSET : DEFAULT_CHARSET;
         break;
       }
     }
-    ReleaseDC(nullptr, screen);
   }
   if (choice.face.empty()) {
     // Nothing known is installed: ask for the first name with the Japanese character set and let
@@ -99,7 +99,7 @@ FontChoice PickJapaneseFont() {
   return choice;
 }
 
-HFONT MakeFont(const FontChoice& choice, int pixelHeight96, int dpi, bool underline) {
+UniqueFont MakeFont(const FontChoice& choice, int pixelHeight96, int dpi, bool underline) {
   LOGFONTW lf{};
   lf.lfHeight = -tavrin::dialog::ScaleForDpi(pixelHeight96, dpi);
   lf.lfWeight = FW_NORMAL;
@@ -108,7 +108,7 @@ HFONT MakeFont(const FontChoice& choice, int pixelHeight96, int dpi, bool underl
   lf.lfQuality = CLEARTYPE_QUALITY;
   lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
   choice.face.copy(lf.lfFaceName, std::min<size_t>(choice.face.size(), LF_FACESIZE - 1));
-  return CreateFontIndirectW(&lf);
+  return UniqueFont(CreateFontIndirectW(&lf));
 }
 
 }  // namespace tavrin::win32::dialog

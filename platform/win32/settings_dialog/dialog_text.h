@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win32/gdi_raii.h"
+
 namespace tavrin::win32::dialog {
 
 std::wstring Widen(std::string_view utf8);      // UTF-8 to UTF-16
@@ -25,6 +27,6 @@ struct FontChoice {
 FontChoice PickJapaneseFont();
 
 // A font of `pixelHeight96` pixels character height at 96 DPI, scaled for `dpi`.
-HFONT MakeFont(const FontChoice& choice, int pixelHeight96, int dpi, bool underline);
+UniqueFont MakeFont(const FontChoice& choice, int pixelHeight96, int dpi, bool underline);
 
 }  // namespace tavrin::win32::dialog

@@ -9,6 +9,9 @@ namespace tavrin::win32::dialog {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TavrinOwnerButton";
+constexpr int kEdgeWidth = 1;                     // each line of the raised edge
+constexpr int kPictureMargin = 3;                 // between the edge and the picture on the face
+constexpr COLORREF kCaptionColour = RGB(0, 0, 0);  // black, also under the hovering mouse
 using tavrin::dialog::ButtonShape;
 
 const OwnerButtonLook* LookOf(HWND button) {
@@ -46,9 +49,9 @@ void Paint(HWND button) {
   const ButtonShape shape = look ? look->shape : ButtonShape::Rectangle;
   const int inset = look ? look->diagonalInset : 0;
   auto p = Outline(shape, w - 1, h - 1, inset);
-  UniqueHandle<HPEN, GdiObjectDeleter> light(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT)));
-  UniqueHandle<HPEN, GdiObjectDeleter> dark(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DDKSHADOW)));
-  UniqueHandle<HPEN, GdiObjectDeleter> shadow(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
+  UniquePen light(CreatePen(PS_SOLID, kEdgeWidth, GetSysColor(COLOR_BTNHIGHLIGHT)));
+  UniquePen dark(CreatePen(PS_SOLID, kEdgeWidth, GetSysColor(COLOR_3DDKSHADOW)));
+  UniquePen shadow(CreatePen(PS_SOLID, kEdgeWidth, GetSysColor(COLOR_BTNSHADOW)));
   {
     SelectGuard pen(dc, light.get());
     Line(dc, p[3], p[0]);
@@ -57,14 +60,14 @@ void Paint(HWND button) {
     Line(dc, p[1], p[2]);
     Line(dc, p[2], p[3]);
     SelectObject(dc, shadow.get());
-    auto q = Outline(shape, w - 2, h - 2, inset);
+    auto q = Outline(shape, w - 2, h - 2, inset);  // one pixel inside the outer edge
     Line(dc, POINT{q[1].x, q[1].y + 1}, q[2]);
     Line(dc, q[2], POINT{q[3].x + 1, q[3].y});
   }
 
   if (look && look->picture.info && look->picture.bits) {
     const BITMAPINFOHEADER& hdr = look->picture.info->bmiHeader;
-    const int border = 3;
+    const int border = kPictureMargin;
     SetStretchBltMode(dc, HALFTONE);
     SetBrushOrgEx(dc, 0, 0, nullptr);
     StretchDIBits(dc, border, border, w - 2 * border, h - 2 * border, 0, 0, hdr.biWidth,
@@ -74,7 +77,7 @@ void Paint(HWND button) {
     const std::wstring& text = look->caption.empty() ? look->fallbackText : look->caption;
     SelectGuard font(dc, look->font);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0, 0, 0));
+    SetTextColor(dc, kCaptionColour);
     RECT textRect = rc;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   }
@@ -135,8 +138,9 @@ void PlaceOwnerButton(HWND button, int x, int y, int width, int height) {
     return;
   }
   auto p = Outline(look->shape, width, height, look->diagonalInset);
-  HRGN region = CreatePolygonRgn(p.data(), static_cast<int>(p.size()), WINDING);
-  if (region && !SetWindowRgn(button, region, TRUE)) DeleteObject(region);  // the window owns it on success
+  UniqueRegion region(CreatePolygonRgn(p.data(), static_cast<int>(p.size()), WINDING));
+  // On success the region belongs to the window; on failure it is still ours to delete.
+  if (region && SetWindowRgn(button, region.get(), TRUE)) region.release();
 }
 
 }  // namespace tavrin::win32::dialog

@@ -12,6 +12,7 @@ namespace tavrin::win32::dialog {
 inline constexpr int kThumbnailResourceBase = 3100;
 
 // Shows the dialog and runs its message loop until it has closed. `store` receives the writes of OK.
+// (The dialog's parts: dialog_window.h.)
 void RunSettingsDialog(ProgramContext& ctx, IniStore& store);
 
 }  // namespace tavrin::win32::dialog

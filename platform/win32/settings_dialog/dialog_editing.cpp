@@ -1,0 +1,205 @@
+// What the user does with the settings dialog: the option groups and the random-depth box, the two
+// spinners, the scene buttons, browsing for the music file, OK and cancel, and the web link.
+#include "platform/win32/settings_dialog/dialog_window.h"
+
+#include <commdlg.h>
+#include <shellapi.h>
+
+#include <cstring>
+
+namespace tavrin::win32::dialog {
+
+namespace {
+
+using namespace tavrin::dialog;
+
+// The file dialog's buffers: 255 characters and the closing NUL.
+constexpr DWORD kBrowsePathMax = 255;
+// The repeat box's text is read into a buffer of this many characters.
+constexpr int kRepeatTextBuffer = 256;
+
+}  // namespace
+
+// ---- Option groups, check box, buttons --------------------------------------------------------
+
+void SettingsDialog::ChooseScene(int index) {
+  scenes_.Choose(index);
+  ctx_.settings.PresetIndex = static_cast<int16_t>(index);
+  InvalidateGroup(Parent::ScenePanel);
+}
+
+void SettingsDialog::OnPanelMouseDown(Parent which, POINT pt) {
+  for (const Placed& p : placed_) {
+    if (p.row->parent != which || !PtInRect(&p.rect, pt)) continue;
+    const int i = p.row->index;
+    switch (p.row->id) {
+      case ControlId::SceneMark:
+        ChooseScene(i);
+        return;
+      case ControlId::SelectionModeMark:
+      case ControlId::SelectionModeLabel:
+        ways_.Choose(i);
+        ctx_.settings.SelectionMode = static_cast<int16_t>(i);
+        InvalidateGroup(Parent::ScenePanel);
+        return;
+      case ControlId::MusicKindMark:
+      case ControlId::MusicKindLabel:
+        music_.Choose(i);
+        ctx_.settings.BgmKind = static_cast<int16_t>(i);
+        InvalidateGroup(Parent::MusicPanel);
+        return;
+      case ControlId::RandomDepthMark:
+      case ControlId::RandomDepthLabel:
+        randomDepth_.Flip();
+        ctx_.settings.DepthRandom = randomDepth_.value;
+        InvalidateControl(ControlId::RandomDepthMark);
+        return;
+      case ControlId::WebLink:
+        OpenWebLink();
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+void SettingsDialog::OnButtonMouseDown(int code) {
+  for (const auto& [button, row] : buttons_) {
+    if (ControlCode(row->id, row->index) != code) continue;
+    switch (row->id) {
+      case ControlId::SceneButton:
+        ChooseScene(row->index);
+        return;
+      case ControlId::BrowseButton:
+        BrowseMusicFile();
+        return;
+      case ControlId::OkButton:
+        SaveAndClose();
+        return;
+      case ControlId::CancelButton:
+        Close();
+        return;
+      default:
+        return;
+    }
+  }
+}
+
+// ---- Spinners ---------------------------------------------------------------------------------
+
+void SettingsDialog::OnScroll(HWND bar, int request) {
+  Spinner* spinner = bar == depthBar_ ? &depth_ : bar == intervalBar_ ? &interval_ : nullptr;
+  if (!spinner) return;
+  const int before = spinner->value();
+  switch (request) {
+    case SB_LINEUP:  // also SB_LINELEFT: towards the first end
+    case SB_PAGEUP:
+      spinner->Step(-1);
+      break;
+    case SB_LINEDOWN:
+    case SB_PAGEDOWN:
+      spinner->Step(+1);
+      break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: {
+      SCROLLINFO si{};
+      si.cbSize = sizeof(si);
+      si.fMask = SIF_TRACKPOS;
+      if (GetScrollInfo(bar, SB_CTL, &si)) spinner->SetPosition(si.nTrackPos);
+      break;
+    }
+    case SB_TOP:
+      spinner->SetPosition(0);
+      break;
+    case SB_BOTTOM:
+      spinner->SetPosition(spinner->Span());
+      break;
+    default:
+      return;
+  }
+  SetScrollPos(bar, SB_CTL, spinner->Position(), TRUE);
+  if (spinner->value() == before) return;  // no change: the label keeps what it shows
+  if (spinner == &depth_) {
+    depthText_ = FormatLabelNumber(depth_.value());
+    InvalidateControl(ControlId::DepthValue);
+  } else {
+    // The interval label grows with its text: the old extent and the new one are both redrawn.
+    InvalidateControl(ControlId::IntervalValue);
+    intervalText_ = FormatLabelNumber(interval_.value());
+    MeasureAutoLabels();
+    InvalidateControl(ControlId::IntervalValue);
+  }
+}
+
+// ---- Music file -------------------------------------------------------------------------------
+
+void SettingsDialog::BrowseMusicFile() {
+  // The ANSI dialog, with the filter and the title as code page 932 bytes.
+  static const char kFilter[] = "BGM\xcc\xa7\xb2\xd9 (MP3 WAV)\0*.MP3;*.WAV\0";  // the literal adds the last NUL
+  static const char kTitle[] = "\xcc\xa7\xb2\xd9\x82\xf0\x8a\x4a\x82\xad";        // ﾌｧｲﾙを開く
+  char file[kBrowsePathMax + 1] = {};
+  char fileTitle[kBrowsePathMax + 1] = {};
+  OPENFILENAMEA ofn{};
+  ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;  // the 76-byte record every system knows
+  ofn.hwndOwner = hwnd_.get();
+  ofn.hInstance = ctx_.instance;
+  ofn.lpstrFilter = kFilter;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = kBrowsePathMax;
+  ofn.lpstrFileTitle = fileTitle;
+  ofn.nMaxFileTitle = kBrowsePathMax;
+  ofn.lpstrInitialDir = nullptr;
+  ofn.lpstrTitle = kTitle;
+  ofn.Flags = 0;
+  if (GetOpenFileNameA(&ofn) <= 0) return;  // cancelled or failed: nothing changes
+  ctx_.settings.BgmFile.assign(file, strnlen(file, kBrowsePathMax));
+  InvalidateControl(ControlId::MusicFileLabel);
+}
+
+// ---- OK ---------------------------------------------------------------------------------------
+
+void SettingsDialog::SaveAndClose() {
+  wchar_t buffer[kRepeatTextBuffer] = {};
+  GetWindowTextW(repeatBox_, buffer, kRepeatTextBuffer);
+  const DialogValues values{depth_.value(), interval_.value(), Utf8(buffer)};
+  const SaveReport report = SaveSettings(ctx_.settings, values, store_, ctx_.iniPath);
+  SetWindowTextW(repeatBox_, Widen(FormatRepeatText(ctx_.settings.BgmRepeat)).c_str());
+  if (!report.ok()) {
+    // The user pressed OK and expects the choices kept: say where it failed and stay open, so the
+    // choices are not lost and OK can be tried again (or the dialog left with cancel).
+    std::string keys;
+    for (SettingId key : report.failed) {
+      if (!keys.empty()) keys += ", ";
+      keys += std::string(KeyNameUtf8(key)) + " (" + std::string(FieldName(key)) + ")";
+    }
+    const std::wstring text = Widen("The settings could not be saved. Tavrin cannot write to:\n\n") +
+                              WidenAnsi(ctx_.iniPath) + Widen("\n\nNot saved: " + keys +
+                                                              "\n\n設定を保存できませんでした。");
+    MessageBoxW(hwnd_.get(), text.c_str(), L"Tavrin", MB_OK | MB_ICONWARNING);
+    return;
+  }
+  Close();
+}
+
+// ---- Web link ---------------------------------------------------------------------------------
+
+void SettingsDialog::OpenWebLink() {
+  SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
+  // Only a web address ever reaches the shell: never a file, a program or another scheme.
+  if (IsOpenableWebAddress(url_)) ShellExecuteA(hwnd_.get(), "open", url_.c_str(), "", "", SW_SHOWNORMAL);
+  SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
+}
+
+bool SettingsDialog::OnSetCursor(HWND panel, Parent which, WPARAM wp, LPARAM lp) {
+  // The hand over the web link; everywhere else the class's arrow.
+  if (reinterpret_cast<HWND>(wp) != panel || LOWORD(lp) != HTCLIENT || !handCursor_) return false;
+  POINT pt;
+  if (!GetCursorPos(&pt)) return false;
+  ScreenToClient(panel, &pt);
+  const Placed* link = Find(ControlId::WebLink);
+  if (!link || link->row->parent != which || !PtInRect(&link->rect, pt)) return false;
+  SetCursor(handCursor_.get());
+  return true;
+}
+
+}  // namespace tavrin::win32::dialog
