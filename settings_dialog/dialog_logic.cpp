@@ -94,6 +94,21 @@ SaveReport SaveSettings(Settings& settings, const DialogValues& controls, IniSto
   return report;
 }
 
+SettingsSaveResult SaveSettingsWhereAllowed(Settings& settings, const DialogValues& controls, IniStore& ini,
+                                            const SettingsLocations& where) {
+  SettingsSaveResult result;
+  bool perUserExists = false;
+  SkipOnError([&] { perUserExists = !where.perUser.empty() && ini.FileExists(where.perUser); });
+  for (const SaveTarget& target : SaveTargets(where, perUserExists)) {
+    // A folder that cannot be made shows itself in the writes that follow.
+    if (!target.folderToMake.empty()) SkipOnError([&] { ini.MakeFolder(target.folderToMake); });
+    result.triedFiles.push_back(target.path);
+    result.lastReport = SaveSettings(settings, controls, ini, target.path);
+    if (result.lastReport.ok()) break;
+  }
+  return result;
+}
+
 // ---- Geometry and paint -----------------------------------------------------------------------
 
 Point PlaceWindow(int screenWidth, int screenHeight, int windowWidth, int windowHeight) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "startup/settings.h"
+#include "startup/settings_location.h"
 
 namespace tavrin::dialog {
 
@@ -109,6 +110,18 @@ struct SaveReport {
 // from the spinners and leave the record alone. Numbers are written with the sign position
 // (" 10", "-1"). A write that fails (the store throws) is recorded and the next one is still made.
 SaveReport SaveSettings(Settings& settings, const DialogValues& controls, IniStore& ini, const std::string& iniPath);
+
+// What OK did: the files it wrote to, in order, and the keys the last of them refused.
+struct SettingsSaveResult {
+  std::vector<std::string> triedFiles;
+  SaveReport lastReport;
+  bool saved() const { return !triedFiles.empty() && lastReport.ok(); }  // the last file holds them all
+};
+
+// OK: SaveSettings to each file of SaveTargets (startup/settings_location.h) in turn, a missing
+// per-user folder made first, until one file takes every key.
+SettingsSaveResult SaveSettingsWhereAllowed(Settings& settings, const DialogValues& controls, IniStore& ini,
+                                            const SettingsLocations& where);
 
 // ---- Geometry and paint -----------------------------------------------------------------------
 

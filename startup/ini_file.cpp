@@ -180,4 +180,10 @@ bool NativeIniStore::FileExists(const std::string& path) {
   return true;
 }
 
+bool NativeIniStore::MakeFolder(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directory(path, ec);
+  return std::filesystem::is_directory(path, ec);
+}
+
 }  // namespace tavrin

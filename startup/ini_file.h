@@ -33,6 +33,7 @@ class NativeIniStore : public IniStore {
   void WriteIniString(const std::string& section, const std::string& key, const std::string& value,
                       const std::string& path) override;
   bool FileExists(const std::string& path) override;
+  bool MakeFolder(const std::string& path) override;
 };
 
 }  // namespace tavrin

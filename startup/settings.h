@@ -33,6 +33,9 @@ class IniStore {
                               const std::string& path) = 0;
   // True when the path names a file that can be opened for reading (a final "\" is dropped first).
   virtual bool FileExists(const std::string& path) = 0;
+  // Makes one folder (its parent must exist); true when the folder is there afterwards, also when
+  // it was there before.
+  virtual bool MakeFolder(const std::string& path) = 0;
 };
 
 inline constexpr char kIniFileName[] = "Tavrin.ini";

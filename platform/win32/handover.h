@@ -5,13 +5,15 @@
 #include <string>
 
 #include "startup/settings.h"
+#include "startup/settings_location.h"
 
 namespace tavrin::win32 {
 
 struct ProgramContext {
   HINSTANCE instance = nullptr;
   std::string exeFolder;   // folder of the program file, no trailing backslash (ANSI)
-  std::string iniPath;     // exeFolder + "\\Tavrin.ini"
+  SettingsLocations settingsFiles;  // Tavrin.ini beside the program and the user's own copy
+  std::string iniPath;     // the one of the two the settings were read from
   char switchLetter = 0;   // upper-cased second character of the argument text, 0 when none
   bool isNt = true;        // IsNtPlatform()
   int cursorCount = 0;     // CursorCount: what the last ShowCursor call returned

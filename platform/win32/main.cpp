@@ -8,6 +8,7 @@
 #include "platform/win32/handover.h"
 #include "platform/win32/preview_window.h"
 #include "platform/win32/system_info.h"
+#include "platform/win32/user_folders.h"
 #include "platform/win32/win32_ini_store.h"
 #include "common/errors.h"
 #include "startup/startup.h"
@@ -21,7 +22,8 @@ class Win32StartupHost : public StartupHost {
   explicit Win32StartupHost(HINSTANCE instance) {
     ctx_.instance = instance;
     ctx_.exeFolder = ProgramFolder();
-    ctx_.iniPath = ctx_.exeFolder + "\\" + kIniFileName;
+    ctx_.settingsFiles = LocateSettings(ctx_.exeFolder, UserAppDataFolder());
+    ctx_.iniPath = SettingsFileToRead(ctx_.settingsFiles, ini_.FileExists(ctx_.settingsFiles.perUser));
     ctx_.ini = &ini_;
   }
 

@@ -59,4 +59,11 @@ bool Win32IniStore::FileExists(const std::string& path) {
   return exists;
 }
 
+bool Win32IniStore::MakeFolder(const std::string& path) {
+  CreateDirectoryA(path.c_str(), nullptr);  // fails when it is there already: asked below
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  SetLastError(ERROR_SUCCESS);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace tavrin::win32

@@ -12,6 +12,7 @@ class Win32IniStore : public IniStore {
   void WriteIniString(const std::string& section, const std::string& key, const std::string& value,
                       const std::string& path) override;
   bool FileExists(const std::string& path) override;
+  bool MakeFolder(const std::string& path) override;
 };
 
 }  // namespace tavrin::win32

@@ -31,6 +31,17 @@ dialog_prepare() {
   if [ -f "$TAVRIN_WIN64_DIR/Tavrin.fs1" ]; then cp "$TAVRIN_WIN64_DIR/Tavrin.fs1" "$DIALOG_DIR/"; fi
 }
 
+# dialog_user_settings_folder: the Linux path of %APPDATA%\Tavrin in the run's Wine prefix, where
+# OK saves when it cannot write beside the program. A test that puts anything there removes it
+# again (every later start in the run would read it first).
+dialog_user_settings_folder() {
+  local appdata unix
+  appdata="$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')"
+  [ -n "$appdata" ] && [ "$appdata" != "%APPDATA%" ] || e2e_fail "Wine names no APPDATA folder"
+  unix="$(winepath -u "$appdata" 2>/dev/null)" || e2e_fail "no Linux path for $appdata"
+  echo "${unix%/}/Tavrin"
+}
+
 # dialog_windows PATTERN: X ids of top-level windows whose quoted name matches the extended regex.
 dialog_windows() {
   { xwininfo -root -children 2>/dev/null || true; } | awk -v re="^ +0x[0-9a-f]+ ($1):" '$0 ~ re {print $1}'

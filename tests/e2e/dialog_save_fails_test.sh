@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # A save that cannot be written must not pass for a success: with the ini file's name taken by a
-# folder, OK (here with the right button) tells the user in a message box where it could not
-# write, and the dialog stays open with the user's choices, so cancel still leaves it.
+# folder both beside the program and in the user's own settings folder (where OK turns when the
+# program's folder refuses), OK (here with the right button) tells the user in a message box where
+# it could not write, and the dialog stays open with the user's choices, so cancel still leaves it.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
 . "$here/dialog_common.sh"
 e2e_attach
-trap 'dialog_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+user_dir="$(dialog_user_settings_folder)"
+trap 'dialog_end; rm -rf "$user_dir"; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
 
 dialog_prepare save-fails
 mkdir "$DIALOG_DIR/Tavrin.ini"
+rm -rf "$user_dir"
+mkdir -p "$user_dir/Tavrin.ini"
 dialog_start
 dialog_click 1 $(dialog_scene_button 5)
 dialog_click 3 $(dialog_ok_button)
@@ -38,6 +42,8 @@ for i in $(seq 1 50); do [ -z "$(dialog_windows '"Tavrin"')" ] && break; sleep 0
 [ -z "$(dialog_windows '"Tavrin"')" ] || e2e_fail "the message box did not go with Enter"
 dialog_still_open "after the message box"
 [ -d "$DIALOG_DIR/Tavrin.ini" ] || e2e_fail "the folder in the ini file's place changed"
+[ -d "$user_dir/Tavrin.ini" ] && [ -z "$(ls -A "$user_dir/Tavrin.ini")" ] ||
+  e2e_fail "the folder in the per-user ini file's place changed"
 dialog_click 1 $(dialog_cancel_button)
 dialog_wait_closed "cancel after the failed save"
 echo "dialog save fails: the user is told, the dialog stays open"

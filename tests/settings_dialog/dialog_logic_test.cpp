@@ -12,22 +12,30 @@
 namespace tavrin::dialog {
 namespace {
 
-// Remembers every write in order; keys in `failing` throw like a store whose file cannot be written.
+// Remembers every write in order; keys in `failing`, and every key of a file in `failingFiles`,
+// throw like a store whose file cannot be written. `existing` names the files that exist;
+// `events` logs writes ("write PATH") and folders made ("folder PATH") in their order.
 class RecordingIniStore : public IniStore {
  public:
   struct Write {
     std::string section, key, value, path;
   };
   std::vector<Write> writes;
-  std::set<std::string> failing;
+  std::set<std::string> failing, failingFiles, existing;
+  std::vector<std::string> events;
 
   std::string ReadIniString(const std::string&, const std::string&, const std::string&) override { return {}; }
   void WriteIniString(const std::string& section, const std::string& key, const std::string& value,
                       const std::string& path) override {
     writes.push_back({section, key, value, path});
-    if (failing.count(key)) Raise(ErrorKind::InvalidCall, "cannot write");
+    if (events.empty() || events.back() != "write " + path) events.push_back("write " + path);
+    if (failing.count(key) || failingFiles.count(path)) Raise(ErrorKind::InvalidCall, "cannot write");
   }
-  bool FileExists(const std::string&) override { return false; }
+  bool FileExists(const std::string& path) override { return existing.count(path) > 0; }
+  bool MakeFolder(const std::string& path) override {
+    events.push_back("folder " + path);
+    return true;
+  }
 };
 
 Settings Defaults() {
@@ -220,6 +228,58 @@ TEST(DialogSave, AFailedWriteIsReportedAndTheRestAreStillMade) {
   EXPECT_EQ(report.failed, (std::vector<SettingId>{SettingId::Depth, SettingId::BgmFile}));
   EXPECT_EQ(KeyNameUtf8(SettingId::Depth), "自己相似性");
   EXPECT_EQ(FieldName(SettingId::BgmFile), "BgmFile");
+}
+
+// OK where the program's folder cannot be written: the eight keys go to the per-user copy instead,
+// and a per-user copy, once there, is the only place a save goes.
+TEST(DialogSave, GoesToThePerUserCopyWhereTheProgramFolderRefuses) {
+  const SettingsLocations where = LocateSettings("C:\\Prog", "C:\\AD");
+  const std::string beside = "C:\\Prog\\Tavrin.ini", perUser = "C:\\AD\\Tavrin\\Tavrin.ini";
+  const std::string folder = "C:\\AD\\Tavrin";
+  struct Case {
+    const char* what;
+    std::set<std::string> existing, refusing;
+    bool saved;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"program folder writable", {}, {}, true, {"write " + beside}},
+      {"program folder refuses", {}, {beside}, true, {"write " + beside, "folder " + folder, "write " + perUser}},
+      {"both refuse", {}, {beside, perUser}, false, {"write " + beside, "folder " + folder, "write " + perUser}},
+      {"per-user copy exists", {perUser}, {}, true, {"folder " + folder, "write " + perUser}},
+      {"per-user copy exists and refuses", {perUser}, {perUser}, false, {"folder " + folder, "write " + perUser}},
+  };
+  for (const Case& c : cases) {
+    RecordingIniStore ini;
+    ini.existing = c.existing;
+    ini.failingFiles = c.refusing;
+    Settings s = Defaults();
+    s.BgmRepeat = 3;
+    const SettingsSaveResult result = SaveSettingsWhereAllowed(s, DialogValues{10, 1000, "7"}, ini, where);
+    EXPECT_EQ(result.saved(), c.saved) << c.what;
+    EXPECT_EQ(ini.events, c.events) << c.what;
+    std::vector<std::string> tried;
+    for (const std::string& e : c.events) {
+      if (e.rfind("write ", 0) == 0) tried.push_back(e.substr(6));
+    }
+    EXPECT_EQ(result.triedFiles, tried) << c.what;
+    // Every file tried got all eight keys, the repeat read from the box each time.
+    ASSERT_EQ(ini.writes.size(), 8 * tried.size()) << c.what;
+    for (size_t i = 0; i < ini.writes.size(); ++i) EXPECT_EQ(ini.writes[i].path, tried[i / 8]) << c.what;
+    EXPECT_EQ(ini.writes.back().key, SettingKeyName(SettingId::BgmFile)) << c.what;
+    EXPECT_EQ(ini.writes[ini.writes.size() - 2].value, " 7") << c.what;
+    EXPECT_EQ(s.BgmRepeat, 7) << c.what;
+    EXPECT_EQ(result.lastReport.failed.size(), c.saved ? 0u : 8u) << c.what;
+  }
+
+  // Without an application-data folder a refused save has nowhere else to go.
+  RecordingIniStore ini;
+  ini.failingFiles = {"C:\\Prog\\Tavrin.ini"};
+  Settings s = Defaults();
+  const SettingsSaveResult result = SaveSettingsWhereAllowed(s, DialogValues{10, 1000, ""}, ini, LocateSettings("C:\\Prog", ""));
+  EXPECT_FALSE(result.saved());
+  EXPECT_EQ(result.triedFiles, (std::vector<std::string>{"C:\\Prog\\Tavrin.ini"}));
+  EXPECT_EQ(ini.events, (std::vector<std::string>{"write C:\\Prog\\Tavrin.ini"}));
 }
 
 TEST(DialogGeometry, PlacementCentresAcrossAndAThirdDown) {

@@ -173,6 +173,7 @@ class ThrowingStore : public IniStore {
   }
   void WriteIniString(const std::string&, const std::string&, const std::string&, const std::string&) override {}
   bool FileExists(const std::string&) override { return true; }
+  bool MakeFolder(const std::string&) override { return false; }
 };
 
 TEST(LoadSettingsFailures, AFailedReadSkipsOnlyItsKey) {

@@ -162,19 +162,22 @@ void SettingsDialog::SaveAndClose() {
   wchar_t buffer[kRepeatTextBuffer] = {};
   GetWindowTextW(repeatBox_, buffer, kRepeatTextBuffer);
   const DialogValues values{depth_.value(), interval_.value(), Utf8(buffer)};
-  const SaveReport report = SaveSettings(ctx_.settings, values, store_, ctx_.iniPath);
+  // Beside the program, or where the user may write when that is refused; nothing is said
+  // about which of the two took the settings.
+  const SettingsSaveResult result = SaveSettingsWhereAllowed(ctx_.settings, values, store_, ctx_.settingsFiles);
   SetWindowTextW(repeatBox_, Widen(FormatRepeatText(ctx_.settings.BgmRepeat)).c_str());
-  if (!report.ok()) {
+  if (!result.saved()) {
     // The user pressed OK and expects the choices kept: say where it failed and stay open, so the
     // choices are not lost and OK can be tried again (or the dialog left with cancel).
     std::string keys;
-    for (SettingId key : report.failed) {
+    for (SettingId key : result.lastReport.failed) {
       if (!keys.empty()) keys += ", ";
       keys += std::string(KeyNameUtf8(key)) + " (" + std::string(FieldName(key)) + ")";
     }
-    const std::wstring text = Widen("The settings could not be saved. Tavrin cannot write to:\n\n") +
-                              WidenAnsi(ctx_.iniPath) + Widen("\n\nNot saved: " + keys +
-                                                              "\n\n設定を保存できませんでした。");
+    std::wstring files;
+    for (const std::string& file : result.triedFiles) files += WidenAnsi(file) + L"\n";
+    const std::wstring text = Widen("The settings could not be saved. Tavrin cannot write to:\n\n") + files +
+                              Widen("\nNot saved: " + keys + "\n\n設定を保存できませんでした。");
     MessageBoxW(hwnd_.get(), text.c_str(), L"Tavrin", MB_OK | MB_ICONWARNING);
     return;
   }

@@ -15,6 +15,7 @@ class NoIniStore : public IniStore {
     Raise(ErrorKind::InvalidCall, "no settings store");
   }
   bool FileExists(const std::string&) override { return false; }
+  bool MakeFolder(const std::string&) override { return false; }
 };
 }  // namespace
 
