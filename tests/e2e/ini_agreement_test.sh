@@ -100,6 +100,8 @@ mkdir -p "$E2E_ROOT/work"
   echo "load w2.ini"
   echo "write nofolder/w3.ini $(hex 'Section') $(hex "$SEL") $(hex ' 5')"
   echo "load nofolder/w3.ini"
+  # folders for the per-user settings: new, there already, a file in the way, no parent
+  for f in made made song.mp3 none/sub made/sub; do echo "folder $f"; done
   # the music check itself
   for p in '@DIR@song.mp3' '@DIR@song.mp3\\' '@DIR@song.mp3\\\\' '@DIR@folder' '@DIR@folder\\' '@DIR@none.wav' '' '\\'; do
     echo "exists $(hex "$p")"

@@ -14,6 +14,7 @@
 //   write NAME SECHEX KEYHEX VALHEX   WriteIniString ("@DIR@" in the value as above); "refused"
 //                            when the store reports that it could not write
 //   exists HEX               FileExists ("@DIR@" as above)
+//   folder NAME              MakeFolder on DIR/NAME: 1 when the folder is there afterwards
 // Every result line starts with the script's line number; texts are printed in hex with DIR
 // turned back into "@DIR@".
 #include <cstdio>
@@ -113,6 +114,8 @@ int main(int argc, char** argv) {
       } catch (const tavrin::TavrinError&) {
         out << "refused";
       }
+    } else if (op == "folder") {
+      out << a << ": " << (store.MakeFolder(inDir(a)) ? 1 : 0);
     } else if (op == "exists") {
       out << a << ": " << (store.FileExists(expand(FromHex(a))) ? 1 : 0);
     } else {
