@@ -22,8 +22,6 @@ class Win32StartupHost : public StartupHost {
   explicit Win32StartupHost(HINSTANCE instance) {
     ctx_.instance = instance;
     ctx_.exeFolder = ProgramFolder();
-    ctx_.settingsFiles = LocateSettings(ctx_.exeFolder, UserAppDataFolder());
-    ctx_.iniPath = SettingsFileToRead(ctx_.settingsFiles, ini_.FileExists(ctx_.settingsFiles.perUser));
     ctx_.ini = &ini_;
   }
 
@@ -32,7 +30,13 @@ class Win32StartupHost : public StartupHost {
   int32_t HideCursor() override { return ::ShowCursor(FALSE); }
   void PwdChangePassword(int32_t owner) override { win32::PwdChangePassword(WindowFromNumber(owner)); }
   bool StartPreview(int32_t parent) override { return StartPreviewWindow(ctx_.instance, WindowFromNumber(parent)); }
-  Settings LoadSettings() override { return tavrin::LoadSettings(ini_, ctx_.iniPath); }
+  Settings LoadSettings() override {
+    // The user's own copy when there is one, else the file beside the program. (The preview
+    // reads no settings and never gets here.)
+    ctx_.settingsFiles = LocateSettings(ctx_.exeFolder, UserAppDataFolder());
+    ctx_.iniPath = SettingsFileToRead(ctx_.settingsFiles, ini_.FileExists(ctx_.settingsFiles.perUser));
+    return tavrin::LoadSettings(ini_, ctx_.iniPath);
+  }
   void RunSettingsMode(StartupState& state) override {
     Fill(state);
     win32::RunSettingsMode(ctx_);
