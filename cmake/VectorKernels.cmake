@@ -1,0 +1,28 @@
+# The fast engine's vector kernels (formula/vector): one file per instruction set, each compiled
+# with that set's flags only, so the rest of the program runs on any processor the build targets
+# and the engine picks a kernel at run time. SSE2 on every x86 build (the 32-bit build requires it
+# anyway); AVX2 and AVX-512 on 64-bit builds only: the 32-bit build never compiles them.
+# No FMA flag anywhere: products and sums are rounded separately, as in the scalar engine
+# (-ffp-contract=off from the top level applies here too).
+function(tavrin_add_vector_kernels target)
+  if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86|x86)$")
+    return()  # no kernels: the fast engine runs the scalar kernels on its threads
+  endif()
+  set(dir ${CMAKE_SOURCE_DIR}/formula/vector)
+  set(sources ${dir}/vector_sse2.cpp)
+  target_compile_definitions(${target} PRIVATE TAVRIN_VECTOR_SSE2=1)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    list(APPEND sources ${dir}/vector_avx2.cpp ${dir}/vector_avx512.cpp)
+    set_source_files_properties(${dir}/vector_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2")
+    set_source_files_properties(${dir}/vector_avx512.cpp PROPERTIES COMPILE_OPTIONS "-mavx512f")
+    target_compile_definitions(${target} PRIVATE TAVRIN_VECTOR_AVX=1)
+  endif()
+  if(WIN32)
+    # 64-bit Windows only promises 16-byte stack alignment and GCC cannot realign beyond it, so a
+    # spilled 32- or 64-byte vector may sit unaligned: make the assembler use unaligned moves.
+    foreach(src ${sources})
+      set_property(SOURCE ${src} APPEND PROPERTY COMPILE_OPTIONS "-Wa,-muse-unaligned-vector-move")
+    endforeach()
+  endif()
+  target_sources(${target} PRIVATE ${sources})
+endfunction()

@@ -1,0 +1,54 @@
+// The vector kernels with AVX2: four doubles per vector. Compiled with -mavx2 and without FMA
+// (products and sums stay separate roundings); run only after the processor and the system were
+// found to support AVX.
+#include <immintrin.h>
+
+#include "formula/vector/vector_job.h"
+
+namespace tavrin::vec {
+namespace {
+
+struct V4 {
+  __m256d v;
+};
+struct M4 {
+  __m256d m;
+};
+
+inline V4 operator+(V4 a, V4 b) { return {_mm256_add_pd(a.v, b.v)}; }
+inline V4 operator-(V4 a, V4 b) { return {_mm256_sub_pd(a.v, b.v)}; }
+inline V4 operator*(V4 a, V4 b) { return {_mm256_mul_pd(a.v, b.v)}; }
+inline V4 operator/(V4 a, V4 b) { return {_mm256_div_pd(a.v, b.v)}; }
+inline V4 Sqrt(V4 a) { return {_mm256_sqrt_pd(a.v)}; }
+inline V4 Abs(V4 a) { return {_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
+inline M4 operator>(V4 a, V4 b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OQ)}; }
+inline M4 operator>=(V4 a, V4 b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GE_OQ)}; }
+inline M4 operator<(V4 a, V4 b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ)}; }
+inline M4 operator==(V4 a, V4 b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ)}; }
+inline M4 IsNan(V4 a) { return {_mm256_cmp_pd(a.v, a.v, _CMP_UNORD_Q)}; }
+inline M4 operator|(M4 a, M4 b) { return {_mm256_or_pd(a.m, b.m)}; }
+inline M4 operator&(M4 a, M4 b) { return {_mm256_and_pd(a.m, b.m)}; }
+inline M4 AndNot(M4 a, M4 b) { return {_mm256_andnot_pd(b.m, a.m)}; }
+inline unsigned Bits(M4 a) { return static_cast<unsigned>(_mm256_movemask_pd(a.m)); }
+inline V4 Select(M4 m, V4 a, V4 b) { return {_mm256_blendv_pd(b.v, a.v, m.m)}; }
+
+struct Isa {
+  using V = V4;
+  using M = M4;
+  static constexpr int N = 4;
+  static constexpr int U = 3;
+  static V Set1(double x) { return {_mm256_set1_pd(x)}; }
+  static V Load(const double* p) { return {_mm256_loadu_pd(p)}; }
+  static void Store(double* p, V a) { _mm256_storeu_pd(p, a.v); }
+};
+
+}  // namespace
+}  // namespace tavrin::vec
+
+#include "formula/vector/vector_kernels.h"
+
+namespace tavrin::vec {
+
+void RunAvx2(const VectorJob& job, const LineFeed& feed) { RunJob<Isa>(job, feed); }
+
+}  // namespace tavrin::vec

@@ -1,0 +1,803 @@
+#pragma once
+// The 18 formulas as vector kernels, written once over a small vector type and instantiated by
+// each instruction set's file (vector_sse2.cpp, vector_avx2.cpp, vector_avx512.cpp), which defines
+// before including this header:
+//
+//   struct Isa {
+//     using V = ...;  using M = ...;              // N doubles, and a mask of N lanes
+//     static constexpr int N = ...;                // lanes per vector
+//     static constexpr int U = ...;                // independent vectors in flight
+//     static V Set1(double); static V Load(const double*); static void Store(double*, V);
+//   };
+//   V + - * / V;  Sqrt(V);  Abs(V);
+//   V > V, V >= V, V < V, V == V (ordered: false with a NaN, like the scalar comparisons);
+//   IsNan(V);  M | M, M & M;  AndNot(a, b) = a and not b;  Bits(M) (lane l is bit l);
+//   Select(M, a, b) = lanes of a where the mask is set, of b elsewhere.
+//
+// Bit-identity with the scalar engine: every kernel does the scalar kernel's operations, each
+// rounded to double, in the same order and with the same operands (products are never fused: the
+// files are compiled without FMA and with -ffp-contract=off). Division and square root are
+// correctly rounded in the vector units too. Two rewrites keep the bits: x / 2 is computed as
+// x * 0.5 (the same exact value, rounded the same way), and a square of z that the scalar code
+// computes in one step's exit test and again in the next step is computed once and carried.
+//
+// Lanes: every lane holds one pixel. A step runs on all lanes; when a lane's pixel finishes (limit
+// or exit) its record is written and the lane takes the next pixel of the worker's lines, so the
+// lanes stay busy until the lines run out. An idle lane holds z = NaN and a counter of -infinity:
+// the counter never passes the limit and no exit test is true for NaN. (Formula 27 divides NaN
+// by NaN into (0, 0), which converges: such a lane is simply made idle again.)
+//
+// Everything here has internal linkage: each instruction set's file gets its own copy, compiled
+// with its own flags, and nothing of it can be picked by the linker for code that runs before the
+// instruction set was checked.
+#include <cstdint>
+
+#include "image/pixel_grid.h"  // PixelRecord
+#include "formula/vector/vector_job.h"
+
+namespace tavrin::vec {
+namespace {
+
+#define TAVRIN_UNROLL _Pragma("GCC unroll 16")
+
+constexpr double kIdleZ = __builtin_nan("");
+constexpr double kIdleCount = -__builtin_inf();
+constexpr int kCancelEvery = 256;  // steps between two looks at the cancel flag
+
+inline void Put(PixelRecord* rec, double iter, double x0, double y0, double x1, double y1, int32_t inside,
+                double cx, double cy) {
+  rec->Iter = iter;
+  rec->X0 = x0;
+  rec->Y0 = y0;
+  rec->X1 = x1;
+  rec->Y1 = y1;
+  rec->Inside = inside;
+  rec->Xpos = cx;
+  rec->Ypos = cy;
+}
+
+// The state of U vectors of lanes: z, the pixel's point c, the step counter and K values of the
+// formula's own.
+template <class I, int K>
+struct Lanes {
+  using V = typename I::V;
+  V zx[I::U], zy[I::U], cx[I::U], cy[I::U], it[I::U];
+  V ex[K > 0 ? K : 1][I::U];
+};
+
+// What most formulas share. A formula provides:
+//   kExtras, Start(cx, cy, zx, zy, ex): the start of a pixel (scalar, as the scalar engine does it);
+//   Step(lanes, lim, rx0, ry0, exit): one step on all lanes; z becomes z1, (rx0, ry0) is what an
+//     escape record stores as X0/Y0, exit the formula's exit test; lim marks lanes whose count
+//     passed the limit (their step is thrown away);
+//   Record(...): the record of a finished pixel.
+struct Frame {
+  static constexpr int kExtras = 0;
+  double startCount = 0;  // the counter of a new pixel
+  double limit = 0;       // a pixel whose counter is above this stops before its step
+  double bailout = 0;
+  double p1Re = 0, p1Im = 0;
+
+  explicit Frame(const VectorJob& job)
+      : limit(job.limit), bailout(job.bailout), p1Re(job.p1Re), p1Im(job.p1Im) {}
+
+  // Limit reached: the current z in both pairs. Escaped: the count before the step, what the step
+  // worked on and z1.
+  void Record(PixelRecord* rec, bool limitReached, double i, double ox, double oy, double rx0, double ry0,
+              double x1, double y1, double cx, double cy, const double*) const {
+    if (limitReached) {
+      Put(rec, 0, ox, oy, ox, oy, 1, cx, cy);
+    } else {
+      Put(rec, i, rx0, ry0, x1, y1, 0, cx, cy);
+    }
+  }
+};
+
+// Formulas 0 (z^2 + c, start c + P1) and 2 (z^2 + P1, start c). Carries x^2 and y^2 of z.
+template <bool kJulia>
+struct Square : Frame {
+  static constexpr int kExtras = 2;
+  using Frame::Frame;
+  void Start(double cx, double cy, double& zx, double& zy, double* ex) const {
+    zx = kJulia ? cx : cx + p1Re;
+    zy = kJulia ? cy : cy + p1Im;
+    ex[0] = zx * zx;
+    ex[1] = zy * zy;
+  }
+  template <class I>
+  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+            typename I::M* exit) const {
+    using V = typename I::V;
+    const V two = I::Set1(2), b = I::Set1(bailout), kr = I::Set1(p1Re), ki = I::Set1(p1Im);
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      const V x = s.zx[u], y = s.zy[u];
+      const V x1 = (s.ex[0][u] - s.ex[1][u]) + (kJulia ? kr : s.cx[u]);
+      const V y1 = ((two * x) * y) + (kJulia ? ki : s.cy[u]);
+      const V x2 = x1 * x1, y2 = y1 * y1;
+      exit[u] = (x2 + y2) > b;
+      rx0[u] = x;
+      ry0[u] = y;
+      s.zx[u] = x1;
+      s.zy[u] = y1;
+      s.ex[0][u] = x2;
+      s.ex[1][u] = y2;
+    }
+  }
+};
+
+// Formulas 1 (z^n + c, start c + P1) and 3 (z^n + P1, start c): the power by n - 1 products.
+template <bool kJulia>
+struct Power : Frame {
+  int32_t n;
+  Power(const VectorJob& job) : Frame(job), n(job.n) {}
+  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+    zx = kJulia ? cx : cx + p1Re;
+    zy = kJulia ? cy : cy + p1Im;
+  }
+  template <class I>
+  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+            typename I::M* exit) const {
+    using V = typename I::V;
+    const V b = I::Set1(bailout), kr = I::Set1(p1Re), ki = I::Set1(p1Im);
+    V wr[I::U], wi[I::U];
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      wr[u] = s.zx[u];
+      wi[u] = s.zy[u];
+    }
+    for (int32_t p = 1; p < n; ++p) {
+      TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+        const V x = s.zx[u], y = s.zy[u];
+        const V re = wr[u] * x - wi[u] * y;
+        const V im = wr[u] * y + wi[u] * x;
+        wr[u] = re;
+        wi[u] = im;
+      }
+    }
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      const V x1 = wr[u] + (kJulia ? kr : s.cx[u]);
+      const V y1 = wi[u] + (kJulia ? ki : s.cy[u]);
+      exit[u] = (x1 * x1 + y1 * y1) > b;
+      rx0[u] = s.zx[u];
+      ry0[u] = s.zy[u];
+      s.zx[u] = x1;
+      s.zy[u] = y1;
+    }
+  }
+};
+
+// Formula 4: z^3 + c, start c + P1.
+struct Cube : Frame {
+  using Frame::Frame;
+  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+    zx = cx + p1Re;
+    zy = cy + p1Im;
+  }
+  template <class I>
+  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+            typename I::M* exit) const {
+    using V = typename I::V;
+    const V three = I::Set1(3), b = I::Set1(bailout);
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      const V x = s.zx[u], y = s.zy[u];
+      const V x2 = x * x, x3 = x2 * x;
+      const V y2 = y * y, y3 = y2 * y;
+      const V x1 = (x3 - (three * x) * y2) + s.cx[u];
+      const V y1 = ((three * x2) * y - y3) + s.cy[u];
+      exit[u] = (x1 * x1 + y1 * y1) > b;
+      rx0[u] = x;
+      ry0[u] = y;
+      s.zx[u] = x1;
+      s.zy[u] = y1;
+    }
+  }
+};
+
+// Formula 5: z^4 + c, start c + P1.
+struct Fourth : Frame {
+  using Frame::Frame;
+  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+    zx = cx + p1Re;
+    zy = cy + p1Im;
+  }
+  template <class I>
+  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+            typename I::M* exit) const {
+    using V = typename I::V;
+    const V four = I::Set1(4), six = I::Set1(6), b = I::Set1(bailout);
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      const V x = s.zx[u], y = s.zy[u];
+      const V x2 = x * x, x3 = x2 * x, x4 = x3 * x;
+      const V y2 = y * y, y3 = y2 * y, y4 = y3 * y;
+      const V x1 = ((x4 - (six * x2) * y2) + y4) + s.cx[u];
+      const V y1 = ((four * x3) * y - (four * x) * y3) + s.cy[u];
+      exit[u] = (x1 * x1 + y1 * y1) > b;
+      rx0[u] = x;
+      ry0[u] = y;
+      s.zx[u] = x1;
+      s.zy[u] = y1;
+    }
+  }
+};
+
+// Formula 8: z^2 + c with a ring accumulator around |c|. Its counter k starts at 1 and runs while
+// k <= MaxIter (the engine sends MaxIter below 1, and NaN, to the scalar engine: no step at all,
+// so here k > MaxIter is exactly "not k <= MaxIter"). Extras: x^2, y^2, r0, lo, hi, S.
+struct Ring : Frame {
+  static constexpr int kExtras = 6;
+  double ring;
+  explicit Ring(const VectorJob& job) : Frame(job), ring(job.ring) {
+    startCount = 1;
+    limit = job.maxIter;
+  }
+  void Start(double cx, double cy, double& zx, double& zy, double* ex) const {
+    zx = cx;
+    zy = cy;
+    ex[0] = zx * zx;
+    ex[1] = zy * zy;
+    const double r0 = __builtin_sqrt(cy * cy + cx * cx);
+    ex[2] = r0;
+    ex[3] = r0 - ring;
+    ex[4] = r0 + ring;
+    ex[5] = 0;
+  }
+  template <class I>
+  void Step(Lanes<I, kExtras>& s, const typename I::M* lim, typename I::V* rx0, typename I::V* ry0,
+            typename I::M* exit) const {
+    using V = typename I::V;
+    using M = typename I::M;
+    const V one = I::Set1(1), two = I::Set1(2), b = I::Set1(bailout), r = I::Set1(ring);
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      const V x = s.zx[u], y = s.zy[u];
+      const V x1 = (s.ex[0][u] - s.ex[1][u]) + s.cx[u];
+      const V y1 = ((two * x) * y) + s.cy[u];
+      const V x2 = x1 * x1, y2 = y1 * y1;
+      const V m = Sqrt(x2 + y2);
+      // In the ring from the second step on; a lane past its count leaves S as it was.
+      const M inRing = AndNot((s.ex[3][u] < m) & (m < s.ex[4][u]) & (s.it[u] > one), lim[u]);
+      if (Bits(inRing) != 0) {
+        const V acc = s.ex[5][u];
+        s.ex[5][u] = Select(inRing, (one - Abs(m - s.ex[2][u]) / r) + Sqrt(acc), acc);
+      }
+      exit[u] = m > b;
+      rx0[u] = x;
+      ry0[u] = y;
+      s.zx[u] = x1;
+      s.zy[u] = y1;
+      s.ex[0][u] = x2;
+      s.ex[1][u] = y2;
+    }
+  }
+  // Both pairs hold the final z; Iter and Inside come from S.
+  void Record(PixelRecord* rec, bool limitReached, double, double ox, double oy, double, double, double x1,
+              double y1, double cx, double cy, const double* ex) const {
+    const double x = limitReached ? ox : x1;
+    const double y = limitReached ? oy : y1;
+    const double acc = ex[5];
+    if (acc > 0) {
+      Put(rec, 5 * __builtin_sqrt(acc), x, y, x, y, 0, cx, cy);
+    } else {
+      Put(rec, 0, x, y, x, y, 1, cx, cy);
+    }
+  }
+};
+
+// Formula 12: Barnsley type 1 with parameter c, start c + P1; z1 in both pairs of the record.
+struct Barnsley1C : Frame {
+  using Frame::Frame;
+  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+    zx = cx + p1Re;
+    zy = cy + p1Im;
+  }
+  template <class I>
+  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+            typename I::M* exit) const {
+    using V = typename I::V;
+    const V zero = I::Set1(0), one = I::Set1(1), b = I::Set1(bailout);
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      const V x = s.zx[u], y = s.zy[u], cx = s.cx[u], cy = s.cy[u];
+      const V w = Select(x >= zero, x - one, x + one);
+      const V x1 = w * cx - y * cy;
+      const V y1 = w * cy + y * cx;
+      exit[u] = (x1 * x1 + y1 * y1) > b;
+      rx0[u] = x1;
+      ry0[u] = y1;
+      s.zx[u] = x1;
+      s.zy[u] = y1;
+    }
+  }
+};
+
+// Formula 15: z^2 + c after a fold of the real part, start c + P1.
+struct Fold : Frame {
+  using Frame::Frame;
+  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+    zx = cx + p1Re;
+    zy = cy + p1Im;
+  }
+  template <class I>
+  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+            typename I::M* exit) const {
+    using V = typename I::V;
+    const V two = I::Set1(2), b = I::Set1(bailout), edge = I::Set1(p1Re), width = I::Set1(p1Im);
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      V x = s.zx[u];
+      const V y = s.zy[u];
+      x = Select(x < edge, x + width, x);
+      x = Select(x > edge, x - width, x);
+      const V x1 = (x * x - y * y) + s.cx[u];
+      const V y1 = (two * x) * y + s.cy[u];
+      exit[u] = (x1 * x1 + y1 * y1) > b;
+      rx0[u] = x;
+      ry0[u] = y;
+      s.zx[u] = x1;
+      s.zy[u] = y1;
+    }
+  }
+};
+
+// Formulas 16 and 17: Barnsley types 1 and 2 with parameter P1, start c. The shift of the real
+// part depends on its sign (16) or on the sign of t = X0*P1Im + Y0*P1Re (17).
+template <bool kType2>
+struct BarnsleyP : Frame {
+  using Frame::Frame;
+  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+    zx = cx;
+    zy = cy;
+  }
+  template <class I>
+  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+            typename I::M* exit) const {
+    using V = typename I::V;
+    const V zero = I::Set1(0), one = I::Set1(1), b = I::Set1(bailout), pr = I::Set1(p1Re), pi = I::Set1(p1Im);
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      V x = s.zx[u];
+      const V y = s.zy[u];
+      const V t = kType2 ? x * pi + y * pr : x;
+      x = Select(t >= zero, x - one, x + one);
+      const V x1 = x * pr - y * pi;
+      const V y1 = x * pi + y * pr;
+      exit[u] = (x1 * x1 + y1 * y1) > b;
+      rx0[u] = x;
+      ry0[u] = y;
+      s.zx[u] = x1;
+      s.zy[u] = y1;
+    }
+  }
+};
+
+// Formula 18: Barnsley type 3 with parameter P1, start c.
+struct Barnsley3 : Frame {
+  using Frame::Frame;
+  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+    zx = cx;
+    zy = cy;
+  }
+  template <class I>
+  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+            typename I::M* exit) const {
+    using V = typename I::V;
+    using M = typename I::M;
+    const V zero = I::Set1(0), one = I::Set1(1), two = I::Set1(2), b = I::Set1(bailout);
+    const V pr = I::Set1(p1Re), pi = I::Set1(p1Im);
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      const V x = s.zx[u], y = s.zy[u];
+      const V t = (x * x - y * y) - one;
+      const V xy = (two * x) * y;
+      const M positive = x > zero;
+      const V x1 = Select(positive, t, t + pr * x);
+      const V y1 = Select(positive, xy, xy + pi * x);
+      exit[u] = (x1 * x1 + y1 * y1) > b;
+      rx0[u] = x;
+      ry0[u] = y;
+      s.zx[u] = x1;
+      s.zy[u] = y1;
+    }
+  }
+};
+
+// Formula 23: shifted cube plus a blend of P1 and c, start c; exits at >= Bailout. Extras: the
+// blended constant.
+struct ShiftedCube : Frame {
+  static constexpr int kExtras = 2;
+  using Frame::Frame;
+  void Start(double cx, double cy, double& zx, double& zy, double* ex) const {
+    zx = cx;
+    zy = cy;
+    ex[0] = (p1Re * 4 + cx) / 5;
+    ex[1] = (p1Im * 4 + cy) / 5;
+  }
+  template <class I>
+  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+            typename I::M* exit) const {
+    using V = typename I::V;
+    const V zero = I::Set1(0), one = I::Set1(1), b = I::Set1(bailout);
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      V x = s.zx[u];
+      const V y = s.zy[u];
+      x = Select(x > zero, x - one, x + one);
+      const V wr = x * x - y * y, wi = x * y + y * x;  // the two products of CPow(z, 3)
+      const V x1 = (wr * x - wi * y) + s.ex[0][u];
+      const V y1 = (wr * y + wi * x) + s.ex[1][u];
+      exit[u] = (x1 * x1 + y1 * y1) >= b;
+      rx0[u] = x;
+      ry0[u] = y;
+      s.zx[u] = x1;
+      s.zy[u] = y1;
+    }
+  }
+};
+
+// Formula 24: spider, z^2 + C with C <- C/2 + z1, start c + P1 and C = c. Extras: C, x^2, y^2.
+struct Spider : Frame {
+  static constexpr int kExtras = 4;
+  using Frame::Frame;
+  void Start(double cx, double cy, double& zx, double& zy, double* ex) const {
+    zx = cx + p1Re;
+    zy = cy + p1Im;
+    ex[0] = cx;
+    ex[1] = cy;
+    ex[2] = zx * zx;
+    ex[3] = zy * zy;
+  }
+  template <class I>
+  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+            typename I::M* exit) const {
+    using V = typename I::V;
+    const V half = I::Set1(0.5), two = I::Set1(2), b = I::Set1(bailout);
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      const V x = s.zx[u], y = s.zy[u], kr = s.ex[0][u], ki = s.ex[1][u];
+      const V x1 = (s.ex[2][u] - s.ex[3][u]) + kr;
+      const V y1 = ki + (two * x) * y;
+      s.ex[0][u] = kr * half + x1;
+      s.ex[1][u] = ki * half + y1;
+      const V x2 = x1 * x1, y2 = y1 * y1;
+      exit[u] = (x2 + y2) > b;
+      rx0[u] = x;
+      ry0[u] = y;
+      s.zx[u] = x1;
+      s.zy[u] = y1;
+      s.ex[2][u] = x2;
+      s.ex[3][u] = y2;
+    }
+  }
+};
+
+// Formula 25: logistic map C*z*(1 - z), start 0.5 + P1 and C = c.
+struct Logistic : Frame {
+  using Frame::Frame;
+  void Start(double, double, double& zx, double& zy, double*) const {
+    zx = 0.5 + p1Re;
+    zy = p1Im;
+  }
+  template <class I>
+  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+            typename I::M* exit) const {
+    using V = typename I::V;
+    const V zero = I::Set1(0), one = I::Set1(1), b = I::Set1(bailout);
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      const V x = s.zx[u], y = s.zy[u], cr = s.cx[u], ci = s.cy[u];
+      const V tr = x * cr - ci * y, ti = y * cr + ci * x;  // CMul(z, C)
+      const V ur = one - x, ui = zero - y;                // CSub((1, 0), z)
+      const V x1 = tr * ur - ui * ti;                     // CMul(t, u)
+      const V y1 = ti * ur + ui * tr;
+      exit[u] = (x1 * x1 + y1 * y1) > b;
+      rx0[u] = x;
+      ry0[u] = y;
+      s.zx[u] = x1;
+      s.zy[u] = y1;
+    }
+  }
+};
+
+// Formula 26: Sierpinski triangle folding, start c.
+struct Sierpinski : Frame {
+  using Frame::Frame;
+  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+    zx = cx;
+    zy = cy;
+  }
+  template <class I>
+  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+            typename I::M* exit) const {
+    using V = typename I::V;
+    using M = typename I::M;
+    const V half = I::Set1(0.5), one = I::Set1(1), two = I::Set1(2), b = I::Set1(bailout);
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      const V x = s.zx[u], y = s.zy[u];
+      const V x2 = two * x, y2 = two * y;
+      const M upper = y > half;
+      const M right = AndNot(x > half, upper);
+      const V x1 = Select(right, x2 - one, x2);
+      const V y1 = Select(upper, y2 - one, y2);
+      exit[u] = (x1 * x1 + y1 * y1) > b;
+      rx0[u] = x;
+      ry0[u] = y;
+      s.zx[u] = x1;
+      s.zy[u] = y1;
+    }
+  }
+};
+
+// CDiv(a, b): a divisor of squared modulus 0 or NaN gives (0, 0).
+template <class I>
+inline void Divide(typename I::V ar, typename I::V ai, typename I::V br, typename I::V bi, typename I::V& qr,
+                   typename I::V& qi) {
+  using V = typename I::V;
+  using M = typename I::M;
+  const V zero = I::Set1(0);
+  const V d = br * br + bi * bi;
+  const M none = (d == zero) | IsNan(d);
+  qr = Select(none, zero, (ar * br + ai * bi) / d);
+  qi = Select(none, zero, (br * ai - ar * bi) / d);
+}
+
+// The exit test of the root finders: the step length is below Bailout or above 1e20.
+template <class I>
+inline typename I::M StepLengthExits(typename I::V x0, typename I::V y0, typename I::V x1, typename I::V y1,
+                                     typename I::V b) {
+  const typename I::V dx = x1 - x0, dy = y1 - y0;
+  const typename I::V d = dx * dx + dy * dy;
+  return (d < b) | (d > I::Set1(1e20));
+}
+
+// Formula 27: Newton's method for z^n + 1, start c: z1 = (m z^n - 1) / (n z^m). Both powers are
+// points of one walk of products w <- w * z, as in the scalar engine.
+struct Newton : Frame {
+  int32_t n, m;
+  explicit Newton(const VectorJob& job) : Frame(job), n(job.n), m(job.m) {}
+  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+    zx = cx;
+    zy = cy;
+  }
+  template <class I>
+  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+            typename I::M* exit) const {
+    using V = typename I::V;
+    const int32_t pn = n <= 1 ? 0 : n - 1, pm = m <= 1 ? 0 : m - 1;  // products of each power
+    const int32_t first = pn < pm ? pn : pm, second = pn < pm ? pm : pn;
+    const V one = I::Set1(1), b = I::Set1(bailout);
+    const V sn = I::Set1(static_cast<double>(n)), sm = I::Set1(static_cast<double>(m));
+    V wr[I::U], wi[I::U], vr[I::U], vi[I::U];
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      wr[u] = s.zx[u];
+      wi[u] = s.zy[u];
+    }
+    for (int32_t p = 0; p < first; ++p) {
+      TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+        const V x = s.zx[u], y = s.zy[u];
+        const V re = wr[u] * x - wi[u] * y;
+        const V im = wr[u] * y + wi[u] * x;
+        wr[u] = re;
+        wi[u] = im;
+      }
+    }
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      vr[u] = wr[u];
+      vi[u] = wi[u];
+    }
+    for (int32_t p = first; p < second; ++p) {
+      TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+        const V x = s.zx[u], y = s.zy[u];
+        const V re = vr[u] * x - vi[u] * y;
+        const V im = vr[u] * y + vi[u] * x;
+        vr[u] = re;
+        vi[u] = im;
+      }
+    }
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      const V x = s.zx[u], y = s.zy[u];
+      // w is the shorter walk's end, v the longer one's.
+      const V nr = pn <= pm ? wr[u] : vr[u], ni = pn <= pm ? wi[u] : vi[u];
+      const V mr = pn <= pm ? vr[u] : wr[u], mi = pn <= pm ? vi[u] : wi[u];
+      const V ar = nr * sm - one, ai = ni * sm;  // CScale(z^n, m), then A.Re - 1
+      const V br = mr * sn, bi = mi * sn;        // CScale(z^m, n)
+      V x1, y1;
+      Divide<I>(ar, ai, br, bi, x1, y1);
+      exit[u] = StepLengthExits<I>(x, y, x1, y1, b);
+      rx0[u] = x;
+      ry0[u] = y;
+      s.zx[u] = x1;
+      s.zy[u] = y1;
+    }
+  }
+};
+
+// Formula 28: the Newton step for z^3 - 1, then P1 is added; start c.
+struct Newton3 : Frame {
+  using Frame::Frame;
+  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+    zx = cx;
+    zy = cy;
+  }
+  template <class I>
+  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+            typename I::M* exit) const {
+    using V = typename I::V;
+    const V zero = I::Set1(0), one = I::Set1(1), three = I::Set1(3), b = I::Set1(bailout);
+    const V kr = I::Set1(p1Re), ki = I::Set1(p1Im);
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      const V x = s.zx[u], y = s.zy[u];
+      const V qr = x * x - y * y, qi = y * x + y * x;   // CMul(z, z)
+      const V ar = (x * qr - qi * y) - one;             // CSub(CMul(z, q), (1, 0))
+      const V ai = (y * qr + qi * x) - zero;
+      const V br = qr * three, bi = qi * three;         // CScale(q, 3)
+      V fr, fi;
+      Divide<I>(ar, ai, br, bi, fr, fi);
+      const V x1 = (x - fr) + kr;                       // CSub(z, f) + P1
+      const V y1 = (y - fi) + ki;
+      exit[u] = StepLengthExits<I>(x, y, x1, y1, b);
+      rx0[u] = x;
+      ry0[u] = y;
+      s.zx[u] = x1;
+      s.zy[u] = y1;
+    }
+  }
+};
+
+// Where the pixels of one worker come from: its lines, one after the other, column by column.
+class PixelSource {
+ public:
+  PixelSource(const VectorJob& job, const LineFeed& feed) : job_(job), feed_(feed) {}
+  bool Next(PixelRecord*& rec, double& cx, double& cy) {
+    if (column_ == job_.width) {
+      if (ended_ || !feed_.next(feed_.ctx, &row_, &cy_)) {
+        ended_ = true;
+        return false;
+      }
+      column_ = 0;
+    }
+    rec = row_ + column_;
+    cx = job_.columns[column_];
+    cy = cy_;
+    ++column_;
+    return true;
+  }
+
+ private:
+  const VectorJob& job_;
+  const LineFeed& feed_;
+  PixelRecord* row_ = nullptr;
+  double cy_ = 0;
+  int32_t column_ = job_.width;  // no line yet
+  bool ended_ = false;
+};
+
+// The lane loop of one formula on one worker's lines.
+template <class I, class F>
+void Drive(const F& f, const VectorJob& job, const LineFeed& feed) {
+  using V = typename I::V;
+  using M = typename I::M;
+  constexpr int N = I::N, U = I::U, K = F::kExtras, KS = K > 0 ? K : 1;
+
+  PixelSource source(job, feed);
+  Lanes<I, K> s;
+  PixelRecord* target[U * N];
+  int active = 0;
+
+  // Scratch for the lanes of one vector while pixels are finished and started.
+  struct Scratch {
+    double zx[N], zy[N], cx[N], cy[N], it[N], ex[KS][N];
+  };
+  const auto start = [&](Scratch& t, int u, int l) {
+    double px, py, e[KS] = {};
+    PixelRecord*& rec = target[u * N + l];
+    if (source.Next(rec, px, py)) {
+      f.Start(px, py, t.zx[l], t.zy[l], e);
+      t.cx[l] = px;
+      t.cy[l] = py;
+      t.it[l] = f.startCount;
+      for (int k = 0; k < K; ++k) t.ex[k][l] = e[k];
+      return true;
+    }
+    rec = nullptr;
+    t.zx[l] = t.zy[l] = kIdleZ;
+    t.cx[l] = t.cy[l] = 0;
+    t.it[l] = kIdleCount;
+    for (int k = 0; k < K; ++k) t.ex[k][l] = kIdleZ;
+    return false;
+  };
+  const auto load = [&](const Scratch& t, int u) {
+    s.zx[u] = I::Load(t.zx);
+    s.zy[u] = I::Load(t.zy);
+    s.cx[u] = I::Load(t.cx);
+    s.cy[u] = I::Load(t.cy);
+    s.it[u] = I::Load(t.it);
+    for (int k = 0; k < K; ++k) s.ex[k][u] = I::Load(t.ex[k]);
+  };
+
+  TAVRIN_UNROLL for (int u = 0; u < U; ++u) {
+    Scratch t;
+    for (int l = 0; l < N; ++l) active += start(t, u, l) ? 1 : 0;
+    load(t, u);
+  }
+  if (active == 0) return;
+
+  const V limit = I::Set1(f.limit), one = I::Set1(1);
+  for (;;) {
+    for (int step = 0; step < kCancelEvery; ++step) {
+      V ox[U], oy[U], count[U], rx0[U], ry0[U];
+      M lim[U], exit[U], done[U];
+      TAVRIN_UNROLL for (int u = 0; u < U; ++u) {
+        ox[u] = s.zx[u];
+        oy[u] = s.zy[u];
+        count[u] = s.it[u];
+        lim[u] = s.it[u] > limit;
+      }
+      f.template Step<I>(s, lim, rx0, ry0, exit);
+      M any = lim[0] | exit[0];
+      TAVRIN_UNROLL for (int u = 0; u < U; ++u) {
+        s.it[u] = count[u] + one;
+        done[u] = lim[u] | exit[u];
+        any = any | done[u];
+      }
+      if (Bits(any) == 0) [[likely]] continue;
+
+      TAVRIN_UNROLL for (int u = 0; u < U; ++u) {
+        unsigned finished = Bits(done[u]);
+        if (finished == 0) continue;
+        const unsigned limited = Bits(lim[u]);
+        Scratch t;
+        double sox[N], soy[N], srx[N], sry[N], sct[N];
+        I::Store(t.zx, s.zx[u]);
+        I::Store(t.zy, s.zy[u]);
+        I::Store(t.cx, s.cx[u]);
+        I::Store(t.cy, s.cy[u]);
+        I::Store(t.it, s.it[u]);
+        for (int k = 0; k < K; ++k) I::Store(t.ex[k], s.ex[k][u]);
+        I::Store(sox, ox[u]);
+        I::Store(soy, oy[u]);
+        I::Store(srx, rx0[u]);
+        I::Store(sry, ry0[u]);
+        I::Store(sct, count[u]);
+        while (finished != 0) {
+          const int l = __builtin_ctz(finished);
+          finished &= finished - 1;
+          PixelRecord* rec = target[u * N + l];
+          if (rec == nullptr) {
+            start(t, u, l);  // an idle lane whose NaN turned into a number (formula 27): idle again
+            continue;
+          }
+          double e[KS];
+          for (int k = 0; k < K; ++k) e[k] = t.ex[k][l];
+          f.Record(rec, ((limited >> l) & 1) != 0, sct[l], sox[l], soy[l], srx[l], sry[l], t.zx[l], t.zy[l], t.cx[l],
+                   t.cy[l], e);
+          if (!start(t, u, l)) --active;
+        }
+        load(t, u);
+      }
+      if (active == 0) return;
+    }
+    if (feed.cancelled(feed.ctx)) return;
+  }
+}
+
+// Runs the job's formula; the formula is chosen once per call.
+template <class I>
+void RunJob(const VectorJob& job, const LineFeed& feed) {
+  switch (job.formula) {
+    case 0: Drive<I>(Square<false>(job), job, feed); break;
+    case 1: Drive<I>(Power<false>(job), job, feed); break;
+    case 2: Drive<I>(Square<true>(job), job, feed); break;
+    case 3: Drive<I>(Power<true>(job), job, feed); break;
+    case 4: Drive<I>(Cube(job), job, feed); break;
+    case 5: Drive<I>(Fourth(job), job, feed); break;
+    case 8: Drive<I>(Ring(job), job, feed); break;
+    case 12: Drive<I>(Barnsley1C(job), job, feed); break;
+    case 15: Drive<I>(Fold(job), job, feed); break;
+    case 16: Drive<I>(BarnsleyP<false>(job), job, feed); break;
+    case 17: Drive<I>(BarnsleyP<true>(job), job, feed); break;
+    case 18: Drive<I>(Barnsley3(job), job, feed); break;
+    case 23: Drive<I>(ShiftedCube(job), job, feed); break;
+    case 24: Drive<I>(Spider(job), job, feed); break;
+    case 25: Drive<I>(Logistic(job), job, feed); break;
+    case 26: Drive<I>(Sierpinski(job), job, feed); break;
+    case 27: Drive<I>(Newton(job), job, feed); break;
+    case 28: Drive<I>(Newton3(job), job, feed); break;
+    default: break;
+  }
+}
+
+#undef TAVRIN_UNROLL
+
+}  // namespace
+}  // namespace tavrin::vec
