@@ -1,44 +1,73 @@
-// Time of the formula engine per band and per megapixel, on a 1920 x 1080 screen cut into bands
-// of 16 lines, for a few scenes' formulas at depth 10 and 200 (formula 27 always runs its scene's
-// 700 steps). Each benchmark iteration computes the next band, going round the whole screen, so
-// the figures average over the picture. "s_per_Mpix" is the time for one million pixels.
+// The formula engines side by side. Without arguments: for every formula, the iterations per
+// second of the scalar and the fast engine on one thread and on all, and their ratios, computing
+// a whole screen band by band as the show does (bands of 16 lines). Options:
+//   --size WxH     screen size (default 800x600)
+//   --depth N      MaxIter of every formula but 27, whose scene always runs 700 (default 200)
+//   --threads N    "all threads" (default: one per processor core)
+//   --min-time S   seconds each figure is measured at least, best of three rounds (default 0.3)
+//   --formulas a,b only these formulas
+// With --benchmark_* arguments it runs the per-band timings of Google Benchmark instead.
+//
+// Iterations are the formula steps the scalar engine takes, counted from its records: an orbit
+// that escapes (or converges) after Iter + 1 steps, one that reaches the limit after IterLimit + 1.
+// Formula 8 stores no count, so its steps are counted by running its orbit (z^2 + c until
+// |z| > Bailout or MaxIter steps). Both engines take the same steps; the fast one runs a few more
+// in lanes whose pixel has just finished, which are not counted.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "common/numeric.h"
 #include "formula/engine.h"
+#include "formula/engine_fast.h"
+#include "formula/engine_select.h"
 #include "image/render_params.h"
 
 namespace tavrin {
 namespace {
 
-constexpr int32_t kWidth = 1920;
-constexpr int32_t kHeight = 1080;
 constexpr int32_t kBand = 16;
 
 struct Scene {
   uint8_t formula;
   double xMin, yMin, xMax, yMax;
-  double p1Re, p1Im;
+  double p1Re, p1Im, p2Re;
   double bailout;
   bool fixedDepth;  // formula 27's scene sets 700 whatever the depth
 };
 
-// Views and parameters of the built-in scenes that use these formulas.
+// The built-in scenes' views and parameters (P1 that a scene keeps from the previous one is taken
+// as the values below), and views of our own for the four formulas no scene uses.
 Scene SceneOf(uint8_t formula) {
   switch (formula) {
-    case 8: return {8, -2, -2, 2, 2, 0.02, 0, 4, false};
-    case 16: return {16, -3.5, -3.5, 3.5, 3.5, 1, 0.1, 4, false};
-    case 23: return {23, -2, -2, 2, 2, 0.4, 0.3, 4, false};
-    case 25: return {25, -2, -3, 4, 3, 0, 0, 4, false};
-    case 27: return {27, -2, -2, 2, 2, 3, 0, 1e-20, true};
-    case 28: return {28, -2, -2, 2, 2, 0, 0, 1e-12, false};
-    default: return {formula, -2, -2, 2, 2, 0, 0, 4, false};
+    case 1: return {1, -1.5, -1.5, 1.5, 1.5, 0, 0, 5, 4, false};
+    case 2: return {2, -2, -2, 2, 2, 0.4, 0.3, 0, 4, false};
+    case 3: return {3, -1.5, -1.5, 1.5, 1.5, 0.5, 0.2, 3, 4, false};
+    case 8: return {8, -2, -2, 2, 2, 0.02, 0, 0, 4, false};
+    case 15: return {15, -2, -2, 2, 2, 0, 1, 0, 4, false};
+    case 16: return {16, -3.5, -3.5, 3.5, 3.5, 1, 0.1, 0, 4, false};
+    case 17: return {17, -3.5, -3.5, 3.5, 3.5, 0.7, 0.73, 0, 4, false};
+    case 23: return {23, -2, -2, 2, 2, 0.4, 0.3, 0, 4, false};
+    case 24: return {24, -2, -2, 2, 2, 0, 0, 0, 4, false};
+    case 25: return {25, -2, -3, 4, 3, 0, 0, 0, 4, false};
+    case 27: return {27, -2, -2, 2, 2, 3, 0, 0, 1e-20, true};
+    case 28: return {28, -2, -2, 2, 2, 0, 0, 0, 1e-12, false};
+    default: return {formula, -2, -2, 2, 2, 0, 0, 0, 4, false};
   }
 }
 
-RenderParams Prepare(const Scene& s, double depth) {
+RenderParams Prepare(const Scene& s, double depth, int32_t width, int32_t height, int32_t bandRows) {
   RenderParams p;
   p.FormulaId = s.formula;
   p.XMin = s.xMin;
@@ -47,13 +76,164 @@ RenderParams Prepare(const Scene& s, double depth) {
   p.YMax = s.yMax;
   p.P1Re = s.p1Re;
   p.P1Im = s.p1Im;
+  p.P2Re = s.p2Re;
   p.Bailout = s.bailout;
   p.MaxIter = s.fixedDepth ? 700 : depth;
-  p.ScreenWidth = kWidth;
-  p.ScreenHeight = kHeight;
-  p.Grid.Allocate(kWidth, kHeight, kBand);
+  p.ScreenWidth = width;
+  p.ScreenHeight = height;
+  p.Grid.Allocate(width, height, bandRows);
   return p;
 }
+
+// ---- The side-by-side table -------------------------------------------------------------------
+
+struct Options {
+  int32_t width = 800, height = 600;
+  double depth = 200;
+  int threads = 0;
+  double minTime = 0.3;
+  std::vector<int> formulas{0, 1, 2, 3, 4, 5, 8, 12, 15, 16, 17, 18, 23, 24, 25, 26, 27, 28};
+};
+
+// Steps of formula 8's orbit from c: z^2 + c while k <= MaxIter, up to the step whose |z| passes
+// Bailout.
+double RingSteps(double cx, double cy, double maxIter, double bailout) {
+  double x = cx, y = cy, steps = 0;
+  for (double k = 1; k <= maxIter; k += 1) {
+    const double x1 = (x * x - y * y) + cx;
+    const double y1 = (2 * x) * y + cy;
+    x = x1;
+    y = y1;
+    steps += 1;
+    if (std::sqrt(x1 * x1 + y1 * y1) > bailout) break;
+  }
+  return steps;
+}
+
+// The steps of the whole picture, from the scalar engine's records.
+double CountSteps(const Scene& s, const Options& o) {
+  RenderParams p = Prepare(s, o.depth, o.width, o.height, o.height);
+  ComputeLines(p, 0, o.height - 1, 0);
+  const double limit = static_cast<double>(ToInt32(p.MaxIter));
+  double steps = 0;
+  for (int32_t r = 0; r < o.height; ++r) {
+    for (int32_t k = 0; k < o.width; ++k) {
+      const PixelRecord& rec = p.Grid.Rec(r, k);
+      if (s.formula == 8) {
+        steps += RingSteps(rec.Xpos, rec.Ypos, p.MaxIter, p.Bailout);
+      } else {
+        steps += rec.Inside != 0 ? limit + 1 : rec.Iter + 1;
+      }
+    }
+  }
+  return steps;
+}
+
+enum class Engine { Scalar, Fast };
+
+// Seconds for the whole screen, band by band: the best of three rounds of at least minTime each.
+// One thread is timed by the CPU time of the calling thread (which does all the work), so that
+// other programs on the machine disturb the figure less; several threads by the clock on the wall.
+double Now(int threads) {
+  if (threads == 1) {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double SecondsPerScreen(const Scene& s, const Options& o, Engine engine, int threads) {
+  RenderParams p = Prepare(s, o.depth, o.width, o.height, kBand);
+  const std::atomic<bool> cancel{false};
+  const auto screen = [&] {
+    for (int32_t first = 0; first < o.height; first += kBand) {
+      const int32_t last = std::min(first + kBand - 1, o.height - 1);
+      if (engine == Engine::Fast) {
+        ComputeLinesWith(EngineKind::Fast, p, first, last, threads, cancel);
+      } else if (threads == 1) {
+        ComputeLines(p, first, last, 0);
+      } else {
+        ComputeLinesParallel(p, first, last, threads, cancel);
+      }
+    }
+  };
+  double best = 1e300;
+  for (int round = 0; round < 3; ++round) {
+    int screens = 0;
+    const double start = Now(threads);
+    double elapsed = 0;
+    do {
+      screen();
+      ++screens;
+      elapsed = Now(threads) - start;
+    } while (elapsed < o.minTime);
+    best = std::min(best, elapsed / screens);
+  }
+  return best;
+}
+
+int PrintTable(const Options& o) {
+  const int all = o.threads > 0 ? o.threads : ResolvedThreads(EngineChoice{});
+  const auto isa = ActiveIsa();
+  std::printf("Engine figures: %dx%d screen in bands of %d lines, depth %g (formula 27: 700), fast engine with %s,\n",
+              o.width, o.height, kBand, o.depth, isa ? IsaName(*isa) : "no vector kernels");
+  std::printf("1 thread (CPU time) and %d threads (wall time). Mit/s = million formula steps per second\n", all);
+  std::printf("(best of 3 rounds of >= %gs each).\n\n", o.minTime);
+  std::printf("formula  steps/px  scalar 1T  fast 1T  fast/scalar 1T  scalar %dT  fast %dT  fast/scalar %dT  fast %dT/1T\n",
+              all, all, all, all);
+  std::printf("          (Mit/s)   (Mit/s)     (ratio)         (Mit/s)    (Mit/s)   (ratio)         (ratio)\n");
+  for (int f : o.formulas) {
+    const Scene s = SceneOf(static_cast<uint8_t>(f));
+    const double steps = CountSteps(s, o);
+    const double scalar1 = steps / SecondsPerScreen(s, o, Engine::Scalar, 1) / 1e6;
+    const double fast1 = steps / SecondsPerScreen(s, o, Engine::Fast, 1) / 1e6;
+    const double scalarN = steps / SecondsPerScreen(s, o, Engine::Scalar, all) / 1e6;
+    const double fastN = steps / SecondsPerScreen(s, o, Engine::Fast, all) / 1e6;
+    std::printf("%7d  %8.1f  %9.1f  %7.1f  %14.2f  %9.1f  %7.1f  %15.2f  %11.2f\n", f,
+                steps / (static_cast<double>(o.width) * o.height), scalar1, fast1, fast1 / scalar1, scalarN, fastN,
+                fastN / scalarN, fastN / fast1);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (a == "--size" && v && std::sscanf(v, "%dx%d", &o.width, &o.height) == 2 && o.width > 0 && o.height > 0) {
+      ++i;
+    } else if (a == "--depth" && v) {
+      o.depth = std::atof(v);
+      ++i;
+    } else if (a == "--threads" && v && std::atoi(v) > 0) {
+      o.threads = std::atoi(v);
+      ++i;
+    } else if (a == "--min-time" && v && std::atof(v) > 0) {
+      o.minTime = std::atof(v);
+      ++i;
+    } else if (a == "--formulas" && v) {
+      o.formulas.clear();
+      for (const char* p = v; *p != 0;) {
+        char* end = nullptr;
+        o.formulas.push_back(static_cast<int>(std::strtol(p, &end, 10)));
+        if (end == p) return false;
+        p = *end == ',' ? end + 1 : end;
+      }
+      ++i;
+    } else {
+      std::fprintf(stderr, "engine_bench: unknown or incomplete option '%s'\n", a.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- Google Benchmark: time per band and per megapixel at 1920 x 1080 ------------------------
+
+constexpr int32_t kWidth = 1920;
+constexpr int32_t kHeight = 1080;
 
 void Report(benchmark::State& state) {
   const double pixels = static_cast<double>(state.iterations()) * kWidth * kBand;
@@ -65,7 +245,8 @@ void Report(benchmark::State& state) {
 
 // Args: formula, depth.
 void BM_ComputeBand(benchmark::State& state) {
-  RenderParams p = Prepare(SceneOf(static_cast<uint8_t>(state.range(0))), static_cast<double>(state.range(1)));
+  RenderParams p = Prepare(SceneOf(static_cast<uint8_t>(state.range(0))), static_cast<double>(state.range(1)), kWidth,
+                           kHeight, kBand);
   int32_t first = 0;
   for (auto _ : state) {
     ComputeLines(p, first, std::min(first + kBand - 1, kHeight - 1), 0);
@@ -75,13 +256,15 @@ void BM_ComputeBand(benchmark::State& state) {
   Report(state);
 }
 
-// Args: formula, depth, threads.
+// Args: formula, depth, threads, engine (0 scalar, 1 fast).
 void BM_ComputeBandParallel(benchmark::State& state) {
-  RenderParams p = Prepare(SceneOf(static_cast<uint8_t>(state.range(0))), static_cast<double>(state.range(1)));
+  RenderParams p = Prepare(SceneOf(static_cast<uint8_t>(state.range(0))), static_cast<double>(state.range(1)), kWidth,
+                           kHeight, kBand);
   const std::atomic<bool> cancel{false};
+  const EngineKind kind = state.range(3) != 0 ? EngineKind::Fast : EngineKind::Scalar;
   int32_t first = 0;
   for (auto _ : state) {
-    ComputeLinesParallel(p, first, std::min(first + kBand - 1, kHeight - 1), static_cast<int>(state.range(2)), cancel);
+    ComputeLinesWith(kind, p, first, std::min(first + kBand - 1, kHeight - 1), static_cast<int>(state.range(2)), cancel);
     benchmark::DoNotOptimize(p.Grid.Rec(first, 0));
     first = first + kBand >= kHeight ? 0 : first + kBand;
   }
@@ -94,14 +277,26 @@ BENCHMARK(BM_ComputeBand)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputeBand)->ArgNames({"formula", "depth"})->Args({27, 700})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputeBandParallel)
-    ->ArgNames({"formula", "depth", "threads"})
-    ->Args({0, 200, 1})
-    ->Args({0, 200, 2})
-    ->Args({27, 700, 2})
+    ->ArgNames({"formula", "depth", "threads", "fast"})
+    ->ArgsProduct({{0}, {200}, {1, 2}, {0, 1}})
+    ->Args({27, 700, 2, 0})
+    ->Args({27, 700, 2, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 }  // namespace
 }  // namespace tavrin
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--benchmark", 11) == 0) {
+      benchmark::Initialize(&argc, argv);
+      benchmark::RunSpecifiedBenchmarks();
+      benchmark::Shutdown();
+      return 0;
+    }
+  }
+  tavrin::Options options;
+  if (!tavrin::ParseOptions(argc, argv, options)) return 2;
+  return tavrin::PrintTable(options);
+}

@@ -4,7 +4,6 @@
 #include <thread>
 #include <vector>
 
-#include "common/errors.h"
 #include "common/numeric.h"
 #include "formula/vector/vector_table.h"
 
@@ -19,7 +18,6 @@ int64_t Products(int32_t n) { return n <= 1 ? 0 : static_cast<int64_t>(n) - 1; }
 
 // The lines of one call, shared by its workers: each takes the next line not yet taken.
 struct SharedLines {
-  PixelGrid* grid;
   int32_t firstLine;
   int64_t lineCount;
   double yMin, ySpan, h;
@@ -27,13 +25,13 @@ struct SharedLines {
   std::atomic<int64_t> next{0};
 };
 
-bool NextLine(void* ctx, PixelRecord** row, double* cy) {
+bool NextLine(void* ctx, int32_t* row, double* cy) {
   auto& lines = *static_cast<SharedLines*>(ctx);
   if (lines.cancel->load(std::memory_order_relaxed)) return false;
   const int64_t index = lines.next.fetch_add(1, std::memory_order_relaxed);
   if (index >= lines.lineCount) return false;
   const int32_t r = static_cast<int32_t>(lines.firstLine + index);
-  *row = lines.grid->RecordRow(r);
+  *row = static_cast<int32_t>(index);
   *cy = ((static_cast<double>(r) * lines.ySpan) / lines.h) + lines.yMin;  // as the scalar engine maps lines
   return true;
 }
@@ -62,46 +60,52 @@ bool VectorCovers(const VectorJob& job) {
 
 }  // namespace vec
 
-void ComputeLinesFast(RenderParams& p, int32_t firstLine, int32_t lastLine, int threads,
-                      const std::atomic<bool>& cancel, std::optional<VectorIsa> isa) {
+void ComputeRecordsFast(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band,
+                        int threads, const std::atomic<bool>& cancel, std::optional<VectorIsa> isa) {
   const vec::VectorKernel kernel = isa ? vec::KernelFor(*isa) : nullptr;
-  // Errors first, in the scalar engine's order: the limit, then the band window, then exponents.
-  const int32_t iterLimit = ToInt32(p.MaxIter);
+  // Errors first, in the scalar engine's order: the limit, the band, then the exponents.
+  const int32_t iterLimit = ToInt32(in.MaxIter);
   if (firstLine > lastLine) return;
   const int64_t lineCount = static_cast<int64_t>(lastLine) - firstLine + 1;
-  const bool stepsRun = iterLimit >= 0 && p.ScreenWidth > 0;
+  const bool fits = lineCount <= band.Rows && in.ScreenWidth <= band.Width;
+  const bool stepsRun = iterLimit >= 0 && in.ScreenWidth > 0;
 
   vec::VectorJob job;
-  job.formula = p.FormulaId;
-  job.width = p.ScreenWidth;
+  job.formula = in.FormulaId;
+  job.width = in.ScreenWidth;
   job.limit = static_cast<double>(iterLimit);
-  job.maxIter = p.MaxIter;
-  job.bailout = p.Bailout;
-  job.p1Re = p.P1Re;
-  job.p1Im = p.P1Im;
-  job.ring = p.P1Re > 0 ? p.P1Re : 0.2;
+  job.maxIter = in.MaxIter;
+  job.bailout = in.Bailout;
+  job.p1Re = in.P1Re;
+  job.p1Im = in.P1Im;
+  job.ring = in.P1Re > 0 ? in.P1Re : 0.2;  // NaN takes 0.2 too
   if (job.formula == 1 || job.formula == 3) {
-    job.n = ToInt32((p.P2Re >= 1 && p.P2Re <= 200) ? p.P2Re : 1.0);
-  } else if (job.formula == 27 && stepsRun && lineCount <= p.Grid.BandRows() && p.ScreenWidth <= p.Grid.Width()) {
-    job.n = ToInt32(p.P1Re);
-    job.m = ToInt32(p.P1Re - 1);
+    job.n = ToInt32((in.P2Re >= 1 && in.P2Re <= 200) ? in.P2Re : 1.0);
+  } else if (job.formula == 27 && stepsRun && fits) {
+    job.n = ToInt32(in.P1Re);
+    job.m = ToInt32(in.P1Re - 1);
   }
-  if (kernel == nullptr || p.ScreenWidth <= 0 || !vec::VectorCovers(job)) {
-    ComputeLinesParallel(p, firstLine, lastLine, threads, cancel);  // raises the same errors
+  if (kernel == nullptr || !fits || in.ScreenWidth <= 0 || !vec::VectorCovers(job)) {
+    // The scalar kernels: also what raises InvalidCall, and what clears the lines of an unknown
+    // formula.
+    ComputeRecordsParallel(in, firstLine, lastLine, band, threads, cancel);
     return;
   }
-  if (lineCount > p.Grid.BandRows()) Raise(ErrorKind::InvalidCall, "ComputeLines: lines do not fit the band window");
-  if (p.ScreenWidth > p.Grid.Width()) Raise(ErrorKind::InvalidCall, "ComputeLines: screen wider than the grid");
 
-  // The points of the columns, mapped once for all lines.
-  const double xMin = p.XMin, xSpan = p.XMax - p.XMin, w = static_cast<double>(p.ScreenWidth);
-  std::vector<double> columns(static_cast<size_t>(p.ScreenWidth));
-  for (int32_t k = 0; k < p.ScreenWidth; ++k) columns[static_cast<size_t>(k)] = ((static_cast<double>(k) * xSpan) / w) + xMin;
+  // The points of the columns, mapped once for all lines as the scalar engine maps them.
+  const double xMin = in.XMin, xSpan = in.XMax - in.XMin, w = static_cast<double>(in.ScreenWidth);
+  std::vector<double> columns(static_cast<size_t>(in.ScreenWidth) + vec::kMaxLanes);
+  for (int32_t k = 0; k < in.ScreenWidth; ++k) {
+    columns[static_cast<size_t>(k)] = ((static_cast<double>(k) * xSpan) / w) + xMin;
+  }
   job.columns = columns.data();
+  job.records = band.Records;
+  job.stride = band.Width;
 
-  p.Grid.SetWindow(firstLine);
-  SharedLines lines{&p.Grid, firstLine, lineCount, p.YMin, p.YMax - p.YMin, static_cast<double>(p.ScreenHeight), &cancel};
+  SharedLines lines{firstLine, lineCount, in.YMin, in.YMax - in.YMin, static_cast<double>(in.ScreenHeight),
+                    &cancel};
   const vec::LineFeed feed{&lines, &NextLine, &Cancelled};
+
   const auto work = [&] { kernel(job, feed); };
 
   const int64_t wanted = std::min<int64_t>(std::clamp(threads, 1, kMostThreads), lineCount);
@@ -117,17 +121,17 @@ void ComputeLinesFast(RenderParams& p, int32_t firstLine, int32_t lastLine, int 
   for (auto& worker : workers) worker.join();
 }
 
-void ComputeLinesFast(RenderParams& p, int32_t firstLine, int32_t lastLine, int threads,
-                      const std::atomic<bool>& cancel) {
-  ComputeLinesFast(p, firstLine, lastLine, threads, cancel, ActiveIsa());
+void ComputeRecordsFast(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band,
+                        int threads, const std::atomic<bool>& cancel) {
+  ComputeRecordsFast(in, firstLine, lastLine, band, threads, cancel, ActiveIsa());
 }
 
-void ComputeLinesWith(EngineKind kind, RenderParams& p, int32_t firstLine, int32_t lastLine, int threads,
-                      const std::atomic<bool>& cancel) {
+void ComputeRecordsWith(EngineKind kind, const EngineInputs& in, int32_t firstLine, int32_t lastLine,
+                        const RecordBand& band, int threads, const std::atomic<bool>& cancel) {
   if (kind == EngineKind::Fast) {
-    ComputeLinesFast(p, firstLine, lastLine, threads, cancel);
+    ComputeRecordsFast(in, firstLine, lastLine, band, threads, cancel);
   } else {
-    ComputeLinesParallel(p, firstLine, lastLine, threads, cancel);
+    ComputeRecordsParallel(in, firstLine, lastLine, band, threads, cancel);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "formula/engine.h"
+#include "formula/engine_select.h"
 #include "image/colouring.h"
 #include "image/dib_image.h"
 #include "image/filters.h"
@@ -35,5 +36,9 @@ void ComputeLines(RenderParams& p, int32_t firstLine, int32_t lastLine, int16_t 
 // As ComputeRecordsParallel, over the window, which moves to firstLine.
 void ComputeLinesParallel(RenderParams& p, int32_t firstLine, int32_t lastLine, int threads,
                           const std::atomic<bool>& cancel);
+// As ComputeRecordsWith (formula/engine_fast.h): the scalar or the fast engine, over the window,
+// which moves to firstLine.
+void ComputeLinesWith(EngineKind kind, RenderParams& p, int32_t firstLine, int32_t lastLine, int threads,
+                      const std::atomic<bool>& cancel);
 
 }  // namespace tavrin

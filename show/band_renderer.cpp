@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <thread>
 
 #include "common/errors.h"
 #include "image/colouring.h"
@@ -14,14 +13,16 @@ namespace tavrin {
 namespace {
 
 void ComputeBand(RenderParams& p, ShowHost& host, int32_t firstLine, int32_t lastLine) {
-  // The parallel engine gives the same records, byte for byte, as the scalar ComputeLines; it
-  // moves the grid's band window to the band. Through RunComputation, a host with a message loop
-  // keeps the window answering while the band computes.
-  static const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // The engine of the process-wide choice (the fast one unless tavrin-render was told otherwise);
+  // every engine gives the scalar ComputeLines' records, byte for byte, and moves the grid's band
+  // window to the band. Through RunComputation, a host with a message loop keeps the window
+  // answering while the band computes.
+  const EngineChoice engine = CurrentEngineChoice();
+  const int threads = ResolvedThreads(engine);
   std::exception_ptr failure;
   host.RunComputation([&](const std::atomic<bool>& cancel) {
     try {
-      ComputeLinesParallel(p, firstLine, lastLine, threads, cancel);
+      ComputeLinesWith(engine.Kind, p, firstLine, lastLine, threads, cancel);
     } catch (...) {
       failure = std::current_exception();  // the host may run this on another thread
     }

@@ -13,8 +13,11 @@ namespace vec {
 
 struct VectorJob {
   uint8_t formula = 0;
-  const double* columns = nullptr;  // Xpos of every column, as the scalar engine maps them
+  const double* columns = nullptr;  // Xpos of every column as the scalar engine maps them, then
+                                    // kMaxLanes more values (read, never used)
   int32_t width = 0;                // columns per line (> 0)
+  PixelRecord* records = nullptr;   // row r of the band starts at records + r * stride
+  int32_t stride = 0;
   double limit = 0;                 // IterLimit as a double: a pixel stops when its count passes it
   double maxIter = 0;               // formula 8 counts against MaxIter itself
   double bailout = 0;
@@ -24,15 +27,21 @@ struct VectorJob {
   int32_t m = 0;                    // formula 27: m
 };
 
-// The lines of one worker. next() hands out the record row of the next line and the imaginary part
-// of its points, or false when no line is left or the computation is cancelled; cancelled() is
-// asked every few hundred steps. Pixels not finished when either says stop keep their records.
+// The lines of one call, shared by its workers. next() hands out the band row of the next line
+// and the imaginary part of its points, or false when no line is left or the computation is
+// cancelled; cancelled() is asked every few hundred steps. Pixels not finished when either says
+// stop keep their records.
 struct LineFeed {
   void* ctx = nullptr;
-  bool (*next)(void* ctx, PixelRecord** row, double* cy) = nullptr;
+  bool (*next)(void* ctx, int32_t* row, double* cy) = nullptr;
   bool (*cancelled)(void* ctx) = nullptr;
 };
 
+inline constexpr int kMaxLanes = 64;  // lanes of all vectors in flight, in any instruction set
+inline constexpr int kOutBatch = 64;  // finished records written at a time
+inline constexpr int kOutCapacity = kOutBatch + kMaxLanes;
+
+// Computes the pixels of the lines `feed` hands out.
 using VectorKernel = void (*)(const VectorJob& job, const LineFeed& feed);
 
 // Whether the kernels cover the job: formula 27 walks its powers plainly in the vector code, so

@@ -23,8 +23,8 @@
 //
 // Lanes: every lane holds one pixel. A step runs on all lanes; when a lane's pixel finishes (limit
 // or exit) its record is written and the lane takes the next pixel of the worker's lines, so the
-// lanes stay busy until the lines run out. An idle lane holds z = NaN and a counter of -infinity:
-// the counter never passes the limit and no exit test is true for NaN. (Formula 27 divides NaN
+// lanes stay busy until the lines run out. An idle lane holds z = NaN and a step mark of
+// +infinity: it never reaches its limit and no exit test is true for NaN. (Formula 27 divides NaN
 // by NaN into (0, 0), which converges: such a lane is simply made idle again.)
 //
 // Everything here has internal linkage: each instruction set's file gets its own copy, compiled
@@ -32,7 +32,7 @@
 // instruction set was checked.
 #include <cstdint>
 
-#include "image/pixel_grid.h"  // PixelRecord
+#include "formula/pixel_record.h"
 #include "formula/vector/vector_job.h"
 
 namespace tavrin::vec {
@@ -41,7 +41,7 @@ namespace {
 #define TAVRIN_UNROLL _Pragma("GCC unroll 16")
 
 constexpr double kIdleZ = __builtin_nan("");
-constexpr double kIdleCount = -__builtin_inf();
+constexpr double kIdleMark = __builtin_inf();
 constexpr int kCancelEvery = 256;  // steps between two looks at the cancel flag
 
 inline void Put(PixelRecord* rec, double iter, double x0, double y0, double x1, double y1, int32_t inside,
@@ -56,40 +56,64 @@ inline void Put(PixelRecord* rec, double iter, double x0, double y0, double x1, 
   rec->Ypos = cy;
 }
 
-// The state of U vectors of lanes: z, the pixel's point c, the step counter and K values of the
-// formula's own.
+// The state of U vectors of lanes: z, the pixel's point c, the lane's step mark (from which the
+// formula tells the step count; see Frame), where the pixel's record goes (-1: an idle lane) and
+// K values of the formula's own.
 template <class I, int K>
 struct Lanes {
   using V = typename I::V;
-  V zx[I::U], zy[I::U], cx[I::U], cy[I::U], it[I::U];
+  V zx[I::U], zy[I::U], cx[I::U], cy[I::U], mark[I::U], at[I::U];
   V ex[K > 0 ? K : 1][I::U];
+};
+
+// A finished pixel's record as vectors: Iter, X0, Y0, X1, Y1, Inside (0 or 1).
+template <class I>
+struct Outcome {
+  typename I::V iter, x0, y0, x1, y1, inside;
 };
 
 // What most formulas share. A formula provides:
 //   kExtras, Start(cx, cy, zx, zy, ex): the start of a pixel (scalar, as the scalar engine does it);
-//   Step(lanes, lim, rx0, ry0, exit): one step on all lanes; z becomes z1, (rx0, ry0) is what an
-//     escape record stores as X0/Y0, exit the formula's exit test; lim marks lanes whose count
-//     passed the limit (their step is thrown away);
-//   Record(...): the record of a finished pixel.
+//   Step(lanes, S, lim, rx0, ry0, exit): step number S on all lanes; z becomes z1, (rx0, ry0) is
+//     what an escape record stores as X0/Y0, exit the formula's exit test; lim marks lanes whose
+//     count passed the limit (their step is thrown away);
+//   Finish(...): the records of finished pixels.
+//
+// Steps are numbered for all lanes at once (S, one vector add per step). A lane records the
+// number of its pixel's last allowed step (its mark: first step + IterLimit), so the limit test
+// is S > mark and the count of steps taken so far is S - mark + IterLimit, whole numbers far
+// below 2^53, so exact. An idle lane's mark is +infinity.
 struct Frame {
   static constexpr int kExtras = 0;
-  double startCount = 0;  // the counter of a new pixel
-  double limit = 0;       // a pixel whose counter is above this stops before its step
+  double limit = 0;  // IterLimit
   double bailout = 0;
   double p1Re = 0, p1Im = 0;
 
   explicit Frame(const VectorJob& job)
       : limit(job.limit), bailout(job.bailout), p1Re(job.p1Re), p1Im(job.p1Im) {}
 
+  template <class I>
+  typename I::V Mark(typename I::V firstStep) const {
+    return firstStep + limit;
+  }
+  template <class I>
+  typename I::M Limited(typename I::V step, typename I::V mark) const {
+    return step > mark;
+  }
+  template <class I>
+  typename I::V Count(typename I::V step, typename I::V mark) const {
+    return (step - mark) + limit;
+  }
+
   // Limit reached: the current z in both pairs. Escaped: the count before the step, what the step
   // worked on and z1.
-  void Record(PixelRecord* rec, bool limitReached, double i, double ox, double oy, double rx0, double ry0,
-              double x1, double y1, double cx, double cy, const double*) const {
-    if (limitReached) {
-      Put(rec, 0, ox, oy, ox, oy, 1, cx, cy);
-    } else {
-      Put(rec, i, rx0, ry0, x1, y1, 0, cx, cy);
-    }
+  template <class I>
+  Outcome<I> Finish(typename I::M limited, typename I::V count, typename I::V ox, typename I::V oy,
+                    typename I::V rx0, typename I::V ry0, typename I::V x1, typename I::V y1,
+                    const typename I::V*) const {
+    const typename I::V zero = I::Set1(0), one = I::Set1(1);
+    return {Select(limited, zero, count), Select(limited, ox, rx0), Select(limited, oy, ry0),
+            Select(limited, ox, x1),      Select(limited, oy, y1),  Select(limited, one, zero)};
   }
 };
 
@@ -98,14 +122,15 @@ template <bool kJulia>
 struct Square : Frame {
   static constexpr int kExtras = 2;
   using Frame::Frame;
-  void Start(double cx, double cy, double& zx, double& zy, double* ex) const {
+  template <class I>
+  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V* ex) const {
     zx = kJulia ? cx : cx + p1Re;
     zy = kJulia ? cy : cy + p1Im;
     ex[0] = zx * zx;
     ex[1] = zy * zy;
   }
   template <class I>
-  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+  void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     const V two = I::Set1(2), b = I::Set1(bailout), kr = I::Set1(p1Re), ki = I::Set1(p1Im);
@@ -130,12 +155,13 @@ template <bool kJulia>
 struct Power : Frame {
   int32_t n;
   Power(const VectorJob& job) : Frame(job), n(job.n) {}
-  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+  template <class I>
+  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
     zx = kJulia ? cx : cx + p1Re;
     zy = kJulia ? cy : cy + p1Im;
   }
   template <class I>
-  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+  void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     const V b = I::Set1(bailout), kr = I::Set1(p1Re), ki = I::Set1(p1Im);
@@ -168,12 +194,13 @@ struct Power : Frame {
 // Formula 4: z^3 + c, start c + P1.
 struct Cube : Frame {
   using Frame::Frame;
-  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+  template <class I>
+  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
     zx = cx + p1Re;
     zy = cy + p1Im;
   }
   template <class I>
-  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+  void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     const V three = I::Set1(3), b = I::Set1(bailout);
@@ -195,12 +222,13 @@ struct Cube : Frame {
 // Formula 5: z^4 + c, start c + P1.
 struct Fourth : Frame {
   using Frame::Frame;
-  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+  template <class I>
+  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
     zx = cx + p1Re;
     zy = cy + p1Im;
   }
   template <class I>
-  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+  void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     const V four = I::Set1(4), six = I::Set1(6), b = I::Set1(bailout);
@@ -225,23 +253,31 @@ struct Fourth : Frame {
 struct Ring : Frame {
   static constexpr int kExtras = 6;
   double ring;
-  explicit Ring(const VectorJob& job) : Frame(job), ring(job.ring) {
-    startCount = 1;
-    limit = job.maxIter;
+  double maxIter;
+  explicit Ring(const VectorJob& job) : Frame(job), ring(job.ring), maxIter(job.maxIter) {}
+  // The mark is the first step; k = S - mark + 1 runs while k <= MaxIter.
+  template <class I>
+  typename I::V Mark(typename I::V firstStep) const {
+    return firstStep;
   }
-  void Start(double cx, double cy, double& zx, double& zy, double* ex) const {
+  template <class I>
+  typename I::M Limited(typename I::V step, typename I::V mark) const {
+    return ((step - mark) + I::Set1(1)) > I::Set1(maxIter);
+  }
+  template <class I>
+  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V* ex) const {
     zx = cx;
     zy = cy;
     ex[0] = zx * zx;
     ex[1] = zy * zy;
-    const double r0 = __builtin_sqrt(cy * cy + cx * cx);
+    const typename I::V r0 = Sqrt(cy * cy + cx * cx);
     ex[2] = r0;
     ex[3] = r0 - ring;
     ex[4] = r0 + ring;
-    ex[5] = 0;
+    ex[5] = I::Set1(0);
   }
   template <class I>
-  void Step(Lanes<I, kExtras>& s, const typename I::M* lim, typename I::V* rx0, typename I::V* ry0,
+  void Step(Lanes<I, kExtras>& s, typename I::V step, const typename I::M* lim, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     using M = typename I::M;
@@ -253,7 +289,7 @@ struct Ring : Frame {
       const V x2 = x1 * x1, y2 = y1 * y1;
       const V m = Sqrt(x2 + y2);
       // In the ring from the second step on; a lane past its count leaves S as it was.
-      const M inRing = AndNot((s.ex[3][u] < m) & (m < s.ex[4][u]) & (s.it[u] > one), lim[u]);
+      const M inRing = AndNot((s.ex[3][u] < m) & (m < s.ex[4][u]) & (step > s.mark[u]), lim[u]);  // k > 1
       if (Bits(inRing) != 0) {
         const V acc = s.ex[5][u];
         s.ex[5][u] = Select(inRing, (one - Abs(m - s.ex[2][u]) / r) + Sqrt(acc), acc);
@@ -268,28 +304,28 @@ struct Ring : Frame {
     }
   }
   // Both pairs hold the final z; Iter and Inside come from S.
-  void Record(PixelRecord* rec, bool limitReached, double, double ox, double oy, double, double, double x1,
-              double y1, double cx, double cy, const double* ex) const {
-    const double x = limitReached ? ox : x1;
-    const double y = limitReached ? oy : y1;
-    const double acc = ex[5];
-    if (acc > 0) {
-      Put(rec, 5 * __builtin_sqrt(acc), x, y, x, y, 0, cx, cy);
-    } else {
-      Put(rec, 0, x, y, x, y, 1, cx, cy);
-    }
+  template <class I>
+  Outcome<I> Finish(typename I::M limited, typename I::V, typename I::V ox, typename I::V oy, typename I::V,
+                    typename I::V, typename I::V x1, typename I::V y1, const typename I::V* ex) const {
+    using V = typename I::V;
+    const V zero = I::Set1(0), one = I::Set1(1), five = I::Set1(5);
+    const V x = Select(limited, ox, x1), y = Select(limited, oy, y1);
+    const V acc = ex[5];
+    const typename I::M some = acc > zero;
+    return {Select(some, five * Sqrt(acc), zero), x, y, x, y, Select(some, zero, one)};
   }
 };
 
 // Formula 12: Barnsley type 1 with parameter c, start c + P1; z1 in both pairs of the record.
 struct Barnsley1C : Frame {
   using Frame::Frame;
-  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+  template <class I>
+  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
     zx = cx + p1Re;
     zy = cy + p1Im;
   }
   template <class I>
-  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+  void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     const V zero = I::Set1(0), one = I::Set1(1), b = I::Set1(bailout);
@@ -310,12 +346,13 @@ struct Barnsley1C : Frame {
 // Formula 15: z^2 + c after a fold of the real part, start c + P1.
 struct Fold : Frame {
   using Frame::Frame;
-  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+  template <class I>
+  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
     zx = cx + p1Re;
     zy = cy + p1Im;
   }
   template <class I>
-  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+  void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     const V two = I::Set1(2), b = I::Set1(bailout), edge = I::Set1(p1Re), width = I::Set1(p1Im);
@@ -340,12 +377,13 @@ struct Fold : Frame {
 template <bool kType2>
 struct BarnsleyP : Frame {
   using Frame::Frame;
-  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+  template <class I>
+  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
     zx = cx;
     zy = cy;
   }
   template <class I>
-  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+  void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     const V zero = I::Set1(0), one = I::Set1(1), b = I::Set1(bailout), pr = I::Set1(p1Re), pi = I::Set1(p1Im);
@@ -368,12 +406,13 @@ struct BarnsleyP : Frame {
 // Formula 18: Barnsley type 3 with parameter P1, start c.
 struct Barnsley3 : Frame {
   using Frame::Frame;
-  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+  template <class I>
+  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
     zx = cx;
     zy = cy;
   }
   template <class I>
-  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+  void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     using M = typename I::M;
@@ -400,14 +439,15 @@ struct Barnsley3 : Frame {
 struct ShiftedCube : Frame {
   static constexpr int kExtras = 2;
   using Frame::Frame;
-  void Start(double cx, double cy, double& zx, double& zy, double* ex) const {
+  template <class I>
+  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V* ex) const {
     zx = cx;
     zy = cy;
     ex[0] = (p1Re * 4 + cx) / 5;
     ex[1] = (p1Im * 4 + cy) / 5;
   }
   template <class I>
-  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+  void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     const V zero = I::Set1(0), one = I::Set1(1), b = I::Set1(bailout);
@@ -431,7 +471,8 @@ struct ShiftedCube : Frame {
 struct Spider : Frame {
   static constexpr int kExtras = 4;
   using Frame::Frame;
-  void Start(double cx, double cy, double& zx, double& zy, double* ex) const {
+  template <class I>
+  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V* ex) const {
     zx = cx + p1Re;
     zy = cy + p1Im;
     ex[0] = cx;
@@ -440,7 +481,7 @@ struct Spider : Frame {
     ex[3] = zy * zy;
   }
   template <class I>
-  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+  void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     const V half = I::Set1(0.5), two = I::Set1(2), b = I::Set1(bailout);
@@ -465,12 +506,13 @@ struct Spider : Frame {
 // Formula 25: logistic map C*z*(1 - z), start 0.5 + P1 and C = c.
 struct Logistic : Frame {
   using Frame::Frame;
-  void Start(double, double, double& zx, double& zy, double*) const {
-    zx = 0.5 + p1Re;
-    zy = p1Im;
+  template <class I>
+  void Start(typename I::V, typename I::V, typename I::V& zx, typename I::V& zy, typename I::V*) const {
+    zx = I::Set1(0.5 + p1Re);
+    zy = I::Set1(p1Im);
   }
   template <class I>
-  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+  void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     const V zero = I::Set1(0), one = I::Set1(1), b = I::Set1(bailout);
@@ -492,12 +534,13 @@ struct Logistic : Frame {
 // Formula 26: Sierpinski triangle folding, start c.
 struct Sierpinski : Frame {
   using Frame::Frame;
-  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+  template <class I>
+  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
     zx = cx;
     zy = cy;
   }
   template <class I>
-  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+  void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     using M = typename I::M;
@@ -545,12 +588,13 @@ inline typename I::M StepLengthExits(typename I::V x0, typename I::V y0, typenam
 struct Newton : Frame {
   int32_t n, m;
   explicit Newton(const VectorJob& job) : Frame(job), n(job.n), m(job.m) {}
-  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+  template <class I>
+  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
     zx = cx;
     zy = cy;
   }
   template <class I>
-  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+  void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     const int32_t pn = n <= 1 ? 0 : n - 1, pm = m <= 1 ? 0 : m - 1;  // products of each power
@@ -605,12 +649,13 @@ struct Newton : Frame {
 // Formula 28: the Newton step for z^3 - 1, then P1 is added; start c.
 struct Newton3 : Frame {
   using Frame::Frame;
-  void Start(double cx, double cy, double& zx, double& zy, double*) const {
+  template <class I>
+  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
     zx = cx;
     zy = cy;
   }
   template <class I>
-  void Step(Lanes<I, kExtras>& s, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
+  void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     const V zero = I::Set1(0), one = I::Set1(1), three = I::Set1(3), b = I::Set1(bailout);
@@ -635,31 +680,100 @@ struct Newton3 : Frame {
 };
 
 // Where the pixels of one worker come from: its lines, one after the other, column by column.
+// Lanes whose pixels finished take the next pixels together: within a line that is one vector
+// load of column points; lanes that reach past the line's end are filled one by one.
+template <class I>
 class PixelSource {
+  using V = typename I::V;
+  using M = typename I::M;
+
  public:
   PixelSource(const VectorJob& job, const LineFeed& feed) : job_(job), feed_(feed) {}
-  bool Next(PixelRecord*& rec, double& cx, double& cy) {
-    if (column_ == job_.width) {
-      if (ended_ || !feed_.next(feed_.ctx, &row_, &cy_)) {
-        ended_ = true;
-        return false;
-      }
-      column_ = 0;
+
+  // Points and record places for the lanes of `d` (idle entries, place -1, once the lines ran out).
+  void Take(M d, V& cx, V& cy, V& at) {
+    const int n = PopCount(d);
+    if (column_ + n <= job_.width) {  // the columns table has room for a whole vector past its end
+      cx = Expand(I::Load(job_.columns + column_), d);
+      cy = I::Set1(cy_);
+      at = Expand(I::Iota() + (first_ + static_cast<double>(column_)), d);
+      column_ += n;
+      return;
     }
-    rec = row_ + column_;
-    cx = job_.columns[column_];
-    cy = cy_;
-    ++column_;
+    double tcx[I::N], tcy[I::N], tat[I::N];
+    for (int i = 0; i < n; ++i) {
+      if (column_ == job_.width && !NextLine()) {
+        tcx[i] = tcy[i] = 0;
+        tat[i] = -1;
+        continue;
+      }
+      tcx[i] = job_.columns[column_];
+      tcy[i] = cy_;
+      tat[i] = first_ + static_cast<double>(column_);
+      ++column_;
+    }
+    cx = Expand(I::Load(tcx), d);
+    cy = Expand(I::Load(tcy), d);
+    at = Expand(I::Load(tat), d);
+  }
+
+ private:
+  bool NextLine() {
+    int32_t row = 0;
+    if (ended_ || !feed_.next(feed_.ctx, &row, &cy_)) {
+      ended_ = true;
+      return false;
+    }
+    first_ = static_cast<double>(row) * static_cast<double>(job_.stride);
+    column_ = 0;
     return true;
+  }
+
+  const VectorJob& job_;
+  const LineFeed& feed_;
+  double cy_ = 0, first_ = 0;   // the line's imaginary part and the place of its first record
+  int32_t column_ = job_.width;  // no line yet
+  bool ended_ = false;
+};
+
+// Finished pixels' records, gathered as arrays (Iter, X0, Y0, X1, Y1, Inside, Xpos, Ypos and the
+// record's place) and written to the records in small batches, while they are in the cache.
+template <class I>
+class RecordQueue {
+ public:
+  static constexpr int kFields = 9;
+  explicit RecordQueue(const VectorJob& job) : job_(job) {}
+  double* Field(int i) { return fields_[i] + count_; }
+  void Added(int count) { count_ += count; }
+  bool Full(int lanes) const { return count_ + lanes > kOutBatch; }
+  void Flush() {
+    int32_t j = 0;
+    if constexpr (I::kWritesRecords) {
+      for (; j + I::N <= count_; j += I::N) {
+        const double* f[kFields];
+        for (int i = 0; i < kFields; ++i) f[i] = fields_[i] + j;
+        I::WriteRecords(job_.records, f);
+      }
+    }
+    for (; j < count_; ++j) {
+      if (fields_[8][j] < 0) continue;  // an idle lane
+      PixelRecord* rec = job_.records + static_cast<long long>(fields_[8][j]);
+      rec->Iter = fields_[0][j];
+      rec->X0 = fields_[1][j];
+      rec->Y0 = fields_[2][j];
+      rec->X1 = fields_[3][j];
+      rec->Y1 = fields_[4][j];
+      rec->Inside = static_cast<int32_t>(fields_[5][j]);
+      rec->Xpos = fields_[6][j];
+      rec->Ypos = fields_[7][j];
+    }
+    count_ = 0;
   }
 
  private:
   const VectorJob& job_;
-  const LineFeed& feed_;
-  PixelRecord* row_ = nullptr;
-  double cy_ = 0;
-  int32_t column_ = job_.width;  // no line yet
-  bool ended_ = false;
+  double fields_[kFields][kOutCapacity];
+  int32_t count_ = 0;
 };
 
 // The lane loop of one formula on one worker's lines.
@@ -667,108 +781,87 @@ template <class I, class F>
 void Drive(const F& f, const VectorJob& job, const LineFeed& feed) {
   using V = typename I::V;
   using M = typename I::M;
-  constexpr int N = I::N, U = I::U, K = F::kExtras, KS = K > 0 ? K : 1;
+  constexpr int N = I::N, U = I::U, K = F::kExtras;
+  static_assert(N * U <= kMaxLanes);
 
-  PixelSource source(job, feed);
+  PixelSource<I> pixels(job, feed);
+  RecordQueue<I> records(job);
   Lanes<I, K> s;
-  PixelRecord* target[U * N];
-  int active = 0;
+  int active = 0;  // lanes holding a pixel
 
-  // Scratch for the lanes of one vector while pixels are finished and started.
-  struct Scratch {
-    double zx[N], zy[N], cx[N], cy[N], it[N], ex[KS][N];
-  };
-  const auto start = [&](Scratch& t, int u, int l) {
-    double px, py, e[KS] = {};
-    PixelRecord*& rec = target[u * N + l];
-    if (source.Next(rec, px, py)) {
-      f.Start(px, py, t.zx[l], t.zy[l], e);
-      t.cx[l] = px;
-      t.cy[l] = py;
-      t.it[l] = f.startCount;
-      for (int k = 0; k < K; ++k) t.ex[k][l] = e[k];
-      return true;
-    }
-    rec = nullptr;
-    t.zx[l] = t.zy[l] = kIdleZ;
-    t.cx[l] = t.cy[l] = 0;
-    t.it[l] = kIdleCount;
-    for (int k = 0; k < K; ++k) t.ex[k][l] = kIdleZ;
-    return false;
-  };
-  const auto load = [&](const Scratch& t, int u) {
-    s.zx[u] = I::Load(t.zx);
-    s.zy[u] = I::Load(t.zy);
-    s.cx[u] = I::Load(t.cx);
-    s.cy[u] = I::Load(t.cy);
-    s.it[u] = I::Load(t.it);
-    for (int k = 0; k < K; ++k) s.ex[k][u] = I::Load(t.ex[k]);
+  const V idleZ = I::Set1(kIdleZ), idleMark = I::Set1(kIdleMark);
+  const V zero = I::Set1(0), one = I::Set1(1);
+  V step = I::Set1(-1);  // the number of the step being taken; new pixels start with the next one
+  // Lanes `d` of vector u take the next pixels of the queue (or become idle).
+  const auto refill = [&](int u, M d) {
+    V cx, cy, at;
+    pixels.Take(d, cx, cy, at);
+    V zx, zy, ex[K > 0 ? K : 1];
+    f.template Start<I>(cx, cy, zx, zy, ex);
+    const M idle = at < zero;
+    active += PopCount(AndNot(d, idle)) - PopCount(AndNot(d, s.at[u] < zero));
+    s.zx[u] = Select(d, Select(idle, idleZ, zx), s.zx[u]);
+    s.zy[u] = Select(d, Select(idle, idleZ, zy), s.zy[u]);
+    s.mark[u] = Select(d, Select(idle, idleMark, f.template Mark<I>(step + one)), s.mark[u]);
+    s.cx[u] = Select(d, cx, s.cx[u]);
+    s.cy[u] = Select(d, cy, s.cy[u]);
+    s.at[u] = Select(d, at, s.at[u]);
+    for (int k = 0; k < K; ++k) s.ex[k][u] = Select(d, ex[k], s.ex[k][u]);
   };
 
+  const M all = I::Set1(0) == zero;
   TAVRIN_UNROLL for (int u = 0; u < U; ++u) {
-    Scratch t;
-    for (int l = 0; l < N; ++l) active += start(t, u, l) ? 1 : 0;
-    load(t, u);
+    s.at[u] = I::Set1(-1);
+    s.zx[u] = s.zy[u] = s.cx[u] = s.cy[u] = zero;
+    s.mark[u] = idleMark;
+    for (int k = 0; k < K; ++k) s.ex[k][u] = zero;
+    refill(u, all);
   }
-  if (active == 0) return;
 
-  const V limit = I::Set1(f.limit), one = I::Set1(1);
-  for (;;) {
-    for (int step = 0; step < kCancelEvery; ++step) {
-      V ox[U], oy[U], count[U], rx0[U], ry0[U];
+  step = zero;
+  while (active > 0) {
+    for (int n = 0; n < kCancelEvery; ++n, step = step + one) {
+      V ox[U], oy[U], rx0[U], ry0[U];
       M lim[U], exit[U], done[U];
       TAVRIN_UNROLL for (int u = 0; u < U; ++u) {
         ox[u] = s.zx[u];
         oy[u] = s.zy[u];
-        count[u] = s.it[u];
-        lim[u] = s.it[u] > limit;
+        lim[u] = f.template Limited<I>(step, s.mark[u]);
       }
-      f.template Step<I>(s, lim, rx0, ry0, exit);
+      f.template Step<I>(s, step, lim, rx0, ry0, exit);
       M any = lim[0] | exit[0];
       TAVRIN_UNROLL for (int u = 0; u < U; ++u) {
-        s.it[u] = count[u] + one;
         done[u] = lim[u] | exit[u];
         any = any | done[u];
       }
       if (Bits(any) == 0) [[likely]] continue;
 
+      // Finished lanes: their records to the queue, the next pixels into the lanes.
+      if (records.Full(N * U)) records.Flush();
       TAVRIN_UNROLL for (int u = 0; u < U; ++u) {
-        unsigned finished = Bits(done[u]);
-        if (finished == 0) continue;
-        const unsigned limited = Bits(lim[u]);
-        Scratch t;
-        double sox[N], soy[N], srx[N], sry[N], sct[N];
-        I::Store(t.zx, s.zx[u]);
-        I::Store(t.zy, s.zy[u]);
-        I::Store(t.cx, s.cx[u]);
-        I::Store(t.cy, s.cy[u]);
-        I::Store(t.it, s.it[u]);
-        for (int k = 0; k < K; ++k) I::Store(t.ex[k], s.ex[k][u]);
-        I::Store(sox, ox[u]);
-        I::Store(soy, oy[u]);
-        I::Store(srx, rx0[u]);
-        I::Store(sry, ry0[u]);
-        I::Store(sct, count[u]);
-        while (finished != 0) {
-          const int l = __builtin_ctz(finished);
-          finished &= finished - 1;
-          PixelRecord* rec = target[u * N + l];
-          if (rec == nullptr) {
-            start(t, u, l);  // an idle lane whose NaN turned into a number (formula 27): idle again
-            continue;
-          }
-          double e[KS];
-          for (int k = 0; k < K; ++k) e[k] = t.ex[k][l];
-          f.Record(rec, ((limited >> l) & 1) != 0, sct[l], sox[l], soy[l], srx[l], sry[l], t.zx[l], t.zy[l], t.cx[l],
-                   t.cy[l], e);
-          if (!start(t, u, l)) --active;
-        }
-        load(t, u);
+        const M d = done[u];
+        if (Bits(d) == 0) continue;
+        V e[K > 0 ? K : 1];
+        for (int k = 0; k < K; ++k) e[k] = s.ex[k][u];
+        const Outcome<I> o = f.template Finish<I>(lim[u], f.template Count<I>(step, s.mark[u]), ox[u], oy[u], rx0[u],
+                                                  ry0[u], s.zx[u], s.zy[u], e);
+        I::Store(records.Field(0), Compress(o.iter, d));
+        I::Store(records.Field(1), Compress(o.x0, d));
+        I::Store(records.Field(2), Compress(o.y0, d));
+        I::Store(records.Field(3), Compress(o.x1, d));
+        I::Store(records.Field(4), Compress(o.y1, d));
+        I::Store(records.Field(5), Compress(o.inside, d));
+        I::Store(records.Field(6), Compress(s.cx[u], d));
+        I::Store(records.Field(7), Compress(s.cy[u], d));
+        I::Store(records.Field(8), Compress(s.at[u], d));
+        records.Added(PopCount(d));
+        refill(u, d);
       }
-      if (active == 0) return;
+      if (active == 0) break;
     }
-    if (feed.cancelled(feed.ctx)) return;
+    if (feed.cancelled(feed.ctx)) break;
   }
+  records.Flush();
 }
 
 // Runs the job's formula; the formula is chosen once per call.

@@ -30,6 +30,19 @@ inline M2 operator&(M2 a, M2 b) { return {_mm_and_pd(a.m, b.m)}; }
 inline M2 AndNot(M2 a, M2 b) { return {_mm_andnot_pd(b.m, a.m)}; }
 inline unsigned Bits(M2 a) { return static_cast<unsigned>(_mm_movemask_pd(a.m)); }
 inline V2 Select(M2 m, V2 a, V2 b) { return {_mm_or_pd(_mm_and_pd(m.m, a.v), _mm_andnot_pd(m.m, b.v))}; }
+inline V2 Broadcast(double x) { return {_mm_set1_pd(x)}; }
+// The set lanes of v packed to the front: lane 0 holds v1 when only lane 1 is set.
+inline V2 Compress(V2 v, M2 m) {
+  return Select({_mm_unpacklo_pd(m.m, m.m)}, v, {_mm_unpackhi_pd(v.v, v.v)});
+}
+// The front of v spread over the set lanes: lane 1 takes v0 when lane 0 is not set.
+inline V2 Expand(V2 v, M2 m) { return Select({_mm_unpacklo_pd(m.m, m.m)}, v, {_mm_unpacklo_pd(v.v, v.v)}); }
+inline V2 operator+(V2 a, double b) { return a + Broadcast(b); }
+inline V2 operator+(double a, V2 b) { return Broadcast(a) + b; }
+inline V2 operator-(V2 a, double b) { return a - Broadcast(b); }
+inline V2 operator*(V2 a, double b) { return a * Broadcast(b); }
+inline V2 operator/(V2 a, double b) { return a / Broadcast(b); }
+inline int PopCount(M2 m) { return __builtin_popcount(Bits(m)); }
 
 struct Isa {
   using V = V2;
@@ -40,9 +53,12 @@ struct Isa {
 #else
   static constexpr int U = 2;  // 8 vector registers on 32-bit x86
 #endif
-  static V Set1(double x) { return {_mm_set1_pd(x)}; }
+  static V Set1(double x) { return Broadcast(x); }
   static V Load(const double* p) { return {_mm_loadu_pd(p)}; }
   static void Store(double* p, V a) { _mm_storeu_pd(p, a.v); }
+  static V Iota() { return {_mm_set_pd(1, 0)}; }
+  static constexpr bool kWritesRecords = false;  // records are written field by field
+  static void WriteRecords(PixelRecord*, const double* const*) {}
 };
 
 }  // namespace

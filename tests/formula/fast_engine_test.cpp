@@ -58,6 +58,13 @@ std::vector<std::optional<VectorIsa>> IsasToTest() {
 
 std::string Name(std::optional<VectorIsa> isa) { return isa ? IsaName(*isa) : "scalar kernels"; }
 
+// The fast engine over the grid's band window, which moves to firstLine (as ComputeLinesWith).
+void ComputeFast(RenderParams& p, int32_t firstLine, int32_t lastLine, int threads, const std::atomic<bool>& cancel,
+                 std::optional<VectorIsa> isa) {
+  ComputeRecordsFast(p, firstLine, lastLine, p.Grid.WindowRecords(), threads, cancel, isa);
+  if (firstLine <= lastLine) p.Grid.SetWindow(firstLine);
+}
+
 // Computes the picture with both engines (the fast one on a grid full of a pattern) and compares
 // every record; returns false after the first difference.
 bool SameAsScalar(const Picture& c, std::optional<VectorIsa> isa, int threads) {
@@ -66,7 +73,7 @@ bool SameAsScalar(const Picture& c, std::optional<VectorIsa> isa, int threads) {
   RenderParams fast = Image(c.width, c.height, c.setup, c.xMin, c.yMin, c.xMax, c.yMax);
   test::FillPattern(fast.Grid);
   const std::atomic<bool> cancel{false};
-  ComputeLinesFast(fast, 0, c.height - 1, threads, cancel, isa);
+  ComputeFast(fast, 0, c.height - 1, threads, cancel, isa);
   for (int32_t r = 0; r < c.height; ++r) {
     for (int32_t k = 0; k < c.width; ++k) {
       if (!SameRecord(fast.Grid.Rec(r, k), scalar.Grid.Rec(r, k))) {
@@ -219,7 +226,7 @@ TEST(FastEngine, BandsOfTheScreen) {
     for (int32_t first : {0, 7, 28, 29}) {
       const int32_t last = std::min(first + 6, 29);
       test::FillPattern(band.Grid);
-      ComputeLinesFast(band, first, last, 16, cancel, isa);
+      ComputeFast(band, first, last, 16, cancel, isa);
       EXPECT_EQ(band.Grid.WindowFirst(), first);
       for (int32_t r = first; r <= last; ++r)
         for (int32_t k = 0; k < 45; ++k)
@@ -253,26 +260,28 @@ TEST(FastEngine, ErrorsComeBeforeAnyRecord) {
   for (std::optional<VectorIsa> isa : IsasToTest()) {
     RenderParams p = Image(16, 12, FormulaSetup{0, 4, 100});
     test::FillPattern(p.Grid);
-    p.MaxIter = 1e10;
-    EXPECT_THROW(ComputeLinesFast(p, 0, 11, 2, cancel, isa), TavrinError);
+    p.MaxIter = 1e10;  // every error leaves the records as they were
+    EXPECT_THROW(ComputeFast(p, 0, 11, 2, cancel, isa), TavrinError);
     p.MaxIter = 100;
     p.FormulaId = 27;
     p.P1Re = -1e10;
-    EXPECT_THROW(ComputeLinesFast(p, 0, 11, 2, cancel, isa), TavrinError);
+    EXPECT_THROW(ComputeFast(p, 0, 11, 2, cancel, isa), TavrinError);
     p.P1Re = 3;
-    EXPECT_THROW(ComputeLinesFast(p, 0, 12, 2, cancel, isa), TavrinError);  // 13 lines, window of 12
+    EXPECT_THROW(ComputeFast(p, 0, 12, 2, cancel, isa), TavrinError);  // 13 lines, window of 12
     p.ScreenWidth = 17;
-    EXPECT_THROW(ComputeLinesFast(p, 0, 11, 2, cancel, isa), TavrinError);  // wider than the grid
+    EXPECT_THROW(ComputeFast(p, 0, 11, 2, cancel, isa), TavrinError);  // wider than the grid
     p.ScreenWidth = 16;
-    p.FormulaId = 6;  // no formula
-    ComputeLinesFast(p, 0, 11, 2, cancel, isa);
-    ComputeLinesFast(p, 5, 4, 2, cancel, isa);  // no lines
+    ComputeFast(p, 5, 4, 2, cancel, isa);  // no lines
     EXPECT_TRUE(test::HoldsPattern(p.Grid)) << Name(isa);
+    p.FormulaId = 6;  // no formula: the lines' records become empty ones
+    ComputeFast(p, 0, 11, 2, cancel, isa);
+    for (int32_t r = 0; r < 12; ++r)
+      for (int32_t k = 0; k < 16; ++k) ASSERT_TRUE(SameRecord(p.Grid.Rec(r, k), PixelRecord{})) << Name(isa);
     // A negative limit takes no step, so formula 27's exponent is never rounded.
     p.FormulaId = 27;
     p.P1Re = 1e10;
     p.MaxIter = -1;
-    EXPECT_NO_THROW(ComputeLinesFast(p, 0, 11, 2, cancel, isa));
+    EXPECT_NO_THROW(ComputeFast(p, 0, 11, 2, cancel, isa));
     EXPECT_EQ(p.Grid.Rec(3, 3).Inside, 1);
   }
 }
@@ -285,7 +294,7 @@ TEST(FastEngine, Cancel) {
     std::atomic<bool> cancel{true};
     RenderParams p = Image(16, 12, FormulaSetup{0, 4, 100});
     test::FillPattern(p.Grid);
-    ComputeLinesFast(p, 0, 11, 2, cancel, isa);
+    ComputeFast(p, 0, 11, 2, cancel, isa);
     EXPECT_TRUE(test::HoldsPattern(p.Grid)) << Name(isa);
     if (!isa) continue;  // the scalar kernels look between pixels (EngineParallel tests them)
 
@@ -296,7 +305,7 @@ TEST(FastEngine, Cancel) {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
       cancel = true;
     });
-    ComputeLinesFast(q, 0, 47, 2, cancel, isa);  // returns at all only because of the cancel
+    ComputeFast(q, 0, 47, 2, cancel, isa);  // returns at all only because of the cancel
     stopper.join();
     int untouched = 0;
     for (int32_t r = 0; r < 48; ++r)
