@@ -3,6 +3,9 @@
 // found to support AVX.
 #include <immintrin.h>
 
+#include <cstddef>
+
+#include "formula/pixel_record.h"
 #include "formula/vector/vector_job.h"
 
 namespace tavrin::vec {
@@ -79,9 +82,39 @@ struct Isa {
   static V Load(const double* p) { return {_mm256_loadu_pd(p)}; }
   static void Store(double* p, V a) { _mm256_storeu_pd(p, a.v); }
   static V Iota() { return {_mm256_set_pd(3, 2, 1, 0)}; }
-  static constexpr bool kWritesRecords = false;  // records are written field by field
-  static void WriteRecords(PixelRecord*, const double* const*) {}
+
+  // Four finished records at once: the fields (Iter, X0, Y0, X1, Y1, Inside, Xpos, Ypos, place)
+  // of four pixels, transposed into four records of two 32-byte halves. The Inside slot holds
+  // the 32-bit value and four zero bytes of padding, as a fresh record has.
+  static constexpr bool kWritesRecords = true;
+  static void WriteRecords(PixelRecord* base, const double* const* f) {
+    __m256d r[8];
+    for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_pd(f[i]);
+    r[5] = _mm256_castsi256_pd(_mm256_cvtepu32_epi64(_mm256_cvttpd_epi32(r[5])));
+    __m256d half[2][4];  // half[h][j]: fields 4h .. 4h + 3 of record j
+    for (int h = 0; h < 2; ++h) {
+      const __m256d t0 = _mm256_unpacklo_pd(r[4 * h], r[4 * h + 1]);
+      const __m256d t1 = _mm256_unpackhi_pd(r[4 * h], r[4 * h + 1]);
+      const __m256d t2 = _mm256_unpacklo_pd(r[4 * h + 2], r[4 * h + 3]);
+      const __m256d t3 = _mm256_unpackhi_pd(r[4 * h + 2], r[4 * h + 3]);
+      half[h][0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+      half[h][1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+      half[h][2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+      half[h][3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+    }
+    for (int j = 0; j < 4; ++j) {
+      if (f[8][j] < 0) continue;  // an idle lane
+      double* rec = reinterpret_cast<double*>(base + static_cast<long long>(f[8][j]));
+      _mm256_storeu_pd(rec, half[0][j]);
+      _mm256_storeu_pd(rec + 4, half[1][j]);
+    }
+  }
 };
+
+static_assert(sizeof(PixelRecord) == 64 && offsetof(PixelRecord, X0) == 8 && offsetof(PixelRecord, Y1) == 32 &&
+                  offsetof(PixelRecord, Inside) == 40 && offsetof(PixelRecord, Xpos) == 48 &&
+                  offsetof(PixelRecord, Ypos) == 56,
+              "WriteRecords stores whole records");
 
 }  // namespace
 }  // namespace tavrin::vec

@@ -247,60 +247,103 @@ struct Fourth : Frame {
   }
 };
 
+// The least double t >= 0 whose correctly rounded square root is above v (with orEqual: not below
+// v); NaN when there is none. Square roots of doubles are monotonic, so for every n >= 0 (and
+// NaN) sqrt(n) > v is exactly n >= t (with orEqual: sqrt(n) >= v). A binary search over the bit
+// patterns of 0 .. +infinity, which are ordered as the values are.
+inline double SqrtThreshold(double v, bool orEqual) {
+  const auto passes = [&](uint64_t bits) {
+    double t;
+    __builtin_memcpy(&t, &bits, 8);
+    const double r = __builtin_sqrt(t);
+    return orEqual ? r >= v : r > v;
+  };
+  uint64_t below = 0, above = 0x7FF0000000000000u;  // +0 and +infinity
+  if (passes(below)) return 0;
+  if (!passes(above)) return __builtin_nan("");
+  while (above - below > 1) {  // !passes(below), passes(above)
+    const uint64_t mid = below + (above - below) / 2;
+    (passes(mid) ? above : below) = mid;
+  }
+  double t;
+  __builtin_memcpy(&t, &above, 8);
+  return t;
+}
+
 // Formula 8: z^2 + c with a ring accumulator around |c|. Its counter k starts at 1 and runs while
 // k <= MaxIter (the engine sends MaxIter below 1, and NaN, to the scalar engine: no step at all,
-// so here k > MaxIter is exactly "not k <= MaxIter"). Extras: x^2, y^2, r0, lo, hi, S.
+// so here k > MaxIter is exactly "not k <= MaxIter"; for a whole k that is k - 1 > floor(MaxIter) - 1).
+// The modulus m = sqrt(x^2 + y^2) is only taken where it matters: the exit test m > Bailout is
+// the exact test x^2 + y^2 >= SqrtThreshold(Bailout), and the ring test lo < m < hi runs on m
+// only in vectors where some lane's x^2 + y^2 lies within a safe margin of lo^2 .. hi^2.
+// Extras: x^2, y^2, r0, lo, hi, the margins of lo^2 and hi^2, S.
 struct Ring : Frame {
-  static constexpr int kExtras = 6;
-  double ring;
-  double maxIter;
-  explicit Ring(const VectorJob& job) : Frame(job), ring(job.ring), maxIter(job.maxIter) {}
-  // The mark is the first step; k = S - mark + 1 runs while k <= MaxIter.
+  static constexpr int kExtras = 8;
+  double ring, lastK, exitAt;
+  explicit Ring(const VectorJob& job)
+      : Frame(job), ring(job.ring), lastK(__builtin_floor(job.maxIter) - 1), exitAt(SqrtThreshold(job.bailout, false)) {}
+  // The mark is the number of the pixel's first step, so k - 1 = S - mark.
   template <class I>
   typename I::V Mark(typename I::V firstStep) const {
     return firstStep;
   }
   template <class I>
   typename I::M Limited(typename I::V step, typename I::V mark) const {
-    return ((step - mark) + I::Set1(1)) > I::Set1(maxIter);
+    return (step - mark) > I::Set1(lastK);
   }
   template <class I>
   void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V* ex) const {
+    using V = typename I::V;
     zx = cx;
     zy = cy;
     ex[0] = zx * zx;
     ex[1] = zy * zy;
-    const typename I::V r0 = Sqrt(cy * cy + cx * cx);
+    const V r0 = Sqrt(cy * cy + cx * cx);
+    const V lo = r0 - ring, hi = r0 + ring;
     ex[2] = r0;
-    ex[3] = r0 - ring;
-    ex[4] = r0 + ring;
-    ex[5] = I::Set1(0);
+    ex[3] = lo;
+    ex[4] = hi;
+    // lo < m needs x^2 + y^2 > lo^2 (1 - 2^-52) and m < hi needs x^2 + y^2 < hi^2 (1 + 2^-51); the
+    // margins below are wider, and values whose squares lose precision (or overflow) get no bound.
+    const V tiny = I::Set1(1e-150), huge = I::Set1(1e150);
+    ex[5] = Select(lo > tiny, (lo * lo) * (1 - 0x1p-48), I::Set1(-1));
+    ex[6] = Select(hi > huge, I::Set1(__builtin_inf()),
+                   Select(hi > tiny, (hi * hi) * (1 + 0x1p-48), Select(hi > I::Set1(0), I::Set1(1e-299), I::Set1(-1))));
+    ex[7] = I::Set1(0);
   }
   template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V step, const typename I::M* lim, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     using M = typename I::M;
-    const V one = I::Set1(1), two = I::Set1(2), b = I::Set1(bailout), r = I::Set1(ring);
+    const V one = I::Set1(1), two = I::Set1(2), r = I::Set1(ring), out = I::Set1(exitAt);
+    V n[I::U];
+    M near[I::U];
+    M anyNear = M{};
     TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
       const V x = s.zx[u], y = s.zy[u];
       const V x1 = (s.ex[0][u] - s.ex[1][u]) + s.cx[u];
       const V y1 = ((two * x) * y) + s.cy[u];
       const V x2 = x1 * x1, y2 = y1 * y1;
-      const V m = Sqrt(x2 + y2);
-      // In the ring from the second step on; a lane past its count leaves S as it was.
-      const M inRing = AndNot((s.ex[3][u] < m) & (m < s.ex[4][u]) & (step > s.mark[u]), lim[u]);  // k > 1
-      if (Bits(inRing) != 0) {
-        const V acc = s.ex[5][u];
-        s.ex[5][u] = Select(inRing, (one - Abs(m - s.ex[2][u]) / r) + Sqrt(acc), acc);
-      }
-      exit[u] = m > b;
+      n[u] = x2 + y2;
+      // Near the ring from the second step on; a lane past its count leaves S as it was.
+      near[u] = AndNot((n[u] > s.ex[5][u]) & (n[u] < s.ex[6][u]) & (step > s.mark[u]), lim[u]);  // k > 1
+      anyNear = anyNear | near[u];
+      exit[u] = n[u] >= out;
       rx0[u] = x;
       ry0[u] = y;
       s.zx[u] = x1;
       s.zy[u] = y1;
       s.ex[0][u] = x2;
       s.ex[1][u] = y2;
+    }
+    if (Bits(anyNear) != 0) {  // all vectors together, so that their square roots and divisions overlap
+      TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+        const V m = Sqrt(n[u]);
+        const M inRing = (s.ex[3][u] < m) & (m < s.ex[4][u]) & near[u];
+        const V acc = s.ex[7][u];
+        s.ex[7][u] = Select(inRing, (one - Abs(m - s.ex[2][u]) / r) + Sqrt(acc), acc);
+      }
     }
   }
   // Both pairs hold the final z; Iter and Inside come from S.
@@ -310,7 +353,7 @@ struct Ring : Frame {
     using V = typename I::V;
     const V zero = I::Set1(0), one = I::Set1(1), five = I::Set1(5);
     const V x = Select(limited, ox, x1), y = Select(limited, oy, y1);
-    const V acc = ex[5];
+    const V acc = ex[7];
     const typename I::M some = acc > zero;
     return {Select(some, five * Sqrt(acc), zero), x, y, x, y, Select(some, zero, one)};
   }
@@ -700,7 +743,7 @@ class PixelSource {
       column_ += n;
       return;
     }
-    double tcx[I::N], tcy[I::N], tat[I::N];
+    double tcx[I::N] = {}, tcy[I::N] = {}, tat[I::N] = {};
     for (int i = 0; i < n; ++i) {
       if (column_ == job_.width && !NextLine()) {
         tcx[i] = tcy[i] = 0;
@@ -716,6 +759,8 @@ class PixelSource {
     cy = Expand(I::Load(tcy), d);
     at = Expand(I::Load(tat), d);
   }
+
+  bool Ended() const { return ended_; }
 
  private:
   bool NextLine() {
@@ -798,11 +843,17 @@ void Drive(const F& f, const VectorJob& job, const LineFeed& feed) {
     pixels.Take(d, cx, cy, at);
     V zx, zy, ex[K > 0 ? K : 1];
     f.template Start<I>(cx, cy, zx, zy, ex);
-    const M idle = at < zero;
-    active += PopCount(AndNot(d, idle)) - PopCount(AndNot(d, s.at[u] < zero));
-    s.zx[u] = Select(d, Select(idle, idleZ, zx), s.zx[u]);
-    s.zy[u] = Select(d, Select(idle, idleZ, zy), s.zy[u]);
-    s.mark[u] = Select(d, Select(idle, idleMark, f.template Mark<I>(step + one)), s.mark[u]);
+    V mark = f.template Mark<I>(step + one);
+    if (pixels.Ended()) {  // idle lanes exist only once the lines ran out
+      const M idle = at < zero;
+      active += PopCount(AndNot(d, idle)) - PopCount(AndNot(d, s.at[u] < zero));
+      zx = Select(idle, idleZ, zx);
+      zy = Select(idle, idleZ, zy);
+      mark = Select(idle, idleMark, mark);
+    }
+    s.zx[u] = Select(d, zx, s.zx[u]);
+    s.zy[u] = Select(d, zy, s.zy[u]);
+    s.mark[u] = Select(d, mark, s.mark[u]);
     s.cx[u] = Select(d, cx, s.cx[u]);
     s.cy[u] = Select(d, cy, s.cy[u]);
     s.at[u] = Select(d, at, s.at[u]);
@@ -810,8 +861,9 @@ void Drive(const F& f, const VectorJob& job, const LineFeed& feed) {
   };
 
   const M all = I::Set1(0) == zero;
+  active = N * U;  // idle lanes are counted off as they are found
   TAVRIN_UNROLL for (int u = 0; u < U; ++u) {
-    s.at[u] = I::Set1(-1);
+    s.at[u] = zero;  // as if holding a pixel, see `active`
     s.zx[u] = s.zy[u] = s.cx[u] = s.cy[u] = zero;
     s.mark[u] = idleMark;
     for (int k = 0; k < K; ++k) s.ex[k][u] = zero;

@@ -2,6 +2,9 @@
 // 32-bit build requires it, so this file is compiled with the program's own flags.
 #include <emmintrin.h>
 
+#include <cstddef>
+
+#include "formula/pixel_record.h"
 #include "formula/vector/vector_job.h"
 
 namespace tavrin::vec {
@@ -42,7 +45,10 @@ inline V2 operator+(double a, V2 b) { return Broadcast(a) + b; }
 inline V2 operator-(V2 a, double b) { return a - Broadcast(b); }
 inline V2 operator*(V2 a, double b) { return a * Broadcast(b); }
 inline V2 operator/(V2 a, double b) { return a / Broadcast(b); }
-inline int PopCount(M2 m) { return __builtin_popcount(Bits(m)); }
+inline int PopCount(M2 m) {  // SSE2 alone has no population count instruction
+  const unsigned b = Bits(m);
+  return static_cast<int>((b & 1) + (b >> 1));
+}
 
 struct Isa {
   using V = V2;
@@ -57,9 +63,29 @@ struct Isa {
   static V Load(const double* p) { return {_mm_loadu_pd(p)}; }
   static void Store(double* p, V a) { _mm_storeu_pd(p, a.v); }
   static V Iota() { return {_mm_set_pd(1, 0)}; }
-  static constexpr bool kWritesRecords = false;  // records are written field by field
-  static void WriteRecords(PixelRecord*, const double* const*) {}
+
+  // Two finished records at once: the fields (Iter, X0, Y0, X1, Y1, Inside, Xpos, Ypos, place)
+  // of two pixels, paired into the 16-byte quarters of their records. The Inside slot holds the
+  // 32-bit value and four zero bytes of padding, as a fresh record has.
+  static constexpr bool kWritesRecords = true;
+  static void WriteRecords(PixelRecord* base, const double* const* f) {
+    __m128d r[8];
+    for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_pd(f[i]);
+    r[5] = _mm_castsi128_pd(_mm_unpacklo_epi32(_mm_cvttpd_epi32(r[5]), _mm_setzero_si128()));
+    for (int j = 0; j < 2; ++j) {
+      if (f[8][j] < 0) continue;  // an idle lane
+      double* rec = reinterpret_cast<double*>(base + static_cast<long long>(f[8][j]));
+      for (int q = 0; q < 4; ++q) {
+        _mm_storeu_pd(rec + 2 * q, j == 0 ? _mm_unpacklo_pd(r[2 * q], r[2 * q + 1]) : _mm_unpackhi_pd(r[2 * q], r[2 * q + 1]));
+      }
+    }
+  }
 };
+
+static_assert(sizeof(PixelRecord) == 64 && offsetof(PixelRecord, X0) == 8 && offsetof(PixelRecord, Y1) == 32 &&
+                  offsetof(PixelRecord, Inside) == 40 && offsetof(PixelRecord, Xpos) == 48 &&
+                  offsetof(PixelRecord, Ypos) == 56,
+              "WriteRecords stores whole records");
 
 }  // namespace
 }  // namespace tavrin::vec

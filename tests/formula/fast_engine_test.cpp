@@ -203,7 +203,9 @@ TEST(FastEngine, EdgeValues) {
       view({8, 4, 0.5, -1}, -2, -2, 2, 2, 5, 3),               // MaxIter below 1: no step
       view({8, 4, 0, 0.2}, -2, -2, 2, 2, 5, 3),
       view({8, 4, 30.5, -1}, -0.1, -0.1, 0.1, 0.1, 7, 5),      // R = 0.2; c near 0 keeps adding to S
-      view({8, 2, 60, 0.3}, -2, -2, 2, 2, 9, 9),
+      view({8, 2, 60, 0.3}, -2, -2, 2, 2, 8, 8),               // c = -2: |z| stays at 2, equal to Bailout
+      view({8, 4, 80, 0.5}, -1e-160, -1e-160, 1e-160, 1e-160, 5, 5),  // squares of the ring's edges underflow
+      view({8, 1e300, 30, 1e200}, -1e200, -1e200, 1e200, 1e200, 5, 5),  // and overflow
       view({24, 4, 200}, -0.5, -0.5, 0.5, 0.5, 9, 9),
       view({1, 4, 80, 0, 0, 200}, -1.1, -1.1, 1.1, 1.1, 9, 9), // the largest exponent
       view({3, 4, 40, 0.3, 0.5, 2.5}, -1.5, -1.5, 1.5, 1.5, 9, 9),
