@@ -1,6 +1,7 @@
 // The formula engines side by side. Without arguments: for every formula, the iterations per
 // second of the scalar and the fast engine on one thread and on all, and their ratios, computing
-// a whole screen band by band as the show does (bands of 16 lines). Options:
+// a whole screen band by band as the show does (bands of 16 lines). One thread is timed by the
+// thread's CPU time, several by the wall clock. Options:
 //   --size WxH     screen size (default 800x600)
 //   --depth N      MaxIter of every formula but 27, whose scene always runs 700 (default 200)
 //   --threads N    "all threads" (default: one per processor core)
@@ -131,19 +132,23 @@ double CountSteps(const Scene& s, const Options& o) {
 
 enum class Engine { Scalar, Fast };
 
-// Seconds for the whole screen, band by band: the best of three rounds of at least minTime each.
-// One thread is timed by the CPU time of the calling thread (which does all the work), so that
-// other programs on the machine disturb the figure less; several threads by the clock on the wall.
-double Now(int threads) {
-  if (threads == 1) {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+// Seconds for the whole screen, band by band, by two clocks: the CPU time of the calling thread
+// (which does all the work with one thread, so other programs on the machine disturb that figure
+// less) and the time on the wall. Each the best of three rounds of at least minTime.
+struct Seconds {
+  double cpu = 1e300;
+  double wall = 1e300;
+};
+
+double CpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-double SecondsPerScreen(const Scene& s, const Options& o, Engine engine, int threads) {
+double WallNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+Seconds SecondsPerScreen(const Scene& s, const Options& o, Engine engine, int threads) {
   RenderParams p = Prepare(s, o.depth, o.width, o.height, kBand);
   const std::atomic<bool> cancel{false};
   const auto screen = [&] {
@@ -158,17 +163,18 @@ double SecondsPerScreen(const Scene& s, const Options& o, Engine engine, int thr
       }
     }
   };
-  double best = 1e300;
+  Seconds best;
   for (int round = 0; round < 3; ++round) {
     int screens = 0;
-    const double start = Now(threads);
-    double elapsed = 0;
+    const double cpu0 = CpuNow(), wall0 = WallNow();
+    double wall = 0;
     do {
       screen();
       ++screens;
-      elapsed = Now(threads) - start;
-    } while (elapsed < o.minTime);
-    best = std::min(best, elapsed / screens);
+      wall = WallNow() - wall0;
+    } while (wall < o.minTime);
+    best.cpu = std::min(best.cpu, (CpuNow() - cpu0) / screens);
+    best.wall = std::min(best.wall, wall / screens);
   }
   return best;
 }
@@ -176,23 +182,30 @@ double SecondsPerScreen(const Scene& s, const Options& o, Engine engine, int thr
 int PrintTable(const Options& o) {
   const int all = o.threads > 0 ? o.threads : ResolvedThreads(EngineChoice{});
   const auto isa = ActiveIsa();
-  std::printf("Engine figures: %dx%d screen in bands of %d lines, depth %g (formula 27: 700), fast engine with %s,\n",
+  double load = 0;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
+  std::printf("Engine figures: %dx%d screen in bands of %d lines, depth %g (formula 27: 700), fast engine with %s.\n",
               o.width, o.height, kBand, o.depth, isa ? IsaName(*isa) : "no vector kernels");
-  std::printf("1 thread (CPU time) and %d threads (wall time). Mit/s = million formula steps per second\n", all);
-  std::printf("(best of 3 rounds of >= %gs each).\n\n", o.minTime);
-  std::printf("formula  steps/px  scalar 1T  fast 1T  fast/scalar 1T  scalar %dT  fast %dT  fast/scalar %dT  fast %dT/1T\n",
-              all, all, all, all);
-  std::printf("          (Mit/s)   (Mit/s)     (ratio)         (Mit/s)    (Mit/s)   (ratio)         (ratio)\n");
+  std::printf("Mit/s = million formula steps per second, best of 3 rounds of >= %gs. 1T: one thread, timed by its\n",
+              o.minTime);
+  std::printf("CPU time; %dT: %d threads, timed on the wall; %dT/1T compares wall times.\n", all, all, all);
+  std::printf("Load average at the start: %.1f (other programs share the processor cores).\n\n", load);
+  std::printf("formula  steps/px  scalar 1T  fast 1T  fast/scalar  scalar %dT  fast %dT  fast/scalar", all, all);
+  std::printf("  scalar %dT/1T  fast %dT/1T\n", all, all);
   for (int f : o.formulas) {
     const Scene s = SceneOf(static_cast<uint8_t>(f));
-    const double steps = CountSteps(s, o);
-    const double scalar1 = steps / SecondsPerScreen(s, o, Engine::Scalar, 1) / 1e6;
-    const double fast1 = steps / SecondsPerScreen(s, o, Engine::Fast, 1) / 1e6;
-    const double scalarN = steps / SecondsPerScreen(s, o, Engine::Scalar, all) / 1e6;
-    const double fastN = steps / SecondsPerScreen(s, o, Engine::Fast, all) / 1e6;
-    std::printf("%7d  %8.1f  %9.1f  %7.1f  %14.2f  %9.1f  %7.1f  %15.2f  %11.2f\n", f,
-                steps / (static_cast<double>(o.width) * o.height), scalar1, fast1, fast1 / scalar1, scalarN, fastN,
-                fastN / scalarN, fastN / fast1);
+    const double steps = CountSteps(s, o) / 1e6;
+    const Seconds scalar1 = SecondsPerScreen(s, o, Engine::Scalar, 1);
+    const Seconds fast1 = SecondsPerScreen(s, o, Engine::Fast, 1);
+    const Seconds scalarN = SecondsPerScreen(s, o, Engine::Scalar, all);
+    const Seconds fastN = SecondsPerScreen(s, o, Engine::Fast, all);
+    std::printf("%7d  %8.1f  %9.1f  %7.1f  %11.2f  %9.1f  %7.1f  %11.2f  %13.2f  %11.2f\n", f,
+                steps * 1e6 / (static_cast<double>(o.width) * o.height), steps / scalar1.cpu, steps / fast1.cpu,
+                scalar1.cpu / fast1.cpu, steps / scalarN.wall, steps / fastN.wall, scalarN.wall / fastN.wall,
+                scalar1.wall / scalarN.wall, fast1.wall / fastN.wall);
     std::fflush(stdout);
   }
   return 0;
@@ -264,7 +277,8 @@ void BM_ComputeBandParallel(benchmark::State& state) {
   const EngineKind kind = state.range(3) != 0 ? EngineKind::Fast : EngineKind::Scalar;
   int32_t first = 0;
   for (auto _ : state) {
-    ComputeLinesWith(kind, p, first, std::min(first + kBand - 1, kHeight - 1), static_cast<int>(state.range(2)), cancel);
+    const int32_t last = std::min(first + kBand - 1, kHeight - 1);
+    ComputeLinesWith(kind, p, first, last, static_cast<int>(state.range(2)), cancel);
     benchmark::DoNotOptimize(p.Grid.Rec(first, 0));
     first = first + kBand >= kHeight ? 0 : first + kBand;
   }

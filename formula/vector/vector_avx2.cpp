@@ -3,8 +3,6 @@
 // found to support AVX.
 #include <immintrin.h>
 
-#include <cstddef>
-
 #include "formula/pixel_record.h"
 #include "formula/vector/vector_job.h"
 
@@ -110,11 +108,6 @@ struct Isa {
     }
   }
 };
-
-static_assert(sizeof(PixelRecord) == 64 && offsetof(PixelRecord, X0) == 8 && offsetof(PixelRecord, Y1) == 32 &&
-                  offsetof(PixelRecord, Inside) == 40 && offsetof(PixelRecord, Xpos) == 48 &&
-                  offsetof(PixelRecord, Ypos) == 56,
-              "WriteRecords stores whole records");
 
 }  // namespace
 }  // namespace tavrin::vec

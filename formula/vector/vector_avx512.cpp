@@ -3,8 +3,6 @@
 // processor and the system were found to support the AVX-512 state.
 #include <immintrin.h>
 
-#include <cstddef>
-
 #include "formula/pixel_record.h"
 #include "formula/vector/vector_job.h"
 
@@ -61,7 +59,8 @@ struct Isa {
   static void WriteRecords(PixelRecord* base, const double* const* f) {
     __m512d r[8];
     for (int i = 0; i < 5; ++i) r[i] = _mm512_loadu_pd(f[i]);
-    r[5] = _mm512_castsi512_pd(_mm512_maskz_cvtepu32_epi64(0xFF, _mm512_maskz_cvttpd_epi32(0xFF, _mm512_loadu_pd(f[5]))));
+    const __m256i inside = _mm512_maskz_cvttpd_epi32(0xFF, _mm512_loadu_pd(f[5]));
+    r[5] = _mm512_castsi512_pd(_mm512_maskz_cvtepu32_epi64(0xFF, inside));
     r[6] = _mm512_loadu_pd(f[6]);
     r[7] = _mm512_loadu_pd(f[7]);
     // Pairs of fields, then blocks of 128 bits: record j ends up in w[j]. (The maskz forms with
@@ -91,11 +90,6 @@ struct Isa {
     }
   }
 };
-
-static_assert(sizeof(PixelRecord) == 64 && offsetof(PixelRecord, X0) == 8 && offsetof(PixelRecord, Y1) == 32 &&
-                  offsetof(PixelRecord, Inside) == 40 && offsetof(PixelRecord, Xpos) == 48 &&
-                  offsetof(PixelRecord, Ypos) == 56,
-              "WriteRecords stores whole records");
 
 }  // namespace
 }  // namespace tavrin::vec

@@ -8,28 +8,37 @@
 //     static constexpr int N = ...;                // lanes per vector
 //     static constexpr int U = ...;                // independent vectors in flight
 //     static V Set1(double); static V Load(const double*); static void Store(double*, V);
+//     static V Iota();                             // 0, 1, ..., N - 1
+//     static constexpr bool kWritesRecords;        // WriteRecords(base, fields) writes N records
 //   };
-//   V + - * / V;  Sqrt(V);  Abs(V);
+//   V + - * / V (and with a double);  Sqrt(V);  Abs(V);
 //   V > V, V >= V, V < V, V == V (ordered: false with a NaN, like the scalar comparisons);
-//   IsNan(V);  M | M, M & M;  AndNot(a, b) = a and not b;  Bits(M) (lane l is bit l);
-//   Select(M, a, b) = lanes of a where the mask is set, of b elsewhere.
+//   IsNan(V);  M | M, M & M;  AndNot(a, b) = a and not b;  Bits(M) (lane l is bit l);  PopCount(M);
+//   Select(M, a, b) = lanes of a where the mask is set, of b elsewhere;
+//   Compress(v, m): the set lanes of v packed to the front;  Expand(v, m): the front of v spread
+//   over the set lanes.
 //
 // Bit-identity with the scalar engine: every kernel does the scalar kernel's operations, each
 // rounded to double, in the same order and with the same operands (products are never fused: the
 // files are compiled without FMA and with -ffp-contract=off). Division and square root are
-// correctly rounded in the vector units too. Two rewrites keep the bits: x / 2 is computed as
-// x * 0.5 (the same exact value, rounded the same way), and a square of z that the scalar code
-// computes in one step's exit test and again in the next step is computed once and carried.
+// correctly rounded in the vector units too. Three rewrites keep the bits: x / 2 is computed as
+// x * 0.5 (the same exact value, rounded the same way); a square of z that the scalar code
+// computes in one step's exit test and again in the next step is computed once and carried; and
+// formula 8 compares x^2 + y^2 with exact thresholds instead of comparing its square root (see
+// SqrtThreshold).
 //
 // Lanes: every lane holds one pixel. A step runs on all lanes; when a lane's pixel finishes (limit
-// or exit) its record is written and the lane takes the next pixel of the worker's lines, so the
-// lanes stay busy until the lines run out. An idle lane holds z = NaN and a step mark of
-// +infinity: it never reaches its limit and no exit test is true for NaN. (Formula 27 divides NaN
-// by NaN into (0, 0), which converges: such a lane is simply made idle again.)
+// or exit) its record goes to a small queue and the lane takes the next pixel of the worker's
+// lines, so the lanes stay busy until the lines run out. The queue holds the records' fields as
+// arrays and writes them out in batches (where the instruction set can, whole records at a time).
+// An idle lane holds z = NaN and a step mark of +infinity: it never reaches its limit and no exit
+// test is true for NaN. (Formula 27 divides NaN by NaN into (0, 0), which converges: such a lane
+// is simply made idle again.)
 //
 // Everything here has internal linkage: each instruction set's file gets its own copy, compiled
 // with its own flags, and nothing of it can be picked by the linker for code that runs before the
 // instruction set was checked.
+#include <cstddef>
 #include <cstdint>
 
 #include "formula/pixel_record.h"
@@ -44,17 +53,10 @@ constexpr double kIdleZ = __builtin_nan("");
 constexpr double kIdleMark = __builtin_inf();
 constexpr int kCancelEvery = 256;  // steps between two looks at the cancel flag
 
-inline void Put(PixelRecord* rec, double iter, double x0, double y0, double x1, double y1, int32_t inside,
-                double cx, double cy) {
-  rec->Iter = iter;
-  rec->X0 = x0;
-  rec->Y0 = y0;
-  rec->X1 = x1;
-  rec->Y1 = y1;
-  rec->Inside = inside;
-  rec->Xpos = cx;
-  rec->Ypos = cy;
-}
+static_assert(sizeof(PixelRecord) == 64 && offsetof(PixelRecord, X0) == 8 && offsetof(PixelRecord, Y1) == 32 &&
+                  offsetof(PixelRecord, Inside) == 40 && offsetof(PixelRecord, Xpos) == 48 &&
+                  offsetof(PixelRecord, Ypos) == 56,
+              "WriteRecords stores whole records: the fields in order, Inside in the low half of a double's slot");
 
 // The state of U vectors of lanes: z, the pixel's point c, the lane's step mark (from which the
 // formula tells the step count; see Frame), where the pixel's record goes (-1: an idle lane) and
@@ -73,7 +75,7 @@ struct Outcome {
 };
 
 // What most formulas share. A formula provides:
-//   kExtras, Start(cx, cy, zx, zy, ex): the start of a pixel (scalar, as the scalar engine does it);
+//   kExtras, Start(cx, cy, zx, zy, ex): the start of the pixels at c;
 //   Step(lanes, S, lim, rx0, ry0, exit): step number S on all lanes; z becomes z1, (rx0, ry0) is
 //     what an escape record stores as X0/Y0, exit the formula's exit test; lim marks lanes whose
 //     count passed the limit (their step is thrown away);
@@ -280,8 +282,14 @@ inline double SqrtThreshold(double v, bool orEqual) {
 struct Ring : Frame {
   static constexpr int kExtras = 8;
   double ring, lastK, exitAt;
+  // Near lanes packed together: x^2 + y^2 (then t), r0 (then whether in the ring), lo, hi; one
+  // vector longer than all lanes, since the last packed vector reads past the count.
+  mutable double pack_[4][kMaxLanes + 8] = {};
   explicit Ring(const VectorJob& job)
-      : Frame(job), ring(job.ring), lastK(__builtin_floor(job.maxIter) - 1), exitAt(SqrtThreshold(job.bailout, false)) {}
+      : Frame(job),
+        ring(job.ring),
+        lastK(__builtin_floor(job.maxIter) - 1),
+        exitAt(SqrtThreshold(job.bailout, false)) {}
   // The mark is the number of the pixel's first step, so k - 1 = S - mark.
   template <class I>
   typename I::V Mark(typename I::V firstStep) const {
@@ -337,12 +345,34 @@ struct Ring : Frame {
       s.ex[0][u] = x2;
       s.ex[1][u] = y2;
     }
-    if (Bits(anyNear) != 0) {  // all vectors together, so that their square roots and divisions overlap
+    if (Bits(anyNear) != 0) {
+      // Few lanes are near the ring at a time, and square roots and divisions cost the same for
+      // one lane of a vector as for all. So the ring test and t = 1 - |m - r0| / R, which only
+      // depend on this step, run on the near lanes of all vectors packed together; S <- t + sqrt(S)
+      // then runs in each vector, so that S's chain from step to step stays in registers.
+      int count = 0, first[I::U];
       TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-        const V m = Sqrt(n[u]);
-        const M inRing = (s.ex[3][u] < m) & (m < s.ex[4][u]) & near[u];
+        first[u] = count;
+        if (Bits(near[u]) == 0) continue;
+        I::Store(pack_[0] + count, Compress(n[u], near[u]));
+        I::Store(pack_[1] + count, Compress(s.ex[2][u], near[u]));
+        I::Store(pack_[2] + count, Compress(s.ex[3][u], near[u]));
+        I::Store(pack_[3] + count, Compress(s.ex[4][u], near[u]));
+        count += PopCount(near[u]);
+      }
+      const V zero = I::Set1(0);
+      for (int j = 0; j < count; j += I::N) {
+        const V m = Sqrt(I::Load(pack_[0] + j)), r0 = I::Load(pack_[1] + j);
+        const M inRing = (I::Load(pack_[2] + j) < m) & (m < I::Load(pack_[3] + j));
+        I::Store(pack_[0] + j, one - Abs(m - r0) / r);
+        I::Store(pack_[1] + j, Select(inRing, one, zero));
+      }
+      TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+        if (Bits(near[u]) == 0) continue;
+        const V t = Expand(I::Load(pack_[0] + first[u]), near[u]);
+        const M inRing = (Expand(I::Load(pack_[1] + first[u]), near[u]) > zero) & near[u];
         const V acc = s.ex[7][u];
-        s.ex[7][u] = Select(inRing, (one - Abs(m - s.ex[2][u]) / r) + Sqrt(acc), acc);
+        s.ex[7][u] = Select(inRing, t + Sqrt(acc), acc);
       }
     }
   }

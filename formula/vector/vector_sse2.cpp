@@ -2,8 +2,6 @@
 // 32-bit build requires it, so this file is compiled with the program's own flags.
 #include <emmintrin.h>
 
-#include <cstddef>
-
 #include "formula/pixel_record.h"
 #include "formula/vector/vector_job.h"
 
@@ -76,16 +74,12 @@ struct Isa {
       if (f[8][j] < 0) continue;  // an idle lane
       double* rec = reinterpret_cast<double*>(base + static_cast<long long>(f[8][j]));
       for (int q = 0; q < 4; ++q) {
-        _mm_storeu_pd(rec + 2 * q, j == 0 ? _mm_unpacklo_pd(r[2 * q], r[2 * q + 1]) : _mm_unpackhi_pd(r[2 * q], r[2 * q + 1]));
+        const __m128d pair = j == 0 ? _mm_unpacklo_pd(r[2 * q], r[2 * q + 1]) : _mm_unpackhi_pd(r[2 * q], r[2 * q + 1]);
+        _mm_storeu_pd(rec + 2 * q, pair);
       }
     }
   }
 };
-
-static_assert(sizeof(PixelRecord) == 64 && offsetof(PixelRecord, X0) == 8 && offsetof(PixelRecord, Y1) == 32 &&
-                  offsetof(PixelRecord, Inside) == 40 && offsetof(PixelRecord, Xpos) == 48 &&
-                  offsetof(PixelRecord, Ypos) == 56,
-              "WriteRecords stores whole records");
 
 }  // namespace
 }  // namespace tavrin::vec
