@@ -5,7 +5,9 @@
 //   --size WxH     screen size (default 800x600)
 //   --depth N      MaxIter of every formula but 27, whose scene always runs 700 (default 200)
 //   --threads N    "all threads" (default: one per processor core)
-//   --min-time S   seconds each figure is measured at least, best of three rounds (default 0.3)
+//   --min-time S   seconds each round of a figure lasts at least (default 0.05)
+//   --rounds N     rounds per figure, the best counts (default 10): many short rounds find the
+//                  moments when other programs leave the cores alone
 //   --formulas a,b only these formulas
 // With --benchmark_* arguments it runs the per-band timings of Google Benchmark instead.
 //
@@ -92,7 +94,8 @@ struct Options {
   int32_t width = 800, height = 600;
   double depth = 200;
   int threads = 0;
-  double minTime = 0.3;
+  double minTime = 0.05;
+  int rounds = 10;
   std::vector<int> formulas{0, 1, 2, 3, 4, 5, 8, 12, 15, 16, 17, 18, 23, 24, 25, 26, 27, 28};
 };
 
@@ -134,7 +137,7 @@ enum class Engine { Scalar, Fast };
 
 // Seconds for the whole screen, band by band, by two clocks: the CPU time of the calling thread
 // (which does all the work with one thread, so other programs on the machine disturb that figure
-// less) and the time on the wall. Each the best of three rounds of at least minTime.
+// less) and the time on the wall. Each the best of o.rounds rounds of at least o.minTime.
 struct Seconds {
   double cpu = 1e300;
   double wall = 1e300;
@@ -164,7 +167,7 @@ Seconds SecondsPerScreen(const Scene& s, const Options& o, Engine engine, int th
     }
   };
   Seconds best;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < o.rounds; ++round) {
     int screens = 0;
     const double cpu0 = CpuNow(), wall0 = WallNow();
     double wall = 0;
@@ -189,9 +192,9 @@ int PrintTable(const Options& o) {
   }
   std::printf("Engine figures: %dx%d screen in bands of %d lines, depth %g (formula 27: 700), fast engine with %s.\n",
               o.width, o.height, kBand, o.depth, isa ? IsaName(*isa) : "no vector kernels");
-  std::printf("Mit/s = million formula steps per second, best of 3 rounds of >= %gs. 1T: one thread, timed by its\n",
-              o.minTime);
-  std::printf("CPU time; %dT: %d threads, timed on the wall; %dT/1T compares wall times.\n", all, all, all);
+  std::printf("Mit/s = million formula steps per second, best of %d rounds of >= %gs. 1T: one thread, timed by\n",
+              o.rounds, o.minTime);
+  std::printf("its CPU time; %dT: %d threads, timed on the wall; %dT/1T compares wall times.\n", all, all, all);
   std::printf("Load average at the start: %.1f (other programs share the processor cores).\n\n", load);
   std::printf("formula  steps/px  scalar 1T  fast 1T  fast/scalar  scalar %dT  fast %dT  fast/scalar", all, all);
   std::printf("  scalar %dT/1T  fast %dT/1T\n", all, all);
@@ -225,6 +228,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       ++i;
     } else if (a == "--min-time" && v && std::atof(v) > 0) {
       o.minTime = std::atof(v);
+      ++i;
+    } else if (a == "--rounds" && v && std::atoi(v) > 0) {
+      o.rounds = std::atoi(v);
       ++i;
     } else if (a == "--formulas" && v) {
       o.formulas.clear();
