@@ -29,7 +29,7 @@ def main(root, layers_file):
     top_folders = {p.name for p in root.iterdir() if p.is_dir() and not p.name.startswith('.')}
     problems = []
     for folder, may_use in sorted(allowed.items()):
-        for path in sorted((root / folder).glob('*')):
+        for path in sorted((root / folder).rglob('*')):
             if path.suffix not in ('.h', '.cpp'):
                 continue
             for number, text in enumerate(path.read_text(errors='replace').splitlines(), 1):
@@ -37,7 +37,7 @@ def main(root, layers_file):
                 if not m:
                     continue
                 kind, header = m.groups()
-                where = f'{folder}/{path.name}:{number}'
+                where = f'{path.relative_to(root).as_posix()}:{number}'
                 if kind == '<':
                     if OS_HEADERS.match(header):
                         problems.append(f'{where} includes the OS header <{header}>')
