@@ -14,6 +14,9 @@
 //   show-probe invalidate X Y W H
 //       Asks the show window ("Tavrin_main") to repaint that part of its client area, as the system
 //       does when a part of it is uncovered without a compositor keeping its pixels.
+//   show-probe monitors
+//       Prints "monitors N" (the system's monitor count), then one line per monitor as the system
+//       enumerates them: "monitor X Y W H primary|other".
 // Lines are flushed at once ("shown" when a window is up, "gone" when it is destroyed).
 #include <windows.h>
 
@@ -120,6 +123,24 @@ int Invalidate(int argc, char** argv) {
   return ok ? 0 : 3;
 }
 
+BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoA(monitor, &info)) return TRUE;
+  const RECT& r = info.rcMonitor;
+  std::printf("monitor %ld %ld %ld %ld %s\n", static_cast<long>(r.left), static_cast<long>(r.top),
+              static_cast<long>(r.right - r.left), static_cast<long>(r.bottom - r.top),
+              (info.dwFlags & MONITORINFOF_PRIMARY) ? "primary" : "other");
+  return TRUE;
+}
+
+int Monitors() {
+  std::printf("monitors %d\n", GetSystemMetrics(SM_CMONITORS));
+  EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0);
+  std::fflush(stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +150,7 @@ int main(int argc, char** argv) {
   if (mode == "cover") return ShowWindowFor(true, argc, argv);
   if (mode == "invalidate") return Invalidate(argc, argv);
   if (mode == "close") return Close();
-  std::fprintf(stderr, "usage: show-probe cursor | close | paint|cover X Y W H RRGGBB MS | invalidate X Y W H\n");
+  if (mode == "monitors") return Monitors();
+  std::fprintf(stderr, "usage: show-probe cursor | close | paint|cover X Y W H RRGGBB MS | invalidate X Y W H | monitors\n");
   return 2;
 }
