@@ -17,6 +17,9 @@
 //   show-probe monitors
 //       Prints "monitors N" (the system's monitor count), then one line per monitor as the system
 //       enumerates them: "monitor X Y W H primary|other".
+//   show-probe displaychange
+//       Sends the show window the message the system sends every top-level window when the
+//       display changes (the layout itself stays as it is).
 // Lines are flushed at once ("shown" when a window is up, "gone" when it is destroyed).
 #include <windows.h>
 
@@ -134,6 +137,20 @@ BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
   return TRUE;
 }
 
+int DisplayChange() {
+  HWND show = FindWindowA(nullptr, "Tavrin_main");
+  if (!show) {
+    std::printf("no show window\n");
+    return 4;
+  }
+  DWORD_PTR result = 0;
+  const LPARAM size = MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  const LRESULT ok = SendMessageTimeoutA(show, WM_DISPLAYCHANGE, 32, size, SMTO_ABORTIFHUNG, 5000, &result);
+  std::printf("displaychange %d\n", ok ? 1 : 0);
+  std::fflush(stdout);
+  return ok ? 0 : 3;
+}
+
 int Monitors() {
   std::printf("monitors %d\n", GetSystemMetrics(SM_CMONITORS));
   EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0);
@@ -151,6 +168,7 @@ int main(int argc, char** argv) {
   if (mode == "invalidate") return Invalidate(argc, argv);
   if (mode == "close") return Close();
   if (mode == "monitors") return Monitors();
-  std::fprintf(stderr, "usage: show-probe cursor | close | paint|cover X Y W H RRGGBB MS | invalidate X Y W H | monitors\n");
+  if (mode == "displaychange") return DisplayChange();
+  std::fprintf(stderr, "usage: show-probe cursor | close | paint|cover X Y W H RRGGBB MS | invalidate X Y W H | monitors | displaychange\n");
   return 2;
 }
