@@ -68,9 +68,9 @@ class TimingHost : public MirroringShowHost {
 };
 
 // Notes when input reached the show and how long the stop took.
-class StopTimingHost : public WinShowHost {
+class StopTimingHost : public MirroringShowHost {
  public:
-  using WinShowHost::WinShowHost;
+  using MirroringShowHost::MirroringShowHost;
   double inputAtMs = 0;
   [[noreturn]] void EndProgram() override {
     const double t = NowMs();
@@ -198,7 +198,9 @@ class MeltStop : public ShowEvents {
   SaverWindow window;
   if (!window.Create(GetModuleHandleA(nullptr))) ExitProcess(3);
   window.CaptureBackdrop();
-  MeltTimingHost host(window.hwnd());
+  MonitorMirrors mirrors(GetModuleHandleA(nullptr), window.hwnd(), window.width(), window.height());
+  mirrors.Create();
+  MeltTimingHost host(window.hwnd(), mirrors);
   MeltStop stop(host);
   window.SetEvents(&stop);
   host.ShowSaverWindow();
@@ -206,11 +208,17 @@ class MeltStop : public ShowEvents {
   std::fflush(stdout);
   for (;;) {
     const double t = host.NowMs(), cpu = CpuMs();
+    const long refreshes = mirrors.Refreshes();
+    const double refreshMs = mirrors.RefreshMs();
     host.Reset();
     MeltTransition(host, ProcessRandom());
-    std::printf("melt_ms %.1f cpu_ms %.1f moves %ld copy_us_per_move %.2f pump_us_per_move %.2f sleep_ms %.1f\n",
+    std::printf("melt_ms %.1f cpu_ms %.1f moves %ld copy_us_per_move %.2f pump_us_per_move %.2f sleep_ms %.1f",
                 host.NowMs() - t, CpuMs() - cpu, host.moves, 1000 * host.copyMs / host.moves,
                 1000 * host.pumpMs / host.moves, host.sleepMs);
+    if (mirrors.Count() > 0)
+      std::printf(" mirror_refreshes %ld mirror_ms %.1f", mirrors.Refreshes() - refreshes,
+                  mirrors.RefreshMs() - refreshMs);
+    std::printf("\n");
     std::fflush(stdout);
   }
 }
@@ -219,7 +227,9 @@ class MeltStop : public ShowEvents {
   SaverWindow window;
   if (!window.Create(GetModuleHandleA(nullptr))) ExitProcess(3);
   window.CaptureBackdrop();
-  StopTimingHost host(window.hwnd());
+  MonitorMirrors mirrors(GetModuleHandleA(nullptr), window.hwnd(), window.width(), window.height());
+  mirrors.Create();
+  StopTimingHost host(window.hwnd(), mirrors);
   WinSystemCalls sys(window.hwnd(), true);
   RenderParams p;
   BuildFilterCatalogue();
