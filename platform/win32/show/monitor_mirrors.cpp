@@ -1,7 +1,6 @@
 #include "platform/win32/show/monitor_mirrors.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "platform/win32/show/saver_window.h"
 
@@ -22,36 +21,6 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
 
 }  // namespace
 
-// A top-down 32-bit DIB section of w x h selected into a memory DC of its own; its pixels start
-// out black.
-struct MonitorMirrors::DibSection {
-  UniqueMemoryDc dc;
-  UniqueBitmap bitmap;
-  std::optional<SelectGuard> selection;
-  uint32_t* bits = nullptr;
-
-  bool Make(int32_t w, int32_t h) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* pixels = nullptr;
-    bitmap.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
-    dc.reset(CreateCompatibleDC(nullptr));
-    if (!bitmap || !dc || pixels == nullptr) {
-      bitmap.reset();
-      dc.reset();
-      return false;
-    }
-    selection.emplace(dc.get(), bitmap.get());
-    bits = static_cast<uint32_t*>(pixels);
-    return true;
-  }
-};
-
 std::vector<Monitor> ReadMonitors() {
   std::vector<Monitor> monitors;
   if (!EnumDisplayMonitors(nullptr, nullptr, AddMonitor, reinterpret_cast<LPARAM>(&monitors))) monitors.clear();
@@ -62,7 +31,7 @@ struct MonitorMirrors::Mirror {
   MonitorMirrors* owner = nullptr;
   MonitorPlacement place;
   PictureScaler scaler;
-  DibSection picture;    // the scaled picture, Picture.Width x Picture.Height
+  MemoryDib picture;     // the scaled picture, Picture.Width x Picture.Height
   UniqueWindow window;   // declared last: it goes first, before what its painting uses
 };
 
@@ -174,16 +143,12 @@ void MonitorMirrors::Refresh(const PixelRect& area) {
     if (!redo.Empty()) read = Union(read, mirror->scaler.SourceAreaOf(redo));
   }
   if (read.Empty()) return;
-  if (!read_) {
-    auto buffer = std::make_unique<DibSection>();
-    if (!buffer->Make(showWidth_, showHeight_)) return;
-    read_ = std::move(buffer);
-  }
+  if (read_.bits == nullptr && !read_.Make(showWidth_, showHeight_)) return;
   double t = NowMs();
   {
     WindowDcGuard show(showWindow_);
     if (!show.get()) return;
-    BitBlt(read_->dc.get(), read.Left, read.Top, read.Width, read.Height, show.get(), read.Left, read.Top, SRCCOPY);
+    BitBlt(read_.dc.get(), read.Left, read.Top, read.Width, read.Height, show.get(), read.Left, read.Top, SRCCOPY);
   }
   GdiFlush();  // the pixels are read directly below
   readMs_ += NowMs() - t;
@@ -192,7 +157,7 @@ void MonitorMirrors::Refresh(const PixelRect& area) {
     if (redo.Empty()) continue;
     const PixelRect& picture = mirror->place.Picture;
     t = NowMs();
-    mirror->scaler.Scale(read_->bits, showWidth_, mirror->picture.bits, picture.Width, redo);
+    mirror->scaler.Scale(read_.bits, showWidth_, mirror->picture.bits, picture.Width, redo);
     const double scaled = NowMs();
     scaleMs_ += scaled - t;
     WindowDcGuard dc(mirror->window.get());

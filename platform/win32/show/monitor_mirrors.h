@@ -96,10 +96,8 @@ class MonitorMirrors {
   std::vector<std::unique_ptr<Mirror>> mirrors_;
   bool showing_ = false;
 
-  // The show window's picture as read back: a top-down DIB section of the show's size, made
-  // when first needed.
-  struct DibSection;
-  std::unique_ptr<DibSection> read_;
+  // The show window's picture as read back, of the show's size, made when first needed.
+  MemoryDib read_;
 
   PixelRect pending_;
   double nextDueMs_ = 0;
