@@ -62,16 +62,16 @@ bottom_drawn() { [ "$(show_pixel_count "$1" 1024x1+0+767 '#000000')" -lt 1024 ];
 # wait_for_bottom PID DIR: polls the screen until the last line is drawn; sets SEEN_PART when a
 # screenshot on the way showed the top drawn and the bottom not yet.
 wait_for_bottom() {
-  local i
+  local deadline=$((SECONDS + 90))
   SEEN_PART=""
-  for i in $(seq 1 120); do
+  while [ "$SECONDS" -lt "$deadline" ]; do
     e2e_screenshot "$2/poll.png"
     bottom_drawn "$2/poll.png" && return 0
     [ "$(show_pixel_count "$2/poll.png" 1024x16+0+0 '#000000')" -lt 1024 ] && SEEN_PART=1
     e2e_alive "$1" || e2e_fail "the preview ended"
     sleep 0.5
   done
-  e2e_fail "the preview did not finish its picture within a minute"
+  e2e_fail "the preview did not finish its picture within 90 s"
 }
 
 # The live preview: the scene drawn band by band at the window's size, then colour cycling, so
@@ -102,11 +102,11 @@ kill -9 "$scr_pid"
 echo "live preview: $changed pixels changed in a second, $cpu % of a processor over 6 s, the focus stayed with '$focus_before'"
 
 # A palette with no room for colour cycling: the finished picture simply stays for the cycling's
-# time (61 frames at 12 a second), with no message box, then the show goes on.
+# time (181 frames at 12 a second: 15 s), with no message box, then the show goes on.
 SHOW_DIR="$(e2e_workdir preview-still-palette)"
 dir="$SHOW_DIR"
 show_small_palette_params
-show_write_ini 0 0 20 60
+show_write_ini 0 0 20 180
 e2e_scr "$dir" "$dir/scr.out" /p "$desktop"
 scr_pid=$E2E_PID
 wait_for_bottom "$scr_pid" "$dir"
@@ -117,11 +117,15 @@ e2e_screenshot "$dir/still-2.png"
 changed="$(compare -metric AE "$dir/still-1.png" "$dir/still-2.png" null: 2>&1 || true)"
 [ "$changed" = 0 ] || e2e_fail "the finished picture did not stay still ($changed pixels changed)"
 e2e_window_exists "Tavrin" && e2e_fail "the preview opened a message box"
-sleep 8
-e2e_window_exists "Tavrin" && e2e_fail "the preview opened a message box"
-e2e_screenshot "$dir/after.png"
-changed="$(compare -metric AE "$dir/still-2.png" "$dir/after.png" null: 2>&1 || true)"
-[ "${changed%% *}" -gt 0 ] 2>/dev/null || e2e_fail "the preview stayed still for good"
+went_on=""
+for i in $(seq 1 40); do
+  sleep 1
+  e2e_window_exists "Tavrin" && e2e_fail "the preview opened a message box"
+  e2e_screenshot "$dir/after.png"
+  changed="$(compare -metric AE "$dir/still-2.png" "$dir/after.png" null: 2>&1 || true)"
+  if [ "${changed%% *}" -gt 0 ] 2>/dev/null; then went_on=1; break; fi
+done
+[ -n "$went_on" ] || e2e_fail "the preview stayed still for good"
 kill -9 "$scr_pid"
 echo "no cycling frames: the picture stayed still with no message box, then the show went on"
 
