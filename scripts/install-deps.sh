@@ -9,7 +9,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   cmake ninja-build g++ make pkg-config \
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev nlohmann-json3-dev libcli11-dev \
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 \
-  wine wine64 xvfb xauth x11-utils xdotool imagemagick fonts-ipafont-gothic zip unzip python3 \
+  wine wine64 xvfb xserver-xephyr xauth x11-utils xdotool imagemagick fonts-ipafont-gothic zip unzip python3 \
   fonts-wine fonts-liberation libxrender1 libxrandr2 libxcursor1 libxi6 libxcomposite1 \
   libxinerama1 libxfixes3 libxxf86vm1 libgnutls30 libdbus-1-3 libasound2-plugins \
   libx11-dev libxext-dev xscreensaver x11-xserver-utils procps >/dev/null

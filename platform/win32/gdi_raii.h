@@ -3,6 +3,8 @@
 // exactly once, on every path out of a routine (errors and early returns included).
 #include <windows.h>
 
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace tavrin::win32 {
@@ -87,6 +89,47 @@ class SelectGuard {
  private:
   HDC dc_ = nullptr;
   HGDIOBJ previous_ = nullptr;
+};
+
+// A top-down 32-bit DIB section selected into a memory DC of its own, its pixels at hand in
+// `bits` (row y starts at bits + y * width). Its pixels start out black. After GDI drew into it,
+// GdiFlush() before reading them.
+struct MemoryDib {
+  // Members go in reverse order: the DC gets its old bitmap back, then both are deleted.
+  UniqueMemoryDc dc;
+  UniqueBitmap bitmap;
+  std::optional<SelectGuard> selection;
+  uint32_t* bits = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+
+  // False (and nothing made) when it cannot be had, or for a size that is not positive.
+  bool Make(int32_t w, int32_t h) {
+    selection.reset();
+    bitmap.reset();
+    dc.reset();
+    bits = nullptr;
+    width = height = 0;
+    if (w <= 0 || h <= 0) return false;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* pixels = nullptr;
+    UniqueBitmap made(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
+    UniqueMemoryDc madeDc(CreateCompatibleDC(nullptr));
+    if (!made || !madeDc || pixels == nullptr) return false;
+    dc = std::move(madeDc);
+    bitmap = std::move(made);
+    selection.emplace(dc.get(), bitmap.get());
+    bits = static_cast<uint32_t*>(pixels);
+    width = w;
+    height = h;
+    return true;
+  }
 };
 
 // A DC from GetDC / GetWindowDC, released with ReleaseDC.

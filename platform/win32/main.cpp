@@ -7,6 +7,7 @@
 
 #include "platform/win32/handover.h"
 #include "platform/win32/preview_window.h"
+#include "platform/win32/show/preview_show.h"
 #include "platform/win32/system_info.h"
 #include "platform/win32/user_folders.h"
 #include "platform/win32/win32_ini_store.h"
@@ -29,10 +30,18 @@ class Win32StartupHost : public StartupHost {
   bool IsNtPlatform() override { return win32::IsNtPlatform(); }
   int32_t HideCursor() override { return ::ShowCursor(FALSE); }
   void PwdChangePassword(int32_t owner) override { win32::PwdChangePassword(WindowFromNumber(owner)); }
-  bool StartPreview(int32_t parent) override { return StartPreviewWindow(ctx_.instance, WindowFromNumber(parent)); }
+  bool StartPreview(int32_t parent) override {
+    const HWND parentWindow = WindowFromNumber(parent);
+    if (!StartPreviewWindow(ctx_.instance, parentWindow)) return false;
+    // The live preview shows the show as the user set it up (start-up itself reads no settings
+    // for a preview; reading them here writes nothing). In the selection modes with scenes this
+    // never returns.
+    SkipOnError([&] { ctx_.settings = LoadSettings(); });
+    SkipOnError([&] { RunPreviewShow(ctx_, PreviewWindow(), parentWindow); });
+    return true;
+  }
   Settings LoadSettings() override {
-    // The user's own copy when there is one, else the file beside the program. (The preview
-    // reads no settings and never gets here.)
+    // The user's own copy when there is one, else the file beside the program.
     ctx_.settingsFiles = LocateSettings(ctx_.exeFolder, UserAppDataFolder());
     ctx_.iniPath = SettingsFileToRead(ctx_.settingsFiles, ini_.FileExists(ctx_.settingsFiles.perUser));
     return tavrin::LoadSettings(ini_, ctx_.iniPath);

@@ -15,11 +15,15 @@ UniqueBitmap g_picture;
 // The preview window while it lives. As a child of another program's window it is no top-level
 // window of this thread any more, so the message loop asks about it by name.
 HWND g_window = nullptr;
+std::function<void(HDC, const RECT&)> g_painter;
+std::function<void()> g_destroyed;
 
 void PaintPicture(HWND window) {
   PAINTSTRUCT ps;
   const HDC dc = BeginPaint(window, &ps);
-  if (g_picture) {
+  if (g_painter) {
+    g_painter(dc, ps.rcPaint);
+  } else if (g_picture) {
     const UniqueMemoryDc memory(CreateCompatibleDC(dc));
     if (memory) {
       const HGDIOBJ old = SelectObject(memory.get(), g_picture.get());
@@ -33,11 +37,18 @@ void PaintPicture(HWND window) {
 
 LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_ERASEBKGND:
+      if (g_painter) return 1;  // the live picture covers everything
+      return DefWindowProcA(window, message, wParam, lParam);
     case WM_PAINT:
       PaintPicture(window);
       return 0;
     case WM_DESTROY:
-      PostQuitMessage(0);  // the preview is the whole process
+      // The preview is the whole process.
+      if (g_destroyed)
+        g_destroyed();
+      else
+        PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY:
       if (window == g_window) g_window = nullptr;
@@ -90,5 +101,14 @@ bool StartPreviewWindow(HINSTANCE instance, HWND parent) {
 }
 
 bool PreviewWindowAlive() { return g_window != nullptr && IsWindow(g_window); }
+
+HWND PreviewWindow() { return g_window; }
+
+void SetPreviewPainter(std::function<void(HDC dc, const RECT& area)> paint) {
+  g_painter = std::move(paint);
+  if (g_window) InvalidateRect(g_window, nullptr, TRUE);
+}
+
+void SetPreviewDestroyHandler(std::function<void()> destroyed) { g_destroyed = std::move(destroyed); }
 
 }  // namespace tavrin::win32

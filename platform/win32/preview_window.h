@@ -1,6 +1,10 @@
 #pragma once
-// The preview window Tavrin_R: a still picture inside the preview box of the display settings.
+// The preview window Tavrin_R inside the preview box of the display settings. The live preview
+// (platform/win32/show/preview_show.h) draws the show into it; without one it shows a still
+// picture.
 #include <windows.h>
+
+#include <functional>
 
 namespace tavrin::win32 {
 
@@ -16,5 +20,13 @@ bool StartPreviewWindow(HINSTANCE instance, HWND parent);
 
 // The preview window made by StartPreviewWindow still exists.
 bool PreviewWindowAlive();
+// The preview window made by StartPreviewWindow (null when there is none).
+HWND PreviewWindow();
+
+// While the live preview runs: what paints the window (instead of the still picture), and what
+// runs when the window is destroyed (instead of posting the quit message). Empty functions put
+// the still picture and the quit message back.
+void SetPreviewPainter(std::function<void(HDC dc, const RECT& area)> paint);
+void SetPreviewDestroyHandler(std::function<void()> destroyed);
 
 }  // namespace tavrin::win32

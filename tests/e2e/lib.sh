@@ -11,6 +11,8 @@
 #                       e2e_setup, e2e_attach, e2e_cleanup; CTest sets it)
 #   TAVRIN_WIN64_DIR    the Windows build with Tavrin.scr, Tavrin.fs1 and e2e-helpers/*.exe
 #   TAVRIN_E2E_KEEP     1: e2e_cleanup leaves the prefix and the test folders for a look
+#   TAVRIN_E2E_XEPHYR_DISPLAY  X display for a test's own Xephyr (several monitors), default: the
+#                       number after the run's display
 #
 # After e2e_attach: DISPLAY, WINEPREFIX, WINEDEBUG=-all, WINEDLLOVERRIDES are exported;
 # E2E_ROOT is the run's temporary folder.
@@ -29,8 +31,8 @@
 # Functions: e2e_workdir, e2e_winpath, e2e_scr, e2e_helper (tests/e2e/helpers/*.exe, built by the
 # Windows preset), e2e_track, e2e_wait_line, e2e_alive, e2e_wait_exit, e2e_expect_exit,
 # e2e_expect_alive, e2e_window_ids, e2e_window_exists, e2e_wait_window, e2e_screenshot,
-# e2e_pixel, e2e_key, e2e_click, e2e_fail, e2e_log; for other scripts e2e_start_xvfb,
-# e2e_make_prefix, e2e_wine_env. Each says below what it takes.
+# e2e_pixel, e2e_key, e2e_click, e2e_fail, e2e_log, e2e_xephyr_display; for other scripts
+# e2e_start_xvfb, e2e_start_xephyr, e2e_make_prefix, e2e_wine_env. Each says below what it takes.
 
 E2E_DISPLAY="${TAVRIN_E2E_DISPLAY:-:41}"
 E2E_SCREEN="${TAVRIN_E2E_SCREEN:-1024x768}"
@@ -65,6 +67,36 @@ e2e_start_xvfb() {
     sleep 0.1
   done
   e2e_fail "Xvfb $display did not answer within 10 s"
+}
+
+# e2e_start_xephyr DISPLAY WxH...: Xephyr as a window of the current DISPLAY, with Xinerama and
+# one monitor per size given, side by side from the left (Wine sees them as monitors once its X11
+# driver is told not to use XRandR, which sees one screen); waits until it answers; sets
+# E2E_XEPHYR_PID.
+e2e_start_xephyr() {
+  local display="$1" n="${1#:}" screens=() size
+  shift
+  if xdpyinfo -display "$display" >/dev/null 2>&1; then
+    e2e_fail "display $display is already in use; choose another with TAVRIN_E2E_XEPHYR_DISPLAY"
+  fi
+  for size in "$@"; do screens+=(-screen "$size"); done
+  rm -f "/tmp/.X${n}-lock" "/tmp/.X11-unix/X${n}" 2>/dev/null || true
+  setsid Xephyr "$display" +xinerama "${screens[@]}" -nolisten tcp -noreset >/dev/null 2>&1 </dev/null &
+  E2E_XEPHYR_PID=$!
+  local i
+  for i in $(seq 1 100); do
+    if xdpyinfo -display "$display" >/dev/null 2>&1; then return 0; fi
+    kill -0 "$E2E_XEPHYR_PID" 2>/dev/null || e2e_fail "Xephyr $display did not start"
+    sleep 0.1
+  done
+  e2e_fail "Xephyr $display did not answer within 10 s"
+}
+
+# e2e_xephyr_display: the display for a test's own Xephyr (TAVRIN_E2E_XEPHYR_DISPLAY, or the number
+# after the run's display).
+e2e_xephyr_display() {
+  local run="${E2E_DISPLAY:-:41}"
+  echo "${TAVRIN_E2E_XEPHYR_DISPLAY:-:$((${run#:} + 1))}"
 }
 
 # e2e_make_prefix DIR: a fresh 64-bit Wine prefix in DIR, booted once, its wineserver kept running.

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # /p <hwnd>: the preview becomes a child of the given window, at (0, 0) and at the window's size,
-# lives while that window lives, and ends when it is destroyed.
+# lives while that window lives, and ends when it is destroyed. It runs the show at its own size
+# with the user's settings (cheaply, taking no focus, never with a message box); with a selection
+# mode that has no scene it shows the still picture.
 set -euo pipefail
-. "$(dirname "$0")/lib.sh"
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/lib.sh"
+. "$here/show_common.sh"
 e2e_attach
 
 # size of the parent, argument form (space or colon)
@@ -44,15 +48,92 @@ for c in "${cases[@]}"; do
 done
 echo "preview: ${#cases[@]} cases passed"
 
-# The picture: with the desktop as the parent, the preview covers the whole screen, and Wine
-# shows it, so a screenshot has the still picture at its own 152 x 112 size in the top-left corner
-# and black everywhere else (over a white window too).
-dir="$(e2e_workdir preview-picture)"
-e2e_helper window-helper "$dir/white.out" --pos 600,500 --size 100x100 --exit-after 60000
-desktop="$(e2e_wait_line "$dir/white.out" '^desktop ' 20 | awk '{print $2}')"
+# The pictures: Wine draws another program's child window only over the desktop, so with the
+# desktop as the parent the preview covers the whole screen (1024 x 768) and a screenshot shows it.
+e2e_helper window-helper "$E2E_ROOT/white.out" --pos 600,500 --size 100x100 --exit-after 240000
+desktop="$(e2e_wait_line "$E2E_ROOT/white.out" '^desktop ' 20 | awk '{print $2}')"
 sleep 1
-e2e_screenshot "$dir/before.png"
-[ "$(e2e_pixel "$dir/before.png" 650 550)" = "255 255 255" ] || e2e_fail "the white window is not on the screen"
+e2e_screenshot "$E2E_ROOT/before.png"
+[ "$(e2e_pixel "$E2E_ROOT/before.png" 650 550)" = "255 255 255" ] || e2e_fail "the white window is not on the screen"
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# bottom_drawn PNG: the preview's last line holds something else than black.
+bottom_drawn() { [ "$(show_pixel_count "$1" 1024x1+0+767 '#000000')" -lt 1024 ]; }
+# wait_for_bottom PID DIR: polls the screen until the last line is drawn; sets SEEN_PART when a
+# screenshot on the way showed the top drawn and the bottom not yet.
+wait_for_bottom() {
+  local deadline=$((SECONDS + 90))
+  SEEN_PART=""
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    e2e_screenshot "$2/poll.png"
+    bottom_drawn "$2/poll.png" && return 0
+    [ "$(show_pixel_count "$2/poll.png" 1024x16+0+0 '#000000')" -lt 1024 ] && SEEN_PART=1
+    e2e_alive "$1" || e2e_fail "the preview ended"
+    sleep 0.5
+  done
+  e2e_fail "the preview did not finish its picture within 90 s"
+}
+
+# The live preview: the scene drawn band by band at the window's size, then colour cycling, so
+# two screenshots a second apart differ; the process takes at most 5 % of a processor, and the
+# focus stays where it was.
+SHOW_DIR="$(e2e_workdir preview-live)"
+dir="$SHOW_DIR"
+show_write_ini 0 0 20 1000
+focus_before="$(show_probe cursor | tr -d '\r' | awk '/^foreground/ {sub(/^foreground ?/, ""); print}')"
+e2e_scr "$dir" "$dir/scr.out" /p "$desktop"
+scr_pid=$E2E_PID
+wait_for_bottom "$scr_pid" "$dir"
+[ -n "$SEEN_PART" ] || e2e_fail "the picture never showed drawn at the top and not yet at the bottom"
+e2e_screenshot "$dir/first.png"
+sleep 1
+e2e_screenshot "$dir/second.png"
+changed="$(compare -metric AE "$dir/first.png" "$dir/second.png" null: 2>&1 || true)"
+[ "${changed%% *}" -gt 0 ] 2>/dev/null || e2e_fail "two screenshots a second apart are the same ($changed): the preview is not alive"
+t0=$(cpu_ticks "$scr_pid")
+sleep 6
+t1=$(cpu_ticks "$scr_pid")
+ticks_per_s="$(getconf CLK_TCK)"
+cpu="$(awk -v t=$((t1 - t0)) -v hz="$ticks_per_s" 'BEGIN {printf "%.1f", 100 * t / hz / 6}')"
+awk -v c="$cpu" 'BEGIN {exit !(c <= 5)}' || e2e_fail "the preview took $cpu % of a processor over 6 s"
+focus_after="$(show_probe cursor | tr -d '\r' | awk '/^foreground/ {sub(/^foreground ?/, ""); print}')"
+[ "$focus_after" = "$focus_before" ] || e2e_fail "the foreground window changed from '$focus_before' to '$focus_after'"
+kill -9 "$scr_pid"
+echo "live preview: $changed pixels changed in a second, $cpu % of a processor over 6 s, the focus stayed with '$focus_before'"
+
+# A palette with no room for colour cycling: the finished picture simply stays for the cycling's
+# time (181 frames at 12 a second: 15 s), with no message box, then the show goes on.
+SHOW_DIR="$(e2e_workdir preview-still-palette)"
+dir="$SHOW_DIR"
+show_small_palette_params
+show_write_ini 0 0 20 180
+e2e_scr "$dir" "$dir/scr.out" /p "$desktop"
+scr_pid=$E2E_PID
+wait_for_bottom "$scr_pid" "$dir"
+sleep 0.5
+e2e_screenshot "$dir/still-1.png"
+sleep 1.5
+e2e_screenshot "$dir/still-2.png"
+changed="$(compare -metric AE "$dir/still-1.png" "$dir/still-2.png" null: 2>&1 || true)"
+[ "$changed" = 0 ] || e2e_fail "the finished picture did not stay still ($changed pixels changed)"
+e2e_window_exists "Tavrin" && e2e_fail "the preview opened a message box"
+went_on=""
+for i in $(seq 1 40); do
+  sleep 1
+  e2e_window_exists "Tavrin" && e2e_fail "the preview opened a message box"
+  e2e_screenshot "$dir/after.png"
+  changed="$(compare -metric AE "$dir/still-2.png" "$dir/after.png" null: 2>&1 || true)"
+  if [ "${changed%% *}" -gt 0 ] 2>/dev/null; then went_on=1; break; fi
+done
+[ -n "$went_on" ] || e2e_fail "the preview stayed still for good"
+kill -9 "$scr_pid"
+echo "no cycling frames: the picture stayed still with no message box, then the show went on"
+
+# A selection mode with no scene: the still picture at its own 152 x 112 size in the top-left
+# corner and black everywhere else (over a white window too).
+SHOW_DIR="$(e2e_workdir preview-picture)"
+dir="$SHOW_DIR"
+show_write_ini 0 3 20 100
 e2e_scr "$dir" "$dir/scr.out" /p "$desktop"
 scr_pid=$E2E_PID
 e2e_expect_alive "$scr_pid" 3 "preview on the desktop"

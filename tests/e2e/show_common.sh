@@ -97,7 +97,8 @@ show_wait_window() {
 }
 
 # show_heavy_params: the shipped parameters with the file's own scene made very costly: Newton's
-# method for z^n + 1 = 0 with n = 100000, so every band takes many seconds. The ini file must pick
+# method for z^n + 1 = 0 with n = 100000, so every band but the first (whose points escape at
+# once) takes many seconds. The ini file must pick
 # a scene outside 0..13 for the show to draw the file's own scene.
 show_heavy_params() {
   local tools="${TAVRIN_TOOLS_DIR:?TAVRIN_TOOLS_DIR is not set}"
@@ -152,8 +153,16 @@ show_input_ends_show() {
   echo $(((end - start) / 1000000))
 }
 
-# show_pixel_count IMAGE GEOMETRY COLOUR: pixels of the colour (#rrggbb) in the region WxH+X+Y.
+# show_pixel_count IMAGE GEOMETRY COLOUR: pixels of the colour (#rrggbb) in the region WxH+X+Y (which
+# must lie inside the image): the region's size less the pixels that differ from a plain field of
+# the colour.
 show_pixel_count() {
-  convert "$1" -crop "$2" +repage -alpha off -fill black +opaque "$3" -fill white -opaque "$3" \
-    -format '%[fx:round(mean*w*h)]' info:
+  local size="${2%%+*}" tmp differing
+  tmp="$(mktemp -d)"
+  convert "$1" -crop "$2" +repage -alpha off "$tmp/region.png"
+  convert -size "$size" "xc:$3" -alpha off "$tmp/plain.png"
+  differing="$(compare -metric AE "$tmp/region.png" "$tmp/plain.png" null: 2>&1 || true)"
+  rm -rf "$tmp"
+  [[ "$differing" =~ ^[0-9]+$ ]] || e2e_fail "could not count the pixels of $3 in $2 of $1: $differing"
+  echo $((${size%x*} * ${size#*x} - differing))
 }

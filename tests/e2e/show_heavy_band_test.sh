@@ -17,12 +17,13 @@ heavy_run() {
   show_write_ini 99 0 50 100
   show_start /s
   sleep 4
-  # The first band is still computing: its lines show the captured (black) desktop, not a picture.
-  local shot top
+  # A band is still computing: the last lines show the captured (black) desktop, not a picture.
+  local shot bottom width height
+  read -r width height < <(xdpyinfo | awk '/dimensions:/ {split($2, s, "x"); print s[1], s[2]}')
   shot="$(show_screenshot "show-heavy-$name")"
-  top="$(show_pixel_count "$shot" "$(xdpyinfo | awk '/dimensions:/ {split($2, s, "x"); print s[1]}')x4+0+0" '#000000')"
-  [ "$top" -gt 0 ] && [ "$top" = "$(($(xdpyinfo | awk '/dimensions:/ {split($2, s, "x"); print s[1]}') * 4))" ] ||
-    e2e_fail "$name: the first band was already drawn after 4 s; the scene is not heavy enough to show anything"
+  bottom="$(show_pixel_count "$shot" "${width}x4+0+$((height - 4))" '#000000')"
+  [ "$bottom" = "$((width * 4))" ] ||
+    e2e_fail "$name: the whole picture was drawn after 4 s; the scene is not heavy enough to show anything"
   local ms
   ms="$(show_input_ends_show 1000 xdotool "$@")"
   echo "$name: 'xdotool $*' during a band of many seconds ended the show within ${ms} ms"

@@ -89,8 +89,36 @@ LRESULT CALLBACK SaverWindow::Procedure(HWND window, UINT message, WPARAM wParam
   return self->Handle(message, wParam, lParam);
 }
 
+bool DeliverShowInput(ShowEvents* events, UINT message, WPARAM wParam, LRESULT& result) {
+  result = 0;
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (events) events->OnKeyDown(static_cast<int>(wParam));
+      return true;
+    case WM_LBUTTONDOWN:
+      if (events) events->OnMouseDown(kLeftButton);
+      return true;
+    case WM_RBUTTONDOWN:
+      if (events) events->OnMouseDown(kRightButton);
+      return true;
+    case WM_MBUTTONDOWN:
+      if (events) events->OnMouseDown(kMiddleButton);
+      return true;
+    case WM_XBUTTONDOWN:
+      if (events) events->OnMouseDown(GET_XBUTTON_WPARAM(wParam) == XBUTTON2 ? kXButton2 : kXButton1);
+      result = TRUE;
+      return true;
+    case WM_MOUSEMOVE:
+      return true;  // moving the mouse never ends the show
+    default:
+      return false;
+  }
+}
+
 LRESULT SaverWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   HWND w = window_.get();
+  if (LRESULT result = 0; DeliverShowInput(events_, message, wParam, result)) return result;
   switch (message) {
     case WM_ERASEBKGND: {
       RECT area{};
@@ -102,24 +130,12 @@ LRESULT SaverWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       PaintBackdrop(paint.dc(), paint.area());
       return 0;
     }
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      if (events_) events_->OnKeyDown(static_cast<int>(wParam));
+    case WM_DISPLAYCHANGE:
+      if (displayChanged_) displayChanged_();
       return 0;
-    case WM_LBUTTONDOWN:
-      if (events_) events_->OnMouseDown(kLeftButton);
+    case WM_DPICHANGED:
+      // The window covers the primary monitor in real pixels whatever its scale: it keeps its place.
       return 0;
-    case WM_RBUTTONDOWN:
-      if (events_) events_->OnMouseDown(kRightButton);
-      return 0;
-    case WM_MBUTTONDOWN:
-      if (events_) events_->OnMouseDown(kMiddleButton);
-      return 0;
-    case WM_XBUTTONDOWN:
-      if (events_) events_->OnMouseDown(GET_XBUTTON_WPARAM(wParam) == XBUTTON2 ? kXButton2 : kXButton1);
-      return TRUE;
-    case WM_MOUSEMOVE:
-      return 0;  // moving the mouse never ends the show
     case WM_TIMER:
       if ((wParam == static_cast<WPARAM>(kTimerMp3Watch) || wParam == static_cast<WPARAM>(kTimerCdWatch)) && events_)
         events_->OnTimer(static_cast<int>(wParam));

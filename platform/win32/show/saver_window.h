@@ -19,6 +19,14 @@ inline constexpr const char* kSaverWindowCaption = "Tavrin_main";
 // Shows a window in its normal state, painted at once, in front and with the keyboard focus.
 void ShowSaverWindowNow(HWND window);
 
+// Mouse buttons as the show numbers them.
+inline constexpr int kLeftButton = 1, kRightButton = 2, kMiddleButton = 4, kXButton1 = 8, kXButton2 = 16;
+
+// The input every window of the show answers alike: a key down or a mouse button down goes to the
+// show's handlers (`events` may be null: nothing is delivered), moving the mouse does nothing.
+// True when `message` was such input; `result` is then what the window procedure returns.
+bool DeliverShowInput(ShowEvents* events, UINT message, WPARAM wParam, LRESULT& result);
+
 class SaverWindow {
  public:
   SaverWindow() = default;
@@ -41,9 +49,8 @@ class SaverWindow {
   void SetEvents(ShowEvents* events) { events_ = events; }
   // What runs when the system closes or destroys the window: the show's unload path.
   void SetUnloadHandler(std::function<void()> unload) { unload_ = std::move(unload); }
-
-  // Mouse buttons as the show numbers them.
-  static constexpr int kLeftButton = 1, kRightButton = 2, kMiddleButton = 4, kXButton1 = 8, kXButton2 = 16;
+  // What runs when the display changes (a monitor added or removed, a resolution changed).
+  void SetDisplayChangeHandler(std::function<void()> changed) { displayChanged_ = std::move(changed); }
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -61,6 +68,7 @@ class SaverWindow {
 
   ShowEvents* events_ = nullptr;
   std::function<void()> unload_;
+  std::function<void()> displayChanged_;
   bool unloading_ = false;
   bool destroying_ = false;  // our own DestroyWindow: not an unload
 };

@@ -14,8 +14,9 @@
 #include "music/music.h"
 #include "platform/win32/handover.h"
 #include "platform/win32/music/win_mci.h"
+#include "platform/win32/show/mirroring_show_host.h"
+#include "platform/win32/show/monitor_mirrors.h"
 #include "platform/win32/show/saver_window.h"
-#include "platform/win32/show/win_show_host.h"
 #include "platform/win32/show/win_system_calls.h"
 #include "show/music_bridge.h"
 #include "show/show_loop.h"
@@ -34,7 +35,8 @@ void RestoreComputePriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRI
 struct ShowParts {
   RenderParams params;
   SaverWindow window;
-  std::unique_ptr<WinShowHost> host;
+  std::unique_ptr<MonitorMirrors> mirrors;
+  std::unique_ptr<MirroringShowHost> host;
   std::unique_ptr<WinSystemCalls> sys;
   WinMci mci;
   std::unique_ptr<Music> music;
@@ -59,8 +61,12 @@ void RunShowMode(ProgramContext& ctx) {
   // backdrop before it appears.
   if (!parts->window.Create(ctx.instance)) return;
   parts->window.CaptureBackdrop();
+  // Every other monitor gets a window of its own showing the same picture, scaled.
+  parts->mirrors =
+      std::make_unique<MonitorMirrors>(ctx.instance, parts->window.hwnd(), parts->window.width(), parts->window.height());
+  parts->mirrors->Create();
 
-  parts->host = std::make_unique<WinShowHost>(parts->window.hwnd());
+  parts->host = std::make_unique<MirroringShowHost>(parts->window.hwnd(), *parts->mirrors);
   parts->sys = std::make_unique<WinSystemCalls>(parts->window.hwnd(), ctx.isNt);
   parts->music = std::make_unique<Music>(parts->mci, ctx.settings);
   parts->musicBridge = std::make_unique<MusicBridge>(*parts->music);
@@ -70,6 +76,13 @@ void RunShowMode(ProgramContext& ctx) {
   parts->window.SetEvents(&show);
   // The system closing the window takes the unload path: ShutdownShow, then the program ends.
   parts->window.SetUnloadHandler([&show] { show.Unload(); });
+  MonitorMirrors& mirrors = *parts->mirrors;
+  mirrors.SetEvents(&show);
+  mirrors.SetUnloadHandler([&show] { show.Unload(); });
+  // A display change: the other monitors follow the new layout; a show window that no longer
+  // covers the primary monitor exactly ends the show, as input would.
+  mirrors.SetLayoutLostHandler([&show] { show.StopShow(); });
+  parts->window.SetDisplayChangeHandler([&mirrors] { mirrors.OnDisplayChange(); });
 
   // Music, the window shown, then the scene loop.
   show.Run();

@@ -114,6 +114,12 @@ SurfaceResult WinShowHost::CreateSurface(const DibImage& image) {
 
 void WinShowHost::DeleteSurface(SurfaceId id) { surfaces_.erase(id); }
 
+WinShowHost::SurfaceView WinShowHost::ViewSurface(SurfaceId id) const {
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end()) return {};
+  return {it->second->dc.get(), it->second->width, it->second->height};
+}
+
 int32_t WinShowHost::TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) {
   auto it = surfaces_.find(id);
   if (it == surfaces_.end() || bits == nullptr || lines <= 0 || header.biWidth <= 0 || header.biHeight <= 0 ||

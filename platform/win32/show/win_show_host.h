@@ -62,6 +62,17 @@ class WinShowHost : public ShowHost {
 
   size_t LiveSurfaces() const { return surfaces_.size(); }
 
+ protected:
+  // A surface's memory DC and size, for a host that draws it somewhere else than straight onto
+  // the window. A null DC when there is no such surface.
+  struct SurfaceView {
+    HDC dc = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+  };
+  SurfaceView ViewSurface(SurfaceId id) const;
+  HWND Window() const { return window_; }
+
  private:
   struct Surface {
     // Destroyed in reverse order: the previous bitmap goes back into the DC, then the bitmap and

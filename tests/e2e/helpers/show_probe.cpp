@@ -14,6 +14,12 @@
 //   show-probe invalidate X Y W H
 //       Asks the show window ("Tavrin_main") to repaint that part of its client area, as the system
 //       does when a part of it is uncovered without a compositor keeping its pixels.
+//   show-probe monitors
+//       Prints "monitors N" (the system's monitor count), then one line per monitor as the system
+//       enumerates them: "monitor X Y W H primary|other".
+//   show-probe displaychange
+//       Sends the show window the message the system sends every top-level window when the
+//       display changes (the layout itself stays as it is).
 // Lines are flushed at once ("shown" when a window is up, "gone" when it is destroyed).
 #include <windows.h>
 
@@ -120,6 +126,38 @@ int Invalidate(int argc, char** argv) {
   return ok ? 0 : 3;
 }
 
+BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoA(monitor, &info)) return TRUE;
+  const RECT& r = info.rcMonitor;
+  std::printf("monitor %ld %ld %ld %ld %s\n", static_cast<long>(r.left), static_cast<long>(r.top),
+              static_cast<long>(r.right - r.left), static_cast<long>(r.bottom - r.top),
+              (info.dwFlags & MONITORINFOF_PRIMARY) ? "primary" : "other");
+  return TRUE;
+}
+
+int DisplayChange() {
+  HWND show = FindWindowA(nullptr, "Tavrin_main");
+  if (!show) {
+    std::printf("no show window\n");
+    return 4;
+  }
+  DWORD_PTR result = 0;
+  const LPARAM size = MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  const LRESULT ok = SendMessageTimeoutA(show, WM_DISPLAYCHANGE, 32, size, SMTO_ABORTIFHUNG, 5000, &result);
+  std::printf("displaychange %d\n", ok ? 1 : 0);
+  std::fflush(stdout);
+  return ok ? 0 : 3;
+}
+
+int Monitors() {
+  std::printf("monitors %d\n", GetSystemMetrics(SM_CMONITORS));
+  EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0);
+  std::fflush(stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +167,8 @@ int main(int argc, char** argv) {
   if (mode == "cover") return ShowWindowFor(true, argc, argv);
   if (mode == "invalidate") return Invalidate(argc, argv);
   if (mode == "close") return Close();
-  std::fprintf(stderr, "usage: show-probe cursor | close | paint|cover X Y W H RRGGBB MS | invalidate X Y W H\n");
+  if (mode == "monitors") return Monitors();
+  if (mode == "displaychange") return DisplayChange();
+  std::fprintf(stderr, "usage: show-probe cursor | close | paint|cover X Y W H RRGGBB MS | invalidate X Y W H | monitors | displaychange\n");
   return 2;
 }

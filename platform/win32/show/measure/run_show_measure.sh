@@ -3,10 +3,16 @@
 # CPU time per colour-cycling frame (the program's own and the X server's), the melt's pace and
 # CPU time, and how fast a key or a click ends the show during a band of many seconds.
 #
-#   bash platform/win32/show/measure/run_show_measure.sh [WxH ...]     (default 1920x1080 3840x2160)
+#   bash platform/win32/show/measure/run_show_measure.sh [LAYOUT ...]  (default 1920x1080 3840x2160)
+#
+# A layout WxH is one Xvfb screen. x:WxH[,WxH...] is Xephyr (on an Xvfb) with one monitor per size,
+# side by side, the first the primary, and a Wine prefix that reads them from Xinerama: with two
+# sizes the cycling figures include keeping the second monitor's copy of the picture up to date
+# (compare x:1920x1080 with x:1920x1080,1024x768 for what the second monitor costs).
 #
 # Environment: TAVRIN_WIN64_DIR (default build/windows-x64) with measure/tavrin-show-measure.exe,
-# TAVRIN_E2E_DISPLAY (default :42) for the Xvfb it starts. Not a test: it prints figures.
+# TAVRIN_E2E_DISPLAY (default :42) for the Xvfb it starts, TAVRIN_E2E_XEPHYR_DISPLAY (default the
+# number after it) for Xephyr. Not a test: it prints figures.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../../../.." && pwd)"
 . "$root/tests/e2e/lib.sh"
@@ -14,11 +20,25 @@ win64="${TAVRIN_WIN64_DIR:-$root/build/windows-x64}"
 program="$win64/measure/tavrin-show-measure.exe"
 [ -f "$program" ] || e2e_fail "no $program: build the windows-x64 preset"
 display="${TAVRIN_E2E_DISPLAY:-:42}"
+E2E_DISPLAY="$display"
+xephyr_display="$(e2e_xephyr_display)"
 work="$(mktemp -d /tmp/tavrin-measure.XXXXXX)"
 xvfb=""
+xephyr=""
+stop_servers() {
+  local p
+  for p in "$work/prefix" "$work/prefix-xephyr"; do
+    if [ -d "$p" ]; then WINEPREFIX="$p" wineserver -k 2>/dev/null || true; fi
+  done
+  for p in $xephyr $xvfb; do
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  xephyr=""
+  xvfb=""
+}
 finish() {
-  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  stop_servers
   rm -rf "$work"
 }
 trap finish EXIT
@@ -50,19 +70,46 @@ stop_and_time() {
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1920x1080 3840x2160)
 for size in "${sizes[@]}"; do
-  [ -z "$xvfb" ] || { kill "$xvfb"; wait "$xvfb" 2>/dev/null || true; xvfb=""; }
-  e2e_start_xvfb "$display" "$size"
-  xvfb="$E2E_XVFB_PID"
-  export DISPLAY="$display"
-  [ -d "$work/prefix" ] || e2e_make_prefix "$work/prefix"
-  export WINEPREFIX="$work/prefix"
+  stop_servers
+  case "$size" in
+    x:*)
+      IFS=, read -ra heads <<<"${size#x:}"
+      host_w=0
+      host_h=0
+      for head in "${heads[@]}"; do
+        host_w=$((host_w + ${head%x*}))
+        host_h=$((${head#*x} > host_h ? ${head#*x} : host_h))
+      done
+      e2e_start_xvfb "$display" "${host_w}x${host_h}"
+      xvfb="$E2E_XVFB_PID"
+      DISPLAY="$display" e2e_start_xephyr "$xephyr_display" "${heads[@]}"
+      xephyr="$E2E_XEPHYR_PID"
+      server="$xephyr"
+      export DISPLAY="$xephyr_display"
+      if [ ! -d "$work/prefix-xephyr" ]; then
+        e2e_make_prefix "$work/prefix-xephyr"
+        wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null 2>&1
+        wineserver -k 2>/dev/null || true
+      fi
+      export WINEPREFIX="$work/prefix-xephyr"
+      ;;
+    *)
+      e2e_start_xvfb "$display" "$size"
+      xvfb="$E2E_XVFB_PID"
+      server="$xvfb"
+      export DISPLAY="$display"
+      [ -d "$work/prefix" ] || e2e_make_prefix "$work/prefix"
+      export WINEPREFIX="$work/prefix"
+      ;;
+  esac
   e2e_wine_env
+  wineserver -p 2>/dev/null || true
   echo "== $size"
 
   # Colour cycling: 300 frames.
-  x0=$(cpu_ticks "$xvfb")
+  x0=$(cpu_ticks "$server")
   wine "$program" cycle 300 | tr -d '\r' | sed 's/^/cycle /'
-  x1=$(cpu_ticks "$xvfb")
+  x1=$(cpu_ticks "$server")
   echo "cycle xserver_cpu_ms_per_frame $(awk -v t=$((x1 - x0)) 'BEGIN {printf "%.2f", t * 10 / 300}')"
 
   # The melt, twice, then a key.

@@ -2,8 +2,10 @@
 //
 //   tavrin-show-measure cycle [FRAMES]
 //       Colour cycling over a synthetic scene at the size of the primary screen, FRAMES frames
-//       (default 300), paced as the show paces them. Prints the process's CPU time per frame and
-//       the wall time of the frame's parts (drawing the frame, transfer, copy to the window).
+//       (default 300), paced as the show paces them, with the show's windows on the other
+//       monitors following it. Prints the process's CPU time per frame, the wall time of the
+//       frame's parts (drawing the frame, transfer, copy to the window) and, with more than one
+//       monitor, how often the others were brought up to date and what that took.
 //   tavrin-show-measure latency [EXPONENT]
 //       The real show (SaverShow, no cursor or password calls) on a scene whose every band costs
 //       many seconds: formula 27 with the exponent EXPONENT (default 100000). A key or a button
@@ -24,6 +26,8 @@
 #include "show/scene_transitions.h"
 #include "image/filters.h"
 #include "image/param_file.h"
+#include "platform/win32/show/mirroring_show_host.h"
+#include "platform/win32/show/monitor_mirrors.h"
 #include "platform/win32/show/saver_window.h"
 #include "platform/win32/show/win_show_host.h"
 #include "platform/win32/show/win_system_calls.h"
@@ -41,31 +45,32 @@ double CpuMs() {
   return ms(kernel) + ms(user);
 }
 
-// Times the parts of a cycling frame as the host sees them.
-class TimingHost : public WinShowHost {
+// Times the parts of a cycling frame as the host sees them (the copy includes bringing the other
+// monitors up to date when that falls due).
+class TimingHost : public MirroringShowHost {
  public:
-  using WinShowHost::WinShowHost;
+  using MirroringShowHost::MirroringShowHost;
   double transferMs = 0, copyMs = 0;
   long transfers = 0, copies = 0;
   int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) override {
     const double t = NowMs();
-    const int32_t n = WinShowHost::TransferLines(id, header, bits, lines);
+    const int32_t n = MirroringShowHost::TransferLines(id, header, bits, lines);
     transferMs += NowMs() - t;
     ++transfers;
     return n;
   }
   void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override {
     const double t = NowMs();
-    WinShowHost::CopyToWindow(id, x, y, width, height);
+    MirroringShowHost::CopyToWindow(id, x, y, width, height);
     copyMs += NowMs() - t;
     ++copies;
   }
 };
 
 // Notes when input reached the show and how long the stop took.
-class StopTimingHost : public WinShowHost {
+class StopTimingHost : public MirroringShowHost {
  public:
-  using WinShowHost::WinShowHost;
+  using MirroringShowHost::MirroringShowHost;
   double inputAtMs = 0;
   [[noreturn]] void EndProgram() override {
     const double t = NowMs();
@@ -109,7 +114,9 @@ int MeasureCycling(int frames) {
   SaverWindow window;
   if (!window.Create(GetModuleHandleA(nullptr))) return 3;
   window.CaptureBackdrop();
-  TimingHost host(window.hwnd());
+  MonitorMirrors mirrors(GetModuleHandleA(nullptr), window.hwnd(), window.width(), window.height());
+  mirrors.Create();
+  TimingHost host(window.hwnd(), mirrors);
   host.ShowSaverWindow();
   const int w = host.ScreenWidth(), h = host.ScreenHeight();
   RenderParams p;
@@ -129,6 +136,17 @@ int MeasureCycling(int frames) {
               "transfer_ms_per_frame %.3f\ncopy_ms_per_frame %.3f\n",
               w, h, host.copies, host.FrameIntervalMs(), wall / host.copies, cpu / host.copies,
               host.transferMs / host.transfers, host.copyMs / host.copies);
+  std::printf("monitors %d\n", GetSystemMetrics(SM_CMONITORS));
+  for (const MonitorPlacement& m : mirrors.Placements())
+    std::printf("mirror %dx%d picture %dx%d\n", m.Area.Width, m.Area.Height, m.Picture.Width, m.Picture.Height);
+  if (mirrors.Count() > 0 && mirrors.Refreshes() > 0)
+    std::printf("mirror_refreshes_per_s %.1f\nmirror_ms_per_refresh %.3f\nmirror_ms_per_frame %.3f\n",
+                1000.0 * mirrors.Refreshes() / wall, mirrors.RefreshMs() / mirrors.Refreshes(),
+                mirrors.RefreshMs() / host.copies);
+  if (mirrors.Refreshes() > 0)
+    std::printf("mirror_read_ms %.3f\nmirror_scale_ms %.3f\nmirror_present_ms %.3f\n",
+                mirrors.ReadMs() / mirrors.Refreshes(), mirrors.ScaleMs() / mirrors.Refreshes(),
+                mirrors.PresentMs() / mirrors.Refreshes());
   std::fflush(stdout);
   return 0;
 }
@@ -180,7 +198,9 @@ class MeltStop : public ShowEvents {
   SaverWindow window;
   if (!window.Create(GetModuleHandleA(nullptr))) ExitProcess(3);
   window.CaptureBackdrop();
-  MeltTimingHost host(window.hwnd());
+  MonitorMirrors mirrors(GetModuleHandleA(nullptr), window.hwnd(), window.width(), window.height());
+  mirrors.Create();
+  MeltTimingHost host(window.hwnd(), mirrors);
   MeltStop stop(host);
   window.SetEvents(&stop);
   host.ShowSaverWindow();
@@ -188,11 +208,17 @@ class MeltStop : public ShowEvents {
   std::fflush(stdout);
   for (;;) {
     const double t = host.NowMs(), cpu = CpuMs();
+    const long refreshes = mirrors.Refreshes();
+    const double refreshMs = mirrors.RefreshMs();
     host.Reset();
     MeltTransition(host, ProcessRandom());
-    std::printf("melt_ms %.1f cpu_ms %.1f moves %ld copy_us_per_move %.2f pump_us_per_move %.2f sleep_ms %.1f\n",
+    std::printf("melt_ms %.1f cpu_ms %.1f moves %ld copy_us_per_move %.2f pump_us_per_move %.2f sleep_ms %.1f",
                 host.NowMs() - t, CpuMs() - cpu, host.moves, 1000 * host.copyMs / host.moves,
                 1000 * host.pumpMs / host.moves, host.sleepMs);
+    if (mirrors.Count() > 0)
+      std::printf(" mirror_refreshes %ld mirror_ms %.1f", mirrors.Refreshes() - refreshes,
+                  mirrors.RefreshMs() - refreshMs);
+    std::printf("\n");
     std::fflush(stdout);
   }
 }
@@ -201,7 +227,9 @@ class MeltStop : public ShowEvents {
   SaverWindow window;
   if (!window.Create(GetModuleHandleA(nullptr))) ExitProcess(3);
   window.CaptureBackdrop();
-  StopTimingHost host(window.hwnd());
+  MonitorMirrors mirrors(GetModuleHandleA(nullptr), window.hwnd(), window.width(), window.height());
+  mirrors.Create();
+  StopTimingHost host(window.hwnd(), mirrors);
   WinSystemCalls sys(window.hwnd(), true);
   RenderParams p;
   BuildFilterCatalogue();

@@ -1,0 +1,114 @@
+#pragma once
+// The show on the monitors besides the primary: one borderless, topmost window per monitor,
+// black, showing the show window's picture scaled to fit with the aspect kept and centred
+// (show/monitor_layout.h places it, show/picture_scaler.h filters it). Keys and mouse buttons on
+// these windows count as input on the show; moving the mouse does nothing.
+//
+// How the pictures follow the show: the host reports every area it draws on the show window
+// (Drawn); the pending area is read back from the show window, scaled and copied onto the mirrors
+// when Flush finds it due. Refreshes are paced so that they take a small share of the processor
+// (kMirrorShare of the time), at most one per kMirrorMinIntervalMs; a forced flush (before a long
+// computation or a message box) brings everything pending across at once.
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/win32/gdi_raii.h"
+#include "show/monitor_layout.h"
+#include "show/picture_scaler.h"
+#include "show/show_host.h"
+
+namespace tavrin::win32 {
+
+inline constexpr const char* kMirrorWindowClass = "Tavrin_M";
+inline constexpr const char* kMirrorWindowCaption = "Tavrin_mirror";
+inline constexpr double kMirrorMinIntervalMs = 1000.0 / 30.0;
+inline constexpr double kMirrorShare = 0.04;
+
+// The monitors as the system gives them now, in physical pixels (the process is per-monitor DPI
+// aware). Empty when they cannot be enumerated.
+std::vector<Monitor> ReadMonitors();
+
+class MonitorMirrors {
+ public:
+  // `showWindow` is the show window, covering (0, 0, showWidth, showHeight): its client area is
+  // the picture that the mirrors copy.
+  MonitorMirrors(HINSTANCE instance, HWND showWindow, int32_t showWidth, int32_t showHeight);
+  ~MonitorMirrors();
+  MonitorMirrors(const MonitorMirrors&) = delete;
+  MonitorMirrors& operator=(const MonitorMirrors&) = delete;
+
+  // Makes the windows (hidden) for the monitors as they are now.
+  void Create() { Place(ReadMonitors()); }
+  // Makes the windows for the given monitors, replacing any made before; shown at once when the
+  // mirrors are showing already.
+  void Place(const std::vector<Monitor>& monitors);
+  // Shows every window, beneath the show window, without taking the focus from it.
+  void Show();
+
+  // Where the mirrors' keys and buttons go (nothing is delivered while it is null).
+  void SetEvents(ShowEvents* events) { events_ = events; }
+  // What runs when the system closes a mirror window: the show's unload path, as for the show window.
+  void SetUnloadHandler(std::function<void()> unload) { unload_ = std::move(unload); }
+  // What runs when a display change leaves the show window no longer covering the primary monitor
+  // exactly: the show cannot go on as it is and should end.
+  void SetLayoutLostHandler(std::function<void()> lost) { layoutLost_ = std::move(lost); }
+
+  // While a message box of the show is up, the show window takes no input (it owns the box); the
+  // mirrors follow suit.
+  void EnableInput(bool enable);
+
+  // The display changed: cover the new layout, or report the layout lost.
+  void OnDisplayChange();
+
+  // The show window's client area changed in `area`.
+  void Drawn(const PixelRect& area);
+  // Brings the pending changes onto the mirrors when due, or now when `force`.
+  void Flush(bool force);
+
+  size_t Count() const { return mirrors_.size(); }
+  const std::vector<MonitorPlacement>& Placements() const { return placements_; }
+
+  // Figures for the measuring program: refreshes made, the wall time they took, and its parts
+  // (reading the show window back, scaling, copying onto the mirrors' windows).
+  long Refreshes() const { return refreshes_; }
+  double RefreshMs() const { return refreshMs_; }
+  double ReadMs() const { return readMs_; }
+  double ScaleMs() const { return scaleMs_; }
+  double PresentMs() const { return presentMs_; }
+
+ private:
+  struct Mirror;
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(Mirror& mirror, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void Paint(Mirror& mirror, HWND window);
+  // Reads `area` of the show window back and brings it onto every mirror.
+  void Refresh(const PixelRect& area);
+  double NowMs() const;
+
+  HINSTANCE instance_;
+  HWND showWindow_;
+  int32_t showWidth_;
+  int32_t showHeight_;
+  std::vector<MonitorPlacement> placements_;
+  std::vector<std::unique_ptr<Mirror>> mirrors_;
+  bool showing_ = false;
+
+  // The show window's picture as read back, of the show's size, made when first needed.
+  MemoryDib read_;
+
+  PixelRect pending_;
+  double nextDueMs_ = 0;
+  double counterToMs_ = 0;
+  long refreshes_ = 0;
+  double refreshMs_ = 0;
+  double readMs_ = 0, scaleMs_ = 0, presentMs_ = 0;
+
+  ShowEvents* events_ = nullptr;
+  std::function<void()> unload_;
+  std::function<void()> layoutLost_;
+};
+
+}  // namespace tavrin::win32

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The show on two monitors: a 1280 x 720 primary and a 1024 x 768 monitor to its right (Xephyr
+# with Xinerama, on the run's display, and a Wine prefix of this test's own whose X11 driver reads
+# the monitors from Xinerama). The primary runs the show; the other monitor shows the same picture
+# scaled to 1024 x 576, centred, black above and below, nothing of the desktop anywhere. Moving
+# the mouse over it does nothing; a click on it ends the show. A display-change notice with the
+# layout unchanged leaves the show running.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/lib.sh"
+. "$here/show_common.sh"
+e2e_attach
+
+xephyr_pid=""
+prefix=""
+finish() {
+  show_end
+  if [ -n "$prefix" ]; then WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; fi
+  if [ -n "$xephyr_pid" ]; then
+    kill "$xephyr_pid" 2>/dev/null || true
+    wait "$xephyr_pid" 2>/dev/null || true
+  fi
+  e2e_end_test
+}
+trap finish EXIT
+
+e2e_start_xephyr "$(e2e_xephyr_display)" 1280x720 1024x768
+xephyr_pid="$E2E_XEPHYR_PID"
+export DISPLAY
+DISPLAY="$(e2e_xephyr_display)"
+prefix="$E2E_ROOT/work/monitors-prefix"
+e2e_make_prefix "$prefix"
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null 2>&1 ||
+  e2e_fail "could not turn XRandR off in the test's prefix"
+# The display's layout is read when the prefix's first program starts: start afresh.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+wineserver -p 2>/dev/null || true
+monitors="$(show_probe monitors | tr -d '\r')"
+echo "$monitors"
+[ "$monitors" = "$(printf 'monitors 2\nmonitor 0 0 1280 720 primary\nmonitor 1280 0 1024 768 other')" ] ||
+  e2e_fail "Wine does not see the two monitors"
+
+# check_second_monitor SHOT: black bars of 96 lines above and below the 1024 x 576 picture, and a
+# picture between them (many colours, not the desktop).
+check_second_monitor() {
+  local bar
+  for bar in 1024x96+1280+0 1024x96+1280+672; do
+    [ "$(show_pixel_count "$1" "$bar" '#000000')" = 98304 ] || e2e_fail "the bar $bar of the second monitor is not black"
+  done
+  local colours
+  colours="$(convert "$1" -crop 1024x576+1280+96 +repage -format '%k' info:)"
+  [ "$colours" -gt 200 ] || e2e_fail "the second monitor shows no picture ($colours colours)"
+  colours="$(convert "$1" -crop 1280x720+0+0 +repage -format '%k' info:)"
+  [ "$colours" -gt 200 ] || e2e_fail "the primary shows no picture ($colours colours)"
+}
+
+# 1. A still picture: with a palette too small to cycle, the show leaves the rendered scene behind
+# its message box. The second monitor then holds the primary's picture, scaled: its top part
+# matches the primary's top part (well above the box) shrunk by the same filter.
+show_prepare monitors-still
+show_small_palette_params
+show_write_ini 0 0 40 100
+show_start /s
+show_wait_window '"Tavrin"' 60 || e2e_fail "no message box within 60 s"
+sleep 1
+show_viewable_window '"Tavrin_mirror"' >/dev/null || e2e_fail "no window on the second monitor"
+shot="$(show_screenshot monitors-still)"
+check_second_monitor "$shot"
+# (ImageMagick's -scale averages the covered area as the show does.)
+convert "$shot" -crop 1280x180+0+0 +repage -scale 1024x144! "$SHOW_DIR/expected.png"
+convert "$shot" -crop 1024x144+1280+96 +repage "$SHOW_DIR/mirror.png"
+rmse="$(compare -metric RMSE "$SHOW_DIR/expected.png" "$SHOW_DIR/mirror.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/' || true)"
+echo "second monitor against the primary shrunk: RMSE $rmse"
+awk -v e="$rmse" 'BEGIN {exit !(e < 0.01)}' || e2e_fail "the second monitor's picture is not the primary's, scaled (RMSE $rmse)"
+# The box holds the show's input; once it is answered (Return on its OK button, with the pointer
+# over it: the display has no window manager to give it the keyboard), a click on the second
+# monitor ends the show.
+box="$(show_viewable_window '"Tavrin"')" || e2e_fail "the message box went"
+read -r bx by bw bh < <(xwininfo -id "$box" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+  /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
+xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) key Return
+for i in $(seq 1 100); do xwininfo -id "$box" >/dev/null 2>&1 || break; sleep 0.1; done
+! xwininfo -id "$box" >/dev/null 2>&1 || e2e_fail "the message box did not close on Return"
+sleep 0.5
+ms="$(show_input_ends_show 1500 xdotool mousemove 1800 400 click 1)"
+echo "still picture: the second monitor shows it scaled; a click there ended the show within ${ms} ms"
+
+# 2. The running show: the second monitor follows the colour cycling; the mouse wandering over it
+# and a display-change notice leave the show running; a click there ends it.
+show_prepare monitors-cycling
+show_write_ini 0 0 40 1000
+show_start /s
+sleep 5
+first="$(show_screenshot monitors-cycling-1)"
+sleep 1
+second="$(show_screenshot monitors-cycling-2)"
+check_second_monitor "$first"
+check_second_monitor "$second"
+convert "$first" -crop 1024x576+1280+96 +repage "$SHOW_DIR/mirror-1.png"
+convert "$second" -crop 1024x576+1280+96 +repage "$SHOW_DIR/mirror-2.png"
+changed="$(compare -metric AE "$SHOW_DIR/mirror-1.png" "$SHOW_DIR/mirror-2.png" null: 2>&1 || true)"
+[ "${changed%% *}" -gt 10000 ] 2>/dev/null || e2e_fail "the second monitor did not follow the cycling ($changed pixels changed)"
+for xy in "1400 200" "2200 700" "1800 400" "1300 20"; do
+  # shellcheck disable=SC2086
+  xdotool mousemove $xy
+  sleep 0.25
+done
+[ "$(show_probe displaychange | tr -d '\r')" = "displaychange 1" ] || e2e_fail "the display-change notice was not taken"
+show_expect_alive_for 1000
+show_viewable_window '"Tavrin_mirror"' >/dev/null || e2e_fail "the second monitor's window went after the notice"
+ms="$(show_input_ends_show 1000 xdotool click 1)"
+echo "cycling: the second monitor followed it ($changed pixels changed in a second), moving the mouse and a display-change notice left it running, a click ended it within ${ms} ms"
