@@ -1,10 +1,15 @@
 // CPU time of one colour-cycling frame: the palette lookup for every pixel, its transfer into a
-// memory surface, and (separately) the copy of the whole frame onto a memory window.
+// memory surface, and (separately) the copy of the whole frame onto a memory window; and the frame
+// loop's own lookup (16-bit offsets, vector gathers) straight into a surface's pixels, per
+// instruction set and on several threads.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
+#include "common/parallel.h"
 #include "common/random.h"
 #include "image/colour_cycling.h"
 #include "image/dib_image.h"
@@ -72,7 +77,49 @@ void CycleFrame(benchmark::State& state, bool copy) {
 void BM_CycleFrame(benchmark::State& state) { CycleFrame(state, false); }
 void BM_CycleFrameWithCopy(benchmark::State& state) { CycleFrame(state, true); }
 
+// The frame loop's lookup with a 65 536-entry table (the shipped palette's size) straight into
+// frame memory. Arg 2: instruction set (0 scalar, 1 avx2, 2 avx512); arg 3: threads.
+void BM_CycleLookupVector(benchmark::State& state) {
+  const auto w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
+  const char* isa = state.range(2) == 2 ? "avx512" : state.range(2) == 1 ? "avx2" : "scalar";
+  const int threads = static_cast<int>(state.range(3));
+  Frame f = MakeFrame(w, h);
+  f.table.resize(65536);
+  CycleOffsets o;
+  o.Offsets = f.offsets;
+  o.MaxOffset = 200;
+  const CycleLookup lookup(o, f.table.size());
+  int32_t shift = 0;
+  const size_t n = f.pixels.size();
+  if (!lookup.DrawWith(isa, f.table.data(), 0, f.pixels.data(), 0, n)) {
+    state.SkipWithError("instruction set not available");
+    return;
+  }
+  const std::atomic<bool> never{false};
+  for (auto _ : state) {
+    if (threads <= 1) {
+      lookup.DrawWith(isa, f.table.data(), shift, f.pixels.data(), 0, n);
+    } else {
+      const size_t chunk = (n + static_cast<size_t>(threads) - 1) / static_cast<size_t>(threads);
+      ForEachLine(0, threads - 1, threads, never, [&](int32_t c) {
+        const size_t begin = static_cast<size_t>(c) * chunk;
+        lookup.DrawWith(isa, f.table.data(), shift, f.pixels.data(), begin, std::min(n, begin + chunk));
+      });
+    }
+    benchmark::DoNotOptimize(f.pixels.data());
+    shift = (shift + 1) % 55;
+  }
+  SetSize(state, w, h);
+}
+
 BENCHMARK(BM_CycleLookup)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CycleLookupVector)
+    ->ArgNames({"w", "h", "isa", "threads"})
+    ->ArgsProduct({{1920}, {1080}, {0, 1, 2}, {1}})
+    ->ArgsProduct({{3840}, {2160}, {0, 1, 2}, {1}})
+    ->Args({3840, 2160, 2, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_CycleFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CycleFrameWithCopy)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,7 @@
 // Prints the image pipeline's memory per screen pixel at 1920x1080 and 3840x2160: what lives for
 // the whole show (screen-wide Iter values, the screen image), what is held for one band (full
-// records, the band image), and the heap in use at the height of colour cycling (offsets and
-// frame pixels on top). The headless host's window stands for the screen and its surfaces for the
+// records, the band image), and the heap in use at the height of colour cycling (the frame loop's
+// offsets on top; frames go straight into the frame buffer's surface). The headless host's window stands for the screen and its surfaces for the
 // display driver's bitmaps; neither is the pipeline's memory, so both are left out of the figures.
 #include <malloc.h>
 
@@ -20,17 +20,17 @@ size_t HeapInUse() {
   return m.uordblks + m.hblkhd;
 }
 
-// Samples the heap while a cycling frame is being transferred: offsets, colour table and frame
-// pixels are all alive then.
+// Samples the heap while a cycling frame goes onto the window: offsets and colour table are alive
+// then. Frames go straight into the surface, as the show's on Windows do, so there are no frame
+// pixels of the pipeline's own.
 class SamplingHost : public tavrin::HeadlessHost {
  public:
-  using HeadlessHost::HeadlessHost;
+  SamplingHost(int32_t w, int32_t h) : HeadlessHost(w, h) { SetDirectSurfaces(true); }
   size_t peak = 0;
-  int32_t TransferLines(tavrin::SurfaceId id, const tavrin::BitmapInfoHeader& header, const void* bits,
-                        int32_t lines) override {
+  void CopyToWindow(tavrin::SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override {
     const size_t now = HeapInUse();
     if (now > peak) peak = now;
-    return HeadlessHost::TransferLines(id, header, bits, lines);
+    HeadlessHost::CopyToWindow(id, x, y, width, height);
   }
 };
 

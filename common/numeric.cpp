@@ -9,32 +9,26 @@
 
 namespace tavrin {
 
-double RoundHalfEven(double x) {
-  if (!std::isfinite(x)) return x;
-  double r = std::floor(x);
-  const double diff = x - r;
-  if (diff > 0.5) {
-    r += 1.0;
-  } else if (diff == 0.5) {
-    if (std::fmod(r, 2.0) != 0.0) r += 1.0;
-  }
-  return r;
-}
+namespace numeric_detail {
 
 namespace {
 template <class T>
-T RoundInto(double x, const char* what) {
+T RoundInto(double x, void (*overflow)()) {
   const double r = RoundHalfEven(x);
   if (std::isnan(r) || r < static_cast<double>(std::numeric_limits<T>::min()) ||
       r > static_cast<double>(std::numeric_limits<T>::max())) {
-    Raise(ErrorKind::Overflow, what);
+    overflow();
   }
   return static_cast<T>(r);
 }
 }  // namespace
 
-int16_t ToInt16(double x) { return RoundInto<int16_t>(x, "overflow (16-bit)"); }
-int32_t ToInt32(double x) { return RoundInto<int32_t>(x, "overflow (32-bit)"); }
+void RaiseOverflow16() { Raise(ErrorKind::Overflow, "overflow (16-bit)"); }
+void RaiseOverflow32() { Raise(ErrorKind::Overflow, "overflow (32-bit)"); }
+int32_t ToInt32Exact(double x) { return RoundInto<int32_t>(x, RaiseOverflow32); }
+int16_t ToInt16Exact(double x) { return RoundInto<int16_t>(x, RaiseOverflow16); }
+
+}  // namespace numeric_detail
 
 double Floor(double x) { return std::floor(x); }
 

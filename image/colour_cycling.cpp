@@ -6,6 +6,11 @@
 #include "common/errors.h"
 #include "common/numeric.h"
 
+#if (defined(__x86_64__) || defined(_M_X64)) && defined(__GNUC__)
+#include <immintrin.h>
+#define TAVRIN_CYCLE_GATHER 1
+#endif
+
 namespace tavrin {
 
 namespace {
@@ -17,7 +22,7 @@ template <class Visit>
 void ForEachPixelBottomUp(const PixelGrid& grid, const ScreenSize& screen, Visit&& visit) {
   const int32_t w = std::max(screen.ScreenWidth, 0);
   const int32_t h = std::max(screen.ScreenHeight, 0);
-  const std::vector<double>& iter = grid.IterValues();
+  const ZeroedArray<double>& iter = grid.IterValues();
   const bool gridWhole = static_cast<size_t>(grid.Width()) * static_cast<size_t>(std::max(grid.Height(), 0)) <=
                          iter.size();
   for (int32_t r = 0; r < h; ++r) {
@@ -92,6 +97,134 @@ void DrawCycleFrame(const std::vector<int32_t>& offsets, const std::vector<uint3
   uint32_t* out = framePixels.data();
   const size_t n = offsets.size();
   for (size_t i = 0; i < n; ++i) out[i] = shifted[off[i]];
+}
+
+namespace {
+
+template <class Offset>
+void LookupPlain(const Offset* off, const uint32_t* table, int32_t shift, uint32_t* out, size_t begin, size_t end) {
+  const uint32_t* shifted = table + shift;
+  for (size_t i = begin; i < end; ++i) out[i] = shifted[off[i]];
+}
+
+#if defined(TAVRIN_CYCLE_GATHER)
+// Sixteen pixels a step: widen the offsets to 32 bits, add the shift, gather from the table.
+template <class Offset>
+__attribute__((target("avx512f"))) void LookupAvx512(const Offset* off, const uint32_t* table, int32_t shift,
+                                                     uint32_t* out, size_t begin, size_t end) {
+  const __m512i by = _mm512_set1_epi32(shift);
+  const __mmask16 kAll = 0xFFFF;
+  size_t i = begin;
+  for (; i + 16 <= end; i += 16) {
+    __m512i index;
+    if constexpr (sizeof(Offset) == 2) {
+      index = _mm512_maskz_cvtepu16_epi32(kAll, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(off + i)));
+    } else {
+      index = _mm512_loadu_si512(off + i);
+    }
+    index = _mm512_add_epi32(index, by);
+    // The masked forms with an explicit zero source: the plain ones start from an undefined vector.
+    _mm512_storeu_si512(out + i, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), kAll, index, table, 4));
+  }
+  LookupPlain(off, table, shift, out, i, end);
+}
+
+template <class Offset>
+__attribute__((target("avx2"))) void LookupAvx2(const Offset* off, const uint32_t* table, int32_t shift,
+                                                uint32_t* out, size_t begin, size_t end) {
+  const __m256i by = _mm256_set1_epi32(shift);
+  size_t i = begin;
+  for (; i + 8 <= end; i += 8) {
+    __m256i index;
+    if constexpr (sizeof(Offset) == 2) {
+      index = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(off + i)));
+    } else {
+      index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(off + i));
+    }
+    index = _mm256_add_epi32(index, by);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), index, 4));
+  }
+  LookupPlain(off, table, shift, out, i, end);
+}
+#endif
+
+enum class LookupIsa { Scalar, Avx2, Avx512 };
+
+LookupIsa DetectLookupIsa() {
+#if defined(TAVRIN_CYCLE_GATHER)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return LookupIsa::Avx512;
+  if (__builtin_cpu_supports("avx2")) return LookupIsa::Avx2;
+#endif
+  return LookupIsa::Scalar;
+}
+
+LookupIsa ActiveLookupIsa() {
+  static const LookupIsa isa = DetectLookupIsa();
+  return isa;
+}
+
+template <class Offset>
+void Lookup(LookupIsa isa, const Offset* off, const uint32_t* table, int32_t shift, uint32_t* out, size_t begin,
+            size_t end) {
+#if defined(TAVRIN_CYCLE_GATHER)
+  switch (isa) {
+    case LookupIsa::Avx512: LookupAvx512(off, table, shift, out, begin, end); return;
+    case LookupIsa::Avx2: LookupAvx2(off, table, shift, out, begin, end); return;
+    case LookupIsa::Scalar: break;
+  }
+#else
+  (void)isa;
+#endif
+  LookupPlain(off, table, shift, out, begin, end);
+}
+
+}  // namespace
+
+const char* CycleLookupIsa() {
+  switch (ActiveLookupIsa()) {
+    case LookupIsa::Avx512: return "avx512";
+    case LookupIsa::Avx2: return "avx2";
+    case LookupIsa::Scalar: break;
+  }
+  return "scalar";
+}
+
+CycleLookup::CycleLookup(const CycleOffsets& offsets, size_t tableSize) : pixels_(offsets.Offsets.size()) {
+  if (tableSize <= 65536) {
+    narrow_.resize(pixels_);
+    for (size_t i = 0; i < pixels_; ++i) narrow_[i] = static_cast<uint16_t>(offsets.Offsets[i]);
+  } else {
+    wide_ = offsets.Offsets;
+  }
+}
+
+void CycleLookup::Draw(const uint32_t* table, int32_t shift, uint32_t* out, size_t begin, size_t end) const {
+  if (!narrow_.empty()) {
+    Lookup(ActiveLookupIsa(), narrow_.data(), table, shift, out, begin, end);
+  } else if (!wide_.empty()) {
+    Lookup(ActiveLookupIsa(), wide_.data(), table, shift, out, begin, end);
+  }
+}
+
+bool CycleLookup::DrawWith(std::string_view isa, const uint32_t* table, int32_t shift, uint32_t* out, size_t begin,
+                           size_t end) const {
+  LookupIsa chosen = LookupIsa::Scalar;
+  if (isa == "avx512") {
+    chosen = LookupIsa::Avx512;
+  } else if (isa == "avx2") {
+    chosen = LookupIsa::Avx2;
+  } else if (isa != "scalar") {
+    return false;
+  }
+  if (chosen > ActiveLookupIsa()) return false;
+  if (!narrow_.empty()) {
+    Lookup(chosen, narrow_.data(), table, shift, out, begin, end);
+  } else if (!wide_.empty()) {
+    Lookup(chosen, wide_.data(), table, shift, out, begin, end);
+  }
+  return true;
 }
 
 bool CycleFrameTopDown(const PixelGrid& grid, const ScreenSize& screen, const ColourSettings& colours, int32_t k,

@@ -2,6 +2,7 @@
 // Colour cycling's frames: each pixel's palette offset from its folded Iter value, the colour
 // table, the walk of shifts, and one frame as a lookup. The show draws them (show/scene_transitions.h).
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "formula/engine.h"
@@ -47,6 +48,32 @@ struct ShiftWalk {
 // One frame: framePixels[i] = table[offsets[i] + shift] for every pixel.
 void DrawCycleFrame(const std::vector<int32_t>& offsets, const std::vector<uint32_t>& table, int32_t shift,
                     std::vector<uint32_t>& framePixels);
+
+// The frame loop's form of the offsets: 16 bits a pixel whenever the colour table has at most
+// 65 536 entries (then every offset plus shift indexes it in 16 bits), else 32 bits. Half the
+// memory to read per frame, and the lookup runs on the widest vector gather the processor has
+// (AVX-512 or AVX2 on 64-bit x86, plain loads elsewhere). Made once per cycling run.
+class CycleLookup {
+ public:
+  // offsets.MinOffset must not be below 0 and offsets.MaxOffset must be below tableSize.
+  CycleLookup(const CycleOffsets& offsets, size_t tableSize);
+  size_t Pixels() const { return pixels_; }
+  // out[i] = table[offset[i] + shift] for i in begin..end - 1. The table must be the one of
+  // tableSize entries and offset + shift must stay inside it (shift 0..tableSize - 1 - MaxOffset).
+  void Draw(const uint32_t* table, int32_t shift, uint32_t* out, size_t begin, size_t end) const;
+  // The same with a named instruction set ("avx512", "avx2", "scalar"), for tests and benchmarks;
+  // false, drawing nothing, when this machine or build does not have it.
+  bool DrawWith(std::string_view isa, const uint32_t* table, int32_t shift, uint32_t* out, size_t begin,
+                size_t end) const;
+
+ private:
+  size_t pixels_ = 0;
+  std::vector<uint16_t> narrow_;
+  std::vector<int32_t> wide_;
+};
+
+// The name of the lookup's instruction set on this machine: "avx512", "avx2" or "scalar".
+const char* CycleLookupIsa();
 
 // Frame k (0 first) of the colour cycling of the picture in `grid`, as the show puts it on the
 // window: top-down pixels, blue in the lowest byte. False when the palette leaves no room to shift

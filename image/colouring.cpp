@@ -4,33 +4,53 @@
 
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "common/parallel.h"
 
 namespace tavrin {
 
-double FoldIter(double iter, float M) {
-  float v = ToSingle(iter);
-  // Not a number has no place in the palette: it takes entry 0, like the values too large to fold.
-  if (std::isnan(v)) return 0.0;
-  double folded = iter;
-  if (iter < 0) {
-    v = -v;
-    folded = v;
-  }
-  if (v > M) {
-    if (v < kFoldLimit) {  // infinity (and anything that became infinite in single) fails this
-      const float i = static_cast<float>(Floor(v));
-      const float f = v - i;
-      const int32_t divisor = ToInt32(M);
-      if (divisor == 0) Raise(ErrorKind::DivisionByZero, "division by zero (palette of one entry)");
-      const int32_t remainder = ToInt32(i) % divisor;
-      // remainder < M and f < 1: the sum and the difference are exact in double.
-      folded = static_cast<double>(M) - (static_cast<double>(remainder) + static_cast<double>(f));
-    } else {
-      folded = 0.0;
+namespace {
+
+// The fold against one palette: M and the integer divisor are taken once, not per pixel.
+class Folder {
+ public:
+  explicit Folder(float M)
+      : M_(M), divisorFits_(M >= -2147483648.0f && M < 2147483648.0f), divisor_(divisorFits_ ? ToInt32(M) : 0) {}
+
+  double operator()(double iter) const {
+    float v = ToSingle(iter);
+    // Not a number has no place in the palette: it takes entry 0, like the values too large to fold.
+    if (std::isnan(v)) return 0.0;
+    double folded = iter;
+    if (iter < 0) {
+      v = -v;
+      folded = v;
     }
+    if (v > M_) {
+      if (v < kFoldLimit) {  // infinity (and anything that became infinite in single) fails this
+        // v is not negative and below 2^31 here, so cutting off its fraction is its floor.
+        const int32_t whole = static_cast<int32_t>(v);
+        const float f = v - static_cast<float>(whole);
+        if (!divisorFits_) ToInt32(M_);  // raises the overflow
+        if (divisor_ == 0) Raise(ErrorKind::DivisionByZero, "division by zero (palette of one entry)");
+        const int32_t remainder = whole % divisor_;
+        // remainder < M and f < 1: the sum and the difference are exact in double.
+        folded = static_cast<double>(M_) - (static_cast<double>(remainder) + static_cast<double>(f));
+      } else {
+        folded = 0.0;
+      }
+    }
+    return folded;
   }
-  return folded;
-}
+
+ private:
+  float M_;
+  bool divisorFits_;
+  int32_t divisor_;
+};
+
+}  // namespace
+
+double FoldIter(double iter, float M) { return Folder(M)(iter); }
 
 namespace {
 
@@ -51,64 +71,86 @@ void RequireColourable(const ColourSettings& colours, const PixelGrid& grid, int
 
 inline uint8_t LowByte(int32_t v) { return static_cast<uint8_t>(v & 0xFF); }
 
+// The floor of a single, as a single; whole numbers below 2^31 the quick way.
+inline float FloorSingle(float v) {
+  if (v >= 0.0f && v < 2147483648.0f) return static_cast<float>(static_cast<int32_t>(v));
+  return static_cast<float>(Floor(v));
+}
+
+void FoldLine(const Folder& fold, PixelGrid& grid, int32_t width, int32_t y) {
+  PixelRecord* row = grid.RecordRow(y);
+  double* screen = grid.IterRow(y);
+  for (int32_t x = 0; x < width; ++x) {
+    const double folded = fold(row[x].Iter);
+    row[x].Iter = folded;
+    screen[x] = folded;
+  }
+}
+
+// After the fold every value lies in 0..M; the range tests only keep a value the fold could not
+// place from indexing outside the palette (it takes entry 0).
+void ColourLine(const ColourSettings& colours, const PixelGrid& grid, int32_t width, DibImage& bandImage,
+                int32_t firstLine, int32_t y) {
+  const PaletteEntry* palette = colours.Palette.data();
+  const int32_t top = static_cast<int32_t>(colours.Palette.size()) - 1;
+  // The folded values, read from the screen-wide copy the fold wrote: 8 bytes a pixel rather than
+  // a whole record each.
+  const double* iter = grid.IterRow(y);
+  uint8_t* line = bandImage.Bits.data() + bandImage.RowOffset[static_cast<size_t>(y - firstLine)];
+  const int32_t* columnOffset = bandImage.ColumnOffset.data();
+  if (!colours.InterpolatePalette) {
+    // floor(v) lies in 0..top exactly when v >= 0 and v < top + 1; there it is v cut to a whole.
+    const double end = static_cast<double>(top) + 1.0;
+    for (int32_t x = 0; x < width; ++x) {
+      const double v = iter[x];
+      const PaletteEntry& e = (v >= 0.0 && v < end) ? palette[static_cast<int32_t>(v)] : palette[0];
+      uint8_t* px = line + columnOffset[x];
+      px[0] = LowByte(e.Blue);
+      px[1] = LowByte(e.Green);
+      px[2] = LowByte(e.Red);
+    }
+  } else {
+    const float topSingle = static_cast<float>(top);
+    for (int32_t x = 0; x < width; ++x) {
+      const float v = ToSingle(iter[x]);
+      const float i = FloorSingle(v);
+      float f = v - i;
+      int32_t index = 0;
+      if (i >= 0.0f && i <= topSingle) {
+        index = static_cast<int32_t>(i);
+      } else {
+        f = 0.0f;
+      }
+      const PaletteEntry& lower = palette[index];
+      const PaletteEntry& upper = (f > 0.0f && index < top) ? palette[index + 1] : lower;
+      const double t = f;
+      uint8_t* px = line + columnOffset[x];
+      px[0] = LowByte(ToInt32((static_cast<double>(upper.Blue) - lower.Blue) * t + lower.Blue));
+      px[1] = LowByte(ToInt32((static_cast<double>(upper.Green) - lower.Green) * t + lower.Green));
+      px[2] = LowByte(ToInt32((static_cast<double>(upper.Red) - lower.Red) * t + lower.Red));
+    }
+  }
+}
+
 }  // namespace
 
-void ColourLines(const ColourSettings& colours, PixelGrid& grid, int32_t width, DibImage& bandImage, int32_t firstLine,
-                 int32_t lastLine) {
+void ColourLinesParallel(const ColourSettings& colours, PixelGrid& grid, int32_t width, DibImage& bandImage,
+                         int32_t firstLine, int32_t lastLine, int threads, const std::atomic<bool>& cancel) {
   if (firstLine > lastLine || width <= 0) return;  // no pixels
   RequireColourable(colours, grid, width, bandImage, firstLine, lastLine);
 
-  const int32_t top = static_cast<int32_t>(colours.Palette.size()) - 1;
-  const float M = static_cast<float>(top);
-
+  const Folder fold(static_cast<float>(static_cast<int32_t>(colours.Palette.size()) - 1));
   // Fold pass over the whole band first.
-  for (int32_t y = firstLine; y <= lastLine; ++y) {
-    PixelRecord* row = grid.RecordRow(y);
-    for (int32_t x = 0; x < width; ++x) {
-      const double folded = FoldIter(row[x].Iter, M);
-      row[x].Iter = folded;
-      grid.Iter(y, x) = folded;
-    }
-  }
+  ForEachLine(firstLine, lastLine, threads, cancel, [&](int32_t y) { FoldLine(fold, grid, width, y); });
+  if (cancel.load()) return;
+  ForEachLine(firstLine, lastLine, threads, cancel,
+              [&](int32_t y) { ColourLine(colours, grid, width, bandImage, firstLine, y); });
+}
 
-  // Colour pass. After the fold every value lies in 0..M; the range test below only keeps a value
-  // the fold could not place from indexing outside the palette (it takes entry 0).
-  const PaletteEntry* palette = colours.Palette.data();
-  uint8_t* bits = bandImage.Bits.data();
-  const int32_t* columnOffset = bandImage.ColumnOffset.data();
-  for (int32_t y = firstLine; y <= lastLine; ++y) {
-    const PixelRecord* row = grid.RecordRow(y);
-    uint8_t* line = bits + bandImage.RowOffset[static_cast<size_t>(y - firstLine)];
-    if (!colours.InterpolatePalette) {
-      for (int32_t x = 0; x < width; ++x) {
-        const double k = Floor(row[x].Iter);
-        const PaletteEntry& e = (k >= 0.0 && k <= top) ? palette[static_cast<int32_t>(k)] : palette[0];
-        uint8_t* px = line + columnOffset[x];
-        px[0] = LowByte(e.Blue);
-        px[1] = LowByte(e.Green);
-        px[2] = LowByte(e.Red);
-      }
-    } else {
-      for (int32_t x = 0; x < width; ++x) {
-        const float v = ToSingle(row[x].Iter);
-        const float i = static_cast<float>(Floor(v));
-        float f = v - i;
-        int32_t index = 0;
-        if (i >= 0.0f && i <= static_cast<float>(top)) {
-          index = static_cast<int32_t>(i);
-        } else {
-          f = 0.0f;
-        }
-        const PaletteEntry& lower = palette[index];
-        const PaletteEntry& upper = (f > 0.0f && index < top) ? palette[index + 1] : lower;
-        const double t = f;
-        uint8_t* px = line + columnOffset[x];
-        px[0] = LowByte(ToInt32((static_cast<double>(upper.Blue) - lower.Blue) * t + lower.Blue));
-        px[1] = LowByte(ToInt32((static_cast<double>(upper.Green) - lower.Green) * t + lower.Green));
-        px[2] = LowByte(ToInt32((static_cast<double>(upper.Red) - lower.Red) * t + lower.Red));
-      }
-    }
-  }
+void ColourLines(const ColourSettings& colours, PixelGrid& grid, int32_t width, DibImage& bandImage, int32_t firstLine,
+                 int32_t lastLine) {
+  const std::atomic<bool> never{false};
+  ColourLinesParallel(colours, grid, width, bandImage, firstLine, lastLine, 1, never);
 }
 
 }  // namespace tavrin

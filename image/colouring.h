@@ -1,5 +1,6 @@
 #pragma once
 // Turns the filtered records of one band into pixel colours in the band image.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +38,13 @@ inline constexpr float kFoldLimit = 2000000000.0f;
 // image, raise TavrinError(Subscript); a blended channel beyond 32 bits raises TavrinError(Overflow).
 void ColourLines(const ColourSettings& colours, PixelGrid& grid, int32_t width, DibImage& bandImage, int32_t firstLine,
                  int32_t lastLine);
+
+// The same on up to `threads` threads: the fold pass over all lines, then the colour pass, each
+// pass sharing its lines among the threads (common/parallel.h). Same values, same bytes, and the
+// same error as ColourLines (that of the earliest failing line; a failing fold pass colours
+// nothing). When `cancel` turns true, lines not yet started are left as they are.
+void ColourLinesParallel(const ColourSettings& colours, PixelGrid& grid, int32_t width, DibImage& bandImage,
+                         int32_t firstLine, int32_t lastLine, int threads, const std::atomic<bool>& cancel);
 
 // The fold of one value against the highest palette index M (single precision), as the fold pass
 // does it. Exposed for colour-cycling tools and tests.

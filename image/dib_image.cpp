@@ -7,7 +7,8 @@ DibImage MakeDibImage(int32_t width, int32_t height, bool withBits) {
   d.InfoHeader.biWidth = width;
   d.InfoHeader.biHeight = height;
   d.InfoHeader.biSizeImage = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4u;
-  if (withBits) d.Bits.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, 0);
+  // Zero at creation, without writing the zeros (ZeroedArray).
+  if (withBits) d.Bits = ZeroedArray<uint8_t>(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
   d.Width = width;
   d.Height = height;
   d.Stride = width * 4;

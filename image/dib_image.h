@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/zeroed_array.h"
+
 namespace tavrin {
 
 // Same fields and layout as the Windows BITMAPINFOHEADER (40 bytes).
@@ -25,7 +27,7 @@ static_assert(sizeof(BitmapInfoHeader) == 40);
 
 struct DibImage {
   BitmapInfoHeader InfoHeader;
-  std::vector<uint8_t> Bits;  // blue, green, red, 0 per pixel; empty when made without bits
+  ZeroedArray<uint8_t> Bits;  // blue, green, red, 0 per pixel; empty when made without bits
   int32_t Width = 0;
   int32_t Height = 0;
   int32_t Stride = 0;

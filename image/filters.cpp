@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/errors.h"
+#include "common/parallel.h"
 
 namespace tavrin {
 
@@ -94,14 +95,61 @@ void BuildFilterCatalogue() {
   }
 }
 
-void ApplyFilter(PixelGrid& grid, int32_t width, double bailout, const FilterSpec& spec, int32_t firstLine,
-                 int32_t lastLine, uint8_t selector) {
-  if (spec.FilterId < 1 || spec.FilterId > 22) return;
-  if (firstLine > lastLine || width <= 0) return;  // no pixels
-  RequireBandWindow(grid, width, firstLine, lastLine);
+namespace {
 
+bool ChangesPixels(const FilterSpec& spec, int32_t width, int32_t firstLine, int32_t lastLine) {
+  return spec.FilterId >= 1 && spec.FilterId <= 22 && firstLine <= lastLine && width > 0;
+}
+
+// sin(Y0^2) of one line's selected pixels. Filters 13 and 14 both take it; when both run over the
+// same pixels of a line, the first one to run keeps its values here and the second reads them:
+// the same function of the same argument, one call instead of two. Filters change only Iter, so
+// Y0 is the same for both.
+struct LineSineCache {
+  std::vector<double> values;  // by column
+  bool filled = false;
+};
+
+// sin(y0 * y0) for column x, through the cache when there is one.
+inline double SineOfSquare(LineSineCache* cache, int32_t x, double y0) {
+  if (cache == nullptr) return std::sin(y0 * y0);
+  if (cache->filled) return cache->values[static_cast<size_t>(x)];
+  return cache->values[static_cast<size_t>(x)] = std::sin(y0 * y0);
+}
+
+// Filters 13 and 14 over one line with the shared sine.
+template <class NewIter>
+void ForSelectedInLine(PixelGrid& grid, int32_t width, int32_t line, uint8_t selector, LineSineCache* cache,
+                       NewIter value) {
+  const int32_t wanted = selector;
+  PixelRecord* row = grid.RecordRow(line);
+  for (int32_t x = 0; x < width; ++x) {
+    PixelRecord& r = row[x];
+    if (r.Inside == wanted) r.Iter = value(r, SineOfSquare(cache, x, r.Y0));
+  }
+  if (cache != nullptr) cache->filled = true;
+}
+
+// ApplyFilter once its checks have passed. `sines` (filters 13 and 14 over one line only) shares
+// sin(Y0^2) between them.
+void FilterLines(PixelGrid& grid, int32_t width, double bailout, const FilterSpec& spec, int32_t firstLine,
+                 int32_t lastLine, uint8_t selector, LineSineCache* sines = nullptr) {
   const double P1 = spec.P1;
   const double P2 = spec.P2;
+  if (sines != nullptr && firstLine == lastLine && (spec.FilterId == 13 || spec.FilterId == 14)) {
+    if (spec.FilterId == 13) {
+      ForSelectedInLine(grid, width, firstLine, selector, sines, [P1, P2](const PixelRecord& r, double sineY0Sq) {
+        return r.Iter + std::fabs(P1 * std::cos(r.X0 * r.X0) + P2 * sineY0Sq);
+      });
+    } else {
+      ForSelectedInLine(grid, width, firstLine, selector, sines, [P1](const PixelRecord& r, double sineY0Sq) {
+        const double A = SquaredBefore(r);
+        const double B = SquaredAfter(r);
+        return r.Iter + P1 * std::fabs(sineY0Sq + std::cos((r.Y1 - r.Y0) / (B - A + 0.01) * 10.0 + A * A));
+      });
+    }
+    return;
+  }
   // Every expression is written in the order of its terms, left to right; the build forbids
   // contracting them into fused multiply-adds, so each step rounds like a plain Double operation.
   switch (spec.FilterId) {
@@ -200,6 +248,56 @@ void ApplyFilter(PixelGrid& grid, int32_t width, double bailout, const FilterSpe
     default:
       break;
   }
+}
+
+}  // namespace
+
+void ApplyFilter(PixelGrid& grid, int32_t width, double bailout, const FilterSpec& spec, int32_t firstLine,
+                 int32_t lastLine, uint8_t selector) {
+  if (!ChangesPixels(spec, width, firstLine, lastLine)) return;
+  RequireBandWindow(grid, width, firstLine, lastLine);
+  FilterLines(grid, width, bailout, spec, firstLine, lastLine, selector);
+}
+
+void ApplyBandFiltersParallel(const FilterSet& filters, PixelGrid& grid, int32_t width, double bailout,
+                              int32_t firstLine, int32_t lastLine, int threads, const std::atomic<bool>& cancel) {
+  struct Step {
+    const FilterSpec* spec;
+    uint8_t selector;
+    bool sharesSine = false;  // a filter 13 and a 14 over the same pixels: both take sin(Y0^2) once
+  };
+  std::vector<Step> steps;
+  const auto take = [&](const FilterSpec& spec, uint8_t selector) {
+    if (spec.Enabled != 0 && ChangesPixels(spec, width, firstLine, lastLine)) steps.push_back({&spec, selector});
+  };
+  take(filters.OutsideFilter, 0);
+  take(filters.InsideFilter, 1);
+  for (const FilterSpec& spec : filters.OutsideFilters) take(spec, 0);
+  for (const FilterSpec& spec : filters.InsideFilters) take(spec, 1);
+  if (steps.empty()) return;
+  // The first filter's check, as the serial pass makes it, before anything changes.
+  RequireBandWindow(grid, width, firstLine, lastLine);
+  uint8_t sineSelector = 2;  // none
+  for (const uint8_t selector : {uint8_t{0}, uint8_t{1}}) {
+    bool has13 = false, has14 = false;
+    for (const Step& step : steps) {
+      has13 |= step.selector == selector && step.spec->FilterId == 13;
+      has14 |= step.selector == selector && step.spec->FilterId == 14;
+    }
+    if (has13 && has14 && sineSelector == 2) sineSelector = selector;
+  }
+  for (Step& step : steps) {
+    step.sharesSine = step.selector == sineSelector && (step.spec->FilterId == 13 || step.spec->FilterId == 14);
+  }
+  // A line of records stays in the cache while all the filters go over it.
+  ForEachLine(firstLine, lastLine, threads, cancel, [&](int32_t line) {
+    thread_local LineSineCache sines;
+    sines.filled = false;
+    if (sineSelector != 2 && sines.values.size() < static_cast<size_t>(width)) sines.values.resize(static_cast<size_t>(width));
+    for (const Step& step : steps) {
+      FilterLines(grid, width, bailout, *step.spec, line, line, step.selector, step.sharesSine ? &sines : nullptr);
+    }
+  });
 }
 
 void ApplyBandFilters(const FilterSet& filters, PixelGrid& grid, int32_t width, double bailout, int32_t firstLine,

@@ -2,6 +2,7 @@
 // Filters reshape a pixel's Iter (the value the colouring turns into a colour) from the other
 // fields of its record. There are 23 kinds; a FilterSpec picks one kind and carries its
 // parameters. The band renderer applies the enabled filters to each band before colouring.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,6 +61,13 @@ void ApplyFilter(PixelGrid& grid, int32_t width, double bailout, const FilterSpe
 // of the outside list and of the inside list, in that order.
 void ApplyBandFilters(const FilterSet& filters, PixelGrid& grid, int32_t width, double bailout, int32_t firstLine,
                       int32_t lastLine);
+
+// The same pass on up to `threads` threads: each line goes through all the enabled filters in the
+// order above, lines shared among the threads (common/parallel.h). Pixels are independent of each
+// other, so the records come out exactly as from ApplyBandFilters; its checks are made before any
+// record changes. When `cancel` turns true, lines not yet started stay unfiltered.
+void ApplyBandFiltersParallel(const FilterSet& filters, PixelGrid& grid, int32_t width, double bailout,
+                              int32_t firstLine, int32_t lastLine, int threads, const std::atomic<bool>& cancel);
 
 // Appends an enabled filter to OutsideFilters (outsideList true) or InsideFilters. ParamCount
 // comes from the catalogue (built on first use if start-up has not built it yet); an id outside

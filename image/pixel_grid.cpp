@@ -7,8 +7,10 @@ void PixelGrid::Allocate(int32_t width, int32_t height, int32_t bandRows) {
   height_ = height;
   bandRows_ = bandRows;
   windowFirst_ = 0;
-  iter_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0.0);
-  records_.assign(static_cast<size_t>(width) * static_cast<size_t>(bandRows), PixelRecord{});
+  iter_ = {};  // the old arrays go before the new ones are made
+  records_ = {};
+  iter_ = ZeroedArray<double>(static_cast<size_t>(width) * static_cast<size_t>(height));
+  records_ = ZeroedArray<PixelRecord>(static_cast<size_t>(width) * static_cast<size_t>(bandRows));
 }
 
 void PixelGrid::Free() {

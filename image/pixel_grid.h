@@ -8,8 +8,7 @@
 // colouring's fold writes the final Iter both into the record and into the screen-wide values.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
-
+#include "common/zeroed_array.h"
 #include "formula/engine.h"
 #include "formula/pixel_record.h"
 
@@ -17,7 +16,8 @@ namespace tavrin {
 
 class PixelGrid {
  public:
-  // Zero-filled: `height` x `width` Iter values and full records for `bandRows` lines.
+  // Zero-filled: `height` x `width` Iter values and full records for `bandRows` lines. The zeros
+  // cost nothing until the pipeline writes over them (ZeroedArray).
   void Allocate(int32_t width, int32_t height, int32_t bandRows);
   void Free();
   bool Allocated() const { return width_ > 0 && height_ > 0 && !iter_.empty(); }
@@ -49,8 +49,12 @@ class PixelGrid {
   double Iter(int32_t line, int32_t col) const {
     return iter_[static_cast<size_t>(line) * static_cast<size_t>(width_) + static_cast<size_t>(col)];
   }
-  const std::vector<double>& IterValues() const { return iter_; }
-  std::vector<double>& IterValues() { return iter_; }
+  double* IterRow(int32_t line) { return iter_.data() + static_cast<size_t>(line) * static_cast<size_t>(width_); }
+  const double* IterRow(int32_t line) const {
+    return iter_.data() + static_cast<size_t>(line) * static_cast<size_t>(width_);
+  }
+  const ZeroedArray<double>& IterValues() const { return iter_; }
+  ZeroedArray<double>& IterValues() { return iter_; }
 
   // Bytes held for the life of the show.
   size_t LongLivedBytes() const { return iter_.size() * sizeof(double); }
@@ -61,8 +65,8 @@ class PixelGrid {
   int32_t height_ = 0;
   int32_t bandRows_ = 0;
   int32_t windowFirst_ = 0;
-  std::vector<double> iter_;
-  std::vector<PixelRecord> records_;
+  ZeroedArray<double> iter_;
+  ZeroedArray<PixelRecord> records_;
 };
 
 }  // namespace tavrin

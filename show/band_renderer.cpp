@@ -4,6 +4,9 @@
 #include <exception>
 
 #include "common/errors.h"
+#include "common/parallel.h"
+#include "formula/engine_fast.h"
+#include "formula/engine_select.h"
 #include "image/colouring.h"
 #include "image/filters.h"
 #include "show/dib_buffer.h"
@@ -12,22 +15,72 @@ namespace tavrin {
 
 namespace {
 
-void ComputeBand(RenderParams& p, ShowHost& host, int32_t firstLine, int32_t lastLine) {
-  // The engine of the process-wide choice (the fast one unless tavrin-render was told otherwise);
-  // every engine gives the scalar ComputeLines' records, byte for byte, and moves the grid's band
-  // window to the band. Through RunComputation, a host with a message loop keeps the window
-  // answering while the band computes.
-  const EngineChoice engine = CurrentEngineChoice();
-  const int threads = ResolvedThreads(engine);
+// Runs one stage of the band through the host, so that a host with a message loop keeps the window
+// answering while it runs; an error raised on a worker reaches the caller.
+template <class Stage>
+void RunStage(ShowHost& host, Stage&& stage) {
   std::exception_ptr failure;
   host.RunComputation([&](const std::atomic<bool>& cancel) {
     try {
-      ComputeLinesWith(engine.Kind, p, firstLine, lastLine, threads, cancel);
+      stage(cancel);
     } catch (...) {
       failure = std::current_exception();  // the host may run this on another thread
     }
   });
   if (failure) std::rethrow_exception(failure);
+}
+
+// Lines a thread computes and filters in one go: their records (64 bytes a pixel) stay in the
+// processor's cache from the engine to the last filter.
+int32_t LinesPerChunk(int32_t width) {
+  constexpr int64_t kChunkBytes = 256 * 1024;
+  const int64_t lineBytes = std::max<int64_t>(1, int64_t{width} * static_cast<int64_t>(sizeof(PixelRecord)));
+  return static_cast<int32_t>(std::clamp<int64_t>(kChunkBytes / lineBytes, 1, 64));
+}
+
+// The engine, then the filters, over the grid's band window, which moves to the band. The band's
+// lines go to the threads a few at a time, each through the engine and every filter while its
+// records are still in the processor's cache; the records come out as from the whole band through
+// the engine and then through every filter. With an observer, the engine does the whole band
+// first, the observer sees it, then the filters run.
+void ComputeAndFilterBand(RenderParams& p, ShowHost& host, int32_t firstLine, int32_t lastLine, EngineKind engine,
+                          int threads, RenderObserver* observer) {
+  const RecordBand window = p.Grid.WindowRecords();
+  const int32_t chunk = LinesPerChunk(p.ScreenWidth);
+  const auto rowsFrom = [&](int32_t line, int32_t last) {
+    return RecordBand{window.Row(line - firstLine), window.Width, last - line + 1};
+  };
+  const auto filter = [&](int32_t from, int32_t to, int stageThreads, const std::atomic<bool>& cancel) {
+    ApplyBandFiltersParallel(p, p.Grid, p.ScreenWidth, p.Bailout, from, to, stageThreads, cancel);
+  };
+  RunStage(host, [&](const std::atomic<bool>& cancel) {
+    const int32_t windowBefore = p.Grid.WindowFirst();
+    p.Grid.SetWindow(firstLine);
+    try {
+      if (observer != nullptr) {
+        ComputeRecordsWith(engine, p, firstLine, lastLine, window, threads, cancel);
+        return;
+      }
+      const int64_t lines = int64_t{lastLine} - firstLine + 1;
+      const auto chunks = static_cast<int32_t>((lines + chunk - 1) / chunk);
+      ForEachLine(0, chunks - 1, threads, cancel, [&](int32_t c) {
+        const int32_t from = firstLine + c * chunk;
+        const int32_t to = static_cast<int32_t>(std::min<int64_t>(int64_t{from} + chunk - 1, lastLine));
+        ComputeRecordsWith(engine, p, from, to, rowsFrom(from, to), 1, cancel);
+        filter(from, to, 1, cancel);
+      });
+    } catch (...) {
+      // The engine's errors come from its inputs, the same for every part of the band, and are
+      // raised before it writes a record: the first part's error is the band's, nothing was
+      // written, and the window goes back to where it was, as after a failed ComputeLines.
+      p.Grid.SetWindow(windowBefore);
+      throw;
+    }
+  });
+  if (observer != nullptr) {
+    observer->OnBandComputed(p, firstLine, lastLine);
+    RunStage(host, [&](const std::atomic<bool>& cancel) { filter(firstLine, lastLine, threads, cancel); });
+  }
 }
 
 // The grid must cover the screen and hold records for a whole band (the engine writes them).
@@ -50,6 +103,11 @@ void RenderImage(RenderParams& p, ShowHost& host, RenderObserver* observer) {
   const int64_t bandCount = screenHeight / bandHeight;
   RequireBandMemory(p);
 
+  // The engine of the process-wide choice (the fast one unless tavrin-render was told otherwise;
+  // every engine gives the scalar engine's records, byte for byte) and the threads every stage uses.
+  const EngineChoice engine = CurrentEngineChoice();
+  const int threads = ResolvedThreads(engine);
+
   DibBufferGuard buffer(host, CreateDibBuffer(host, p.BandDib, p));
   // Cleared after the buffer is made: a failed buffer shows its message but does not stop the
   // render; the grid is still filled.
@@ -64,16 +122,16 @@ void RenderImage(RenderParams& p, ShowHost& host, RenderObserver* observer) {
     const auto lastLine = static_cast<int32_t>(empty ? first - 1 : last);
 
     if (!empty) {
-      ComputeBand(p, host, firstLine, lastLine);
-      if (observer != nullptr) observer->OnBandComputed(p, firstLine, lastLine);
-      ApplyBandFilters(p, p.Grid, p.ScreenWidth, p.Bailout, firstLine, lastLine);
+      ComputeAndFilterBand(p, host, firstLine, lastLine, engine.Kind, threads, observer);
     }
 
     host.PumpMessages();
     if (p.StopRequested || p.RenderAborted) break;
 
     if (!empty) {
-      ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, firstLine, lastLine);
+      RunStage(host, [&](const std::atomic<bool>& cancel) {
+        ColourLinesParallel(p, p.Grid, p.ScreenWidth, p.BandDib, firstLine, lastLine, threads, cancel);
+      });
       if (observer != nullptr) observer->OnBandColoured(p, firstLine, lastLine);
       // The whole band image goes across, even when the last band is shorter; only its lines
       // are copied onto the window.

@@ -1,20 +1,62 @@
 #include "show/scene_transitions.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "common/parallel.h"
+#include "formula/engine_select.h"
 #include "image/colour_cycling.h"
 #include "show/dib_buffer.h"
 
 namespace tavrin {
 
+namespace {
+
+// Draws the frames of one run. A frame goes on one thread while that keeps well within the
+// display's beat; when one frame takes more than a quarter of the frame interval (a very large
+// screen, a slow machine), the pixels are shared among the pipeline's threads from then on.
+class CycleFrameDrawer {
+ public:
+  CycleFrameDrawer(const CycleLookup& lookup, const std::vector<uint32_t>& table, int threads, double intervalMs)
+      : lookup_(lookup), table_(table), threads_(threads), budgetMs_(intervalMs / 4) {}
+
+  void Draw(int32_t shift, uint32_t* out) {
+    const size_t pixels = lookup_.Pixels();
+    if (!split_) {
+      const auto start = std::chrono::steady_clock::now();
+      lookup_.Draw(table_.data(), shift, out, 0, pixels);
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      split_ = threads_ > 1 && ms > budgetMs_;
+      return;
+    }
+    constexpr size_t kChunk = 64 * 1024;
+    const auto chunks = static_cast<int32_t>((pixels + kChunk - 1) / kChunk);
+    const std::atomic<bool> never{false};
+    ForEachLine(0, chunks - 1, threads_, never, [&](int32_t c) {
+      const size_t begin = static_cast<size_t>(c) * kChunk;
+      lookup_.Draw(table_.data(), shift, out, begin, std::min(pixels, begin + kChunk));
+    });
+  }
+
+ private:
+  const CycleLookup& lookup_;
+  const std::vector<uint32_t>& table_;
+  int threads_;
+  double budgetMs_;
+  bool split_ = false;
+};
+
+}  // namespace
+
 void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host) {
   p.StopRequested = false;
   DibBufferGuard buffer(host, CreateDibBuffer(host, p.ScreenDib, p));
 
-  const CycleOffsets o = ComputeCycleOffsets(p.Grid, p, p.CycleFromMinimum);
+  CycleOffsets o = ComputeCycleOffsets(p.Grid, p, p.CycleFromMinimum);
   const std::vector<uint32_t> table = MakeColourTable(p.Palette);
   const int32_t tableTop = static_cast<int32_t>(table.size()) - 1;
 
@@ -34,7 +76,16 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host) {
   header.biBitCount = 32;
   header.biSizeImage = static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4u;
 
-  std::vector<uint32_t> framePixels(o.Offsets.size());
+  // Frames go straight into the frame buffer's pixels when the host lets us (its surface has the
+  // screen image's size, which is the frame's); otherwise into memory of our own and across.
+  const SurfaceId surface = buffer.Surface();
+  const bool direct = surface != 0 && p.ScreenDib.Width == w && p.ScreenDib.Height == h &&
+                      host.SurfacePixels(surface) != nullptr;
+  std::vector<uint32_t> framePixels;
+  if (!direct) framePixels.resize(o.Offsets.size());
+
+  const CycleLookup lookup(o, table.size());
+  std::vector<int32_t>().swap(o.Offsets);  // the lookup holds its own, usually narrower, copy
   ShiftWalk walk{tableTop - o.MaxOffset};
   int32_t frame = 0;
   int32_t messages = 0;
@@ -43,13 +94,18 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host) {
   // than several in a burst.
   const double fi = host.FrameIntervalMs();
   const double interval = std::isfinite(fi) && fi > 0 ? fi : 0.0;
+  CycleFrameDrawer drawer(lookup, table, ResolvedThreads(CurrentEngineChoice()), interval);
   double due = host.NowMs();
 
   do {
-    DrawCycleFrame(o.Offsets, table, walk.Current(), framePixels);
-    host.TransferLines(buffer.Surface(), header, framePixels.data(), h);
+    if (direct) {
+      drawer.Draw(walk.Current(), static_cast<uint32_t*>(host.SurfacePixels(surface)));
+    } else {
+      drawer.Draw(walk.Current(), framePixels.data());
+      host.TransferLines(surface, header, framePixels.data(), h);
+    }
     host.SleepUntilMs(due);
-    host.CopyToWindow(buffer.Surface(), 0, 0, w, h);
+    host.CopyToWindow(surface, 0, 0, w, h);
     due = std::max(due + interval, host.NowMs());
 
     if (++messages == kCycleFramesPerPump) {

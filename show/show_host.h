@@ -53,6 +53,12 @@ class ShowHost {
   // Transfers `lines` lines of 32-bit bottom-up pixels, described by `header`, into the surface
   // from its line 0 on. Returns the number of lines transferred (0 on failure).
   virtual int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) = 0;
+  // The surface's own pixels, to draw a picture straight into: rows of 32-bit pixels bottom-up,
+  // the layout of the Bits of the image it was made from (its Width x Height), blue in the lowest
+  // byte. Whatever the host was still doing with the surface is finished first, so the memory may
+  // be written until the next call that draws from the surface. Null when the host keeps its
+  // surfaces out of reach; then TransferLines is the way in.
+  virtual void* SurfacePixels(SurfaceId /*id*/) { return nullptr; }
   // Block copy from the surface's (0, 0) onto the window at (x, y). Surface 0 draws nothing.
   virtual void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
   // Block copy within the window, clipped at its edges.

@@ -4,7 +4,7 @@
 //   tavrin-render [--params FILE] [--size WxH] [--scene N] [--depth D] [--p1 RE,IM]
 //                 [--formula ID] [--view XMIN,YMIN,XMAX,YMAX] [--bailout B] [--maxiter M]
 //                 [--png OUT.png] [--bmp OUT.bmp] [--raw OUT.npy] [--grid OUT.npy]
-//                 [--frame K OUT.png]
+//                 [--frame K OUT.png] [--engine scalar|fast] [--threads N] [--time]
 //
 // Steps: load the parameters (the built-in ones unless --params), set P1 (--p1), run the scene step
 // of the show for scene N with depth D and random depth off (an index outside 0..13 keeps the
@@ -15,6 +15,12 @@
 //   --grid         the records after the filters and the colouring's fold
 //   --frame K      colour-cycling frame K (0 first, up to 32767) of the rendered picture, as PNG;
 //                  when the palette leaves cycling without frames, the show's message and status 1
+// How it computes (the same choice the show makes; the picture is the same with every choice):
+//   --engine       fast (the default) or scalar, the reference engine
+//   --threads      threads for the engine, the filters and the colouring, 1 to 64 (default: one
+//                  per processor core)
+//   --time         prints "render_seconds S" on standard output: loading the parameters and
+//                  rendering, without writing any file
 // The .npy files are NumPy format 1.0, little-endian structured arrays of shape (height, width).
 //
 // Exit status: 0 done, 2 bad arguments (one line on stderr naming the argument; nothing written),
@@ -22,6 +28,7 @@
 #include <CLI/CLI.hpp>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +45,7 @@
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "common/random.h"
+#include "formula/engine_select.h"
 #include "image/builtin_params.h"
 #include "image/colour_cycling.h"
 #include "image/filters.h"
@@ -76,6 +84,8 @@ struct Options {
   std::optional<std::string> grid;
   std::optional<int32_t> frame;  // colour-cycling frame, with frameOut
   std::string frameOut;
+  EngineChoice engine;  // the process-wide choice the show makes too
+  bool time = false;
 };
 
 // A bad argument: the message names it.
@@ -178,6 +188,14 @@ void AddOptions(CLI::App& app, Options& o, std::vector<std::string>& frameArgs) 
   AddValueOption(app, "--bmp", "OUT.bmp", "the picture as 24-bit BMP", [&o](S, S v) { o.bmp = v; });
   AddValueOption(app, "--raw", "OUT.npy", "the engine's records before any filter", [&o](S, S v) { o.raw = v; });
   AddValueOption(app, "--grid", "OUT.npy", "the records after the filters and the fold", [&o](S, S v) { o.grid = v; });
+  AddValueOption(app, "--engine", "scalar|fast", "the engine: fast (default) or the scalar reference",
+                 [&o](S n, S v) {
+                   if (v != "scalar" && v != "fast") throw UsageError{n + ": expected scalar or fast, got \"" + v + "\""};
+                   o.engine.Kind = v == "fast" ? EngineKind::Fast : EngineKind::Scalar;
+                 });
+  AddValueOption(app, "--threads", "N", "threads for engine, filters and colouring, 1 to 64 (default: all cores)",
+                 [&o](S n, S v) { o.engine.Threads = static_cast<int>(Whole(n, v, 1, 64)); });
+  app.add_flag("--time", o.time, "print \"render_seconds S\": parameters and render, no file written");
   app.add_option("--frame", frameArgs, "colour-cycling frame K (0 to 32767) as PNG")
       ->type_name("K OUT.png")
       ->type_size(2)
@@ -289,6 +307,7 @@ std::unique_ptr<RenderResult> Render(const Options& o) {
   RenderParams& p = result->params;
   BuildFilterCatalogue();
   LoadParameters(o, p);
+  SetEngineChoice(o.engine);
 
   if (o.p1) {
     p.P1Re = (*o.p1)[0];
@@ -452,7 +471,12 @@ int Main(int argc, char** argv) {
     bool helpShown = false;
     options = ParseArguments(argc, argv, helpShown);
     if (helpShown) return 0;
+    const auto start = std::chrono::steady_clock::now();
     result = Render(options);
+    if (options.time) {
+      std::cout << "render_seconds "
+                << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << "\n";
+    }
   } catch (const UsageError& e) {
     std::cerr << kToolName << ": " << e.message << "\n";
     return kExitBadArguments;

@@ -35,16 +35,21 @@ int32_t HeadlessHost::TransferLines(SurfaceId id, const BitmapInfoHeader& header
   // Bottom-up source: stored row r is image line srcH - 1 - r; lines 0..lines-1 of storage go
   // to the bottom `lines` lines of an image of srcH lines, as SetDIBits with start line 0 does.
   const int32_t n = std::min(lines, srcH);
+  const size_t columns = static_cast<size_t>(std::max(0, std::min(srcW, s.width)));
   for (int32_t r = 0; r < n; ++r) {
     const int32_t line = srcH - 1 - r;
     if (line < 0 || line >= s.height) continue;
-    for (int32_t x = 0; x < std::min(srcW, s.width); ++x) {
-      uint32_t v;
-      std::memcpy(&v, src + (static_cast<size_t>(r) * srcW + x) * 4, 4);
-      s.pixels[static_cast<size_t>(line) * s.width + x] = v & 0x00FFFFFFu;
-    }
+    std::memcpy(&s.pixels[static_cast<size_t>(s.height - 1 - line) * s.width], src + static_cast<size_t>(r) * srcW * 4,
+                columns * 4);
   }
   return n;
+}
+
+void* HeadlessHost::SurfacePixels(SurfaceId id) {
+  auto it = surfaces_.find(id);
+  if (!directSurfaces_ || it == surfaces_.end()) return nullptr;
+  ++surfacePixelCalls;
+  return it->second.pixels.data();
 }
 
 void HeadlessHost::CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -54,14 +59,16 @@ void HeadlessHost::CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t widt
   auto it = surfaces_.find(id);
   if (it == surfaces_.end()) return;
   const Surface& s = it->second;
+  // The columns of the surface that land inside the window.
+  const int32_t fromDx = std::max(0, -x);
+  const int32_t toDx = std::min({width, s.width, width_ - x});
   for (int32_t dy = 0; dy < height && dy < s.height; ++dy) {
     const int32_t wy = y + dy;
     if (wy < 0 || wy >= height_) continue;
-    for (int32_t dx = 0; dx < width && dx < s.width; ++dx) {
-      const int32_t wx = x + dx;
-      if (wx < 0 || wx >= width_) continue;
-      window[static_cast<size_t>(wy) * width_ + wx] = s.pixels[static_cast<size_t>(dy) * s.width + dx];
-    }
+    const uint32_t* from = &s.pixels[static_cast<size_t>(s.height - 1 - dy) * s.width];
+    uint32_t* to = &window[static_cast<size_t>(wy) * width_];
+    // The window keeps blue, green and red; the fourth byte of a surface's pixel is not shown.
+    for (int32_t dx = fromDx; dx < toDx; ++dx) to[x + dx] = from[dx] & 0x00FFFFFFu;
   }
 }
 

@@ -32,6 +32,9 @@ class HeadlessHost : public ShowHost {
   void SetTimersFireOnClock(bool on) { timersOnClock_ = on; }
   // Make the next CreateSurface calls fail.
   void FailSurfaces(bool fail) { failSurfaces_ = fail; }
+  // Hand out the surfaces' pixels through SurfacePixels (off by default: then every picture comes
+  // in through TransferLines, as from a host that keeps its surfaces to itself).
+  void SetDirectSurfaces(bool on) { directSurfaces_ = on; }
 
   // --- what happened ---
   std::vector<uint32_t> window;  // top-down, 0x00RRGGBB as blue, green, red bytes in memory order
@@ -40,6 +43,7 @@ class HeadlessHost : public ShowHost {
   long pumps = 0;
   long framesCopied = 0;  // CopyToWindow calls
   long blockMoves = 0;    // CopyWithinWindow calls
+  long surfacePixelCalls = 0;  // SurfacePixels calls that handed out pixels
   uint32_t Pixel(int32_t x, int32_t y) const { return window[static_cast<size_t>(y) * width_ + x]; }
 
   // --- ShowHost ---
@@ -48,6 +52,7 @@ class HeadlessHost : public ShowHost {
   SurfaceResult CreateSurface(const DibImage& image) override;
   void DeleteSurface(SurfaceId id) override;
   int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) override;
+  void* SurfacePixels(SurfaceId id) override;
   void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override;
   void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) override;
   void PumpMessages() override;
@@ -70,7 +75,7 @@ class HeadlessHost : public ShowHost {
  private:
   struct Surface {
     int32_t width = 0, height = 0;
-    std::vector<uint32_t> pixels;  // top-down
+    std::vector<uint32_t> pixels;  // bottom-up rows, as in a 32-bit DIB: row r is line height - 1 - r
   };
   void Deliver(const ScriptedEvent& e);
 
@@ -80,6 +85,7 @@ class HeadlessHost : public ShowHost {
   std::map<SurfaceId, Surface> surfaces_;
   SurfaceId nextId_ = 1;
   bool failSurfaces_ = false;
+  bool directSurfaces_ = false;
   bool timersOnClock_ = false;
   double nowMs_ = 0;
   float secondsSinceMidnight_ = 43200.0f;

@@ -35,6 +35,54 @@ TEST(Numeric, OverflowOutsideTheTarget) {
   EXPECT_THROW(ToInt32(-2147483649.0), TavrinError);
 }
 
+// Rounding half to even the long way: floor, then up past the half, a tie to the even neighbour.
+double ReferenceRound(double x) {
+  if (!std::isfinite(x)) return x;
+  double r = std::floor(x);
+  const double diff = x - r;
+  if (diff > 0.5 || (diff == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
+  return r;
+}
+
+// The conversions take the processor's rounding in the common case; they must agree with the
+// long way everywhere, bit for bit, and raise Overflow exactly where it leaves the range.
+TEST(Numeric, FastRoundingAgreesWithTheLongWay) {
+  std::vector<double> values = {0.0, -0.0, 0.3, -0.3, 0.5, -0.5, 0.7, -0.7, 1e-300, -1e-300,
+                                4503599627370495.5, -4503599627370495.5, 4503599627370496.0, 9007199254740993.0,
+                                2147483646.5, 2147483647.0, 2147483647.4999998, 2147483647.5, 2147483648.0,
+                                -2147483647.5, -2147483648.0, -2147483648.4999998, -2147483648.5,
+                                -2147483648.5000005, -2147483649.0, 32766.5, 32767.5, -32768.5, -32769.5,
+                                1e300, -1e300, std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(), std::nan("")};
+  for (int k = -2000; k <= 2000; ++k) {
+    values.push_back(k / 2.0);
+    values.push_back(std::nextafter(k / 2.0, 1e9));
+    values.push_back(std::nextafter(k / 2.0, -1e9));
+  }
+  for (const double x : values) {
+    const double expected = ReferenceRound(x);
+    const double got = RoundHalfEven(x);
+    if (std::isnan(x)) {
+      EXPECT_TRUE(std::isnan(got));
+    } else {
+      EXPECT_EQ(std::signbit(got), std::signbit(expected)) << x;
+      EXPECT_EQ(got, expected) << x;
+    }
+    const bool fits32 = expected >= -2147483648.0 && expected <= 2147483647.0;
+    const bool fits16 = expected >= -32768.0 && expected <= 32767.0;
+    if (fits32) {
+      EXPECT_EQ(ToInt32(x), static_cast<int32_t>(expected)) << x;
+    } else {
+      EXPECT_THROW(ToInt32(x), TavrinError) << x;
+    }
+    if (fits16) {
+      EXPECT_EQ(ToInt16(x), static_cast<int16_t>(expected)) << x;
+    } else {
+      EXPECT_THROW(ToInt16(x), TavrinError) << x;
+    }
+  }
+}
+
 TEST(Numeric, FloorGoesDown) {
   EXPECT_EQ(Floor(2.9), 2.0);
   EXPECT_EQ(Floor(-0.5), -1.0);

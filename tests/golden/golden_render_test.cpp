@@ -70,7 +70,7 @@ SceneRender RenderScene(int16_t scene) {
     r.rgb.push_back(static_cast<uint8_t>(v >> 8));
     r.rgb.push_back(static_cast<uint8_t>(v));
   }
-  r.iter = p.Grid.IterValues();
+  r.iter.assign(p.Grid.IterValues().begin(), p.Grid.IterValues().end());
   return r;
 }
 

@@ -149,6 +149,7 @@ TEST_F(RenderTool, BadArgumentsWriteNothing) {
       {"--formula 300", "--formula"}, {"--bailout x", "--bailout"},    {"--maxiter", "--maxiter"},
       {"--colour red", "--colour"},   {"--params /no/such/file", "--params"},
       {"--frame 3", "--frame"},       {"--size=0x10", "--size"},       {"--frame 3 a.png b", "--frame"},
+      {"--engine vector", "--engine"}, {"--threads 0", "--threads"},  {"--threads 65", "--threads"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -158,6 +159,23 @@ TEST_F(RenderTool, BadArgumentsWriteNothing) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_FALSE(fs::exists(Path("out.png")));
   }
+}
+
+// The engine and the thread count choose how the picture is computed, never what it is; --time
+// adds one line on standard output and writes nothing else.
+TEST_F(RenderTool, EngineAndThreadsGiveTheSamePicture) {
+  const std::string common = "--size 40x30 --scene 7 --depth 40 --grid ";
+  ASSERT_EQ(Run(common + Path("ref.npy") + " --png " + Path("ref.png") + " --engine scalar --threads 1"), 0) << Err();
+  for (const char* choice : {"--engine fast", "--engine fast --threads 3", "--threads 2 --engine scalar"}) {
+    SCOPED_TRACE(choice);
+    ASSERT_EQ(Run(common + Path("got.npy") + " --png " + Path("got.png") + " " + choice), 0) << Err();
+    EXPECT_EQ(Text(Path("got.npy")), Text(Path("ref.npy")));
+    EXPECT_EQ(Text(Path("got.png")), Text(Path("ref.png")));
+  }
+  ASSERT_EQ(Run("--size 8x6 --time >" + Path("time.txt")), 0) << Err();
+  const std::string timed = Text(Path("time.txt"));
+  EXPECT_EQ(timed.rfind("render_seconds ", 0), 0u) << timed;
+  EXPECT_EQ(std::count(timed.begin(), timed.end(), '\n'), 1) << timed;
 }
 
 }  // namespace

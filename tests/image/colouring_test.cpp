@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <tuple>
 #include <vector>
@@ -181,6 +184,68 @@ TEST(ColourLines, MissingPaletteOrBandMemoryIsASubscriptError) {
   p.BandDib = MakeDibImage(2, 1, true);
   EXPECT_THROW(ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 1), TavrinError);  // band image of one line
   EXPECT_NO_THROW(ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0));
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// Values of every kind the fold and the lookup meet, over a band of several lines: the parallel
+// colouring leaves the same folded values and the same band image bytes as the serial one.
+TEST(ColourLinesParallel, SameValuesAndBytesAsTheSerialColouring) {
+  const double specials[] = {0.0, -0.0, 255.0, 255.5, 256.0, 509.75, 510.0, -3.5, 4.25, 4.75, 2.5e9, -2.5e9,
+                             std::nan(""), std::numeric_limits<double>::infinity(), 1999999999.0, 0.999999};
+  const auto fill = [&](RenderParams& p) {
+    for (int32_t y = 0; y < 9; ++y)
+      for (int32_t x = 0; x < 11; ++x) {
+        const int i = y * 11 + x;
+        p.Grid.Rec(y, x).Iter = i < 16 ? specials[i] : std::sin(i) * 700.0 + i * 0.123;
+      }
+  };
+  for (const bool blend : {false, true}) {
+    RenderParams serial = MakeTestParams(11, 9, 9);
+    serial.InterpolatePalette = blend;
+    fill(serial);
+    ColourLines(serial, serial.Grid, 11, serial.BandDib, 0, 8);
+    for (const int threads : {2, 3, 9}) {
+      RenderParams parallel = MakeTestParams(11, 9, 9);
+      parallel.InterpolatePalette = blend;
+      fill(parallel);
+      const std::atomic<bool> never{false};
+      ColourLinesParallel(parallel, parallel.Grid, 11, parallel.BandDib, 0, 8, threads, never);
+      ASSERT_EQ(0, std::memcmp(serial.Grid.IterValues().data(), parallel.Grid.IterValues().data(), 11 * 9 * 8));
+      for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 11; ++x) {
+          const double a = serial.Grid.Rec(y, x).Iter, b = parallel.Grid.Rec(y, x).Iter;
+          ASSERT_EQ(0, std::memcmp(&a, &b, sizeof a)) << x << "," << y;
+        }
+      ASSERT_EQ(0, std::memcmp(serial.BandDib.Bits.data(), parallel.BandDib.Bits.data(), serial.BandDib.Bits.size()))
+          << "blend " << blend << ", threads " << threads;
+    }
+  }
+}
+
+// A fold that fails on a middle line: the same error as the serial colouring, the lines above it
+// folded, and no pixel coloured.
+TEST(ColourLinesParallel, AFailingFoldIsTheSerialErrorAndColoursNothing) {
+  for (const int threads : {1, 2, 4}) {
+    RenderParams p = MakeTestParams(5, 6, 6, 1);
+    for (int32_t y = 0; y < 6; ++y)
+      for (int32_t x = 0; x < 5; ++x) p.Grid.Rec(y, x).Iter = (y == 3 && x == 2) || y == 5 ? 0.5 : -0.0;
+    std::fill(p.BandDib.Bits.begin(), p.BandDib.Bits.end(), uint8_t{0xAB});
+    const std::atomic<bool> never{false};
+    try {
+      ColourLinesParallel(p, p.Grid, 5, p.BandDib, 0, 5, threads, never);
+      ADD_FAILURE() << "no error";
+    } catch (const TavrinError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::DivisionByZero);
+    }
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < 5; ++x) EXPECT_TRUE(std::signbit(p.Grid.Iter(y, x))) << x << "," << y;  // -0 folded into the screen-wide values
+    EXPECT_TRUE(std::all_of(p.BandDib.Bits.begin(), p.BandDib.Bits.end(), [](uint8_t b) { return b == 0xAB; }));
+  }
 }
 
 }  // namespace

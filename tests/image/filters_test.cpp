@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -268,6 +271,65 @@ TEST(ResetFilterLists, EmptiesBothLists) {
   ResetFilterLists(p);
   EXPECT_TRUE(p.OutsideFilters.empty());
   EXPECT_TRUE(p.InsideFilters.empty());
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// A band of varied records, escaped and not, with every kind of filter on both lists: on any
+// number of threads the parallel pass leaves exactly the records of the serial one.
+TEST(ApplyBandFiltersParallel, SameRecordsAsTheSerialPass) {
+  const auto fill = [](RenderParams& p) {
+    for (int32_t y = 0; y < 7; ++y)
+      for (int32_t x = 0; x < 13; ++x) {
+        PixelRecord& r = p.Grid.Rec(y, x);
+        const double t = y * 13 + x;
+        r = PixelRecord{t * 0.37, std::sin(t) * 2, std::cos(t * 1.3), std::sin(t * 0.7) * 3, t * 0.01 - 0.4,
+                        (x + y) % 3 == 0 ? 1 : 0, t * 0.05 - 2, 1.5 - t * 0.02};
+      }
+  };
+  FilterSet filters;
+  filters.OutsideFilter = Spec(1);
+  filters.InsideFilter = Spec(2);
+  for (int16_t id = 0; id <= 23; ++id) AddFilter(filters, std::min<int16_t>(id, 22), id % 2 == 0, 1.25, -0.5, 0, 0, 0);
+  filters.OutsideFilters[3].Enabled = 0;  // skipped, the rest still apply
+  // Filters 13 and 14 over the same pixels share their sin(Y0^2): both lists get both, twice.
+  for (const bool outside : {true, false}) {
+    AddFilter(filters, 14, outside, 0.75, 2, 0, 0, 0);
+    AddFilter(filters, 13, outside, -1.5, 0.5, 0, 0, 0);
+    AddFilter(filters, 14, outside, 3, 0, 0, 0, 0);
+  }
+
+  RenderParams serial = MakeTestParams(13, 7, 7);
+  fill(serial);
+  ApplyBandFilters(filters, serial.Grid, 13, 4.0, 0, 6);
+  for (const int threads : {1, 2, 5}) {
+    RenderParams parallel = MakeTestParams(13, 7, 7);
+    fill(parallel);
+    const std::atomic<bool> never{false};
+    ApplyBandFiltersParallel(filters, parallel.Grid, 13, 4.0, 0, 6, threads, never);
+    for (int32_t y = 0; y < 7; ++y)
+      for (int32_t x = 0; x < 13; ++x) {
+        const double a = serial.Grid.Rec(y, x).Iter, b = parallel.Grid.Rec(y, x).Iter;
+        ASSERT_TRUE(std::memcmp(&a, &b, sizeof a) == 0) << x << "," << y << " threads " << threads;
+      }
+  }
+}
+
+TEST(ApplyBandFiltersParallel, RefusesLinesOutsideTheWindowBeforeChangingAnything) {
+  RenderParams p = MakeTestParams(4, 8, 2);
+  p.Grid.Rec(0, 0).Iter = 5;
+  FilterSet filters;
+  filters.OutsideFilter = Spec(3, 1);
+  const std::atomic<bool> never{false};
+  EXPECT_THROW(ApplyBandFiltersParallel(filters, p.Grid, 4, 4.0, 0, 3, 2, never), TavrinError);
+  EXPECT_EQ(p.Grid.Rec(0, 0).Iter, 5);
+  // With no filter that changes pixels there is nothing to refuse, as in the serial pass.
+  filters.OutsideFilter.Enabled = 0;
+  EXPECT_NO_THROW(ApplyBandFiltersParallel(filters, p.Grid, 4, 4.0, 0, 3, 2, never));
 }
 
 }  // namespace

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/errors.h"
+#include "formula/engine_select.h"
+#include "image/filters.h"
 #include "show/dib_buffer.h"
 #include "platform/headless/headless_host.h"
 #include "tests/image/pipeline_fixture.h"
@@ -223,6 +228,7 @@ TEST(RenderImage, AnEngineErrorEndsTheRenderAndReleasesTheBuffer) {
   RenderParams p = QuickParams(2, 8, 4);
   p.MaxIter = 1e20;  // does not fit 32 bits
   p.StopRequested = false;
+  p.Grid.SetWindow(4);  // where the last band left it
   HeadlessHost host(2, 8);
   try {
     RenderImage(p, host);
@@ -230,6 +236,7 @@ TEST(RenderImage, AnEngineErrorEndsTheRenderAndReleasesTheBuffer) {
   } catch (const TavrinError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::Overflow);
   }
+  EXPECT_EQ(p.Grid.WindowFirst(), 4);  // the failed engine moved nothing
   EXPECT_EQ(host.LiveSurfaces(), 0u);
   EXPECT_TRUE(Copies(host).empty());
   EXPECT_FALSE(p.StopRequested);
@@ -249,6 +256,95 @@ TEST(RenderImage, TheEngineFillsTheWholeScreen) {
   EXPECT_EQ(p.Grid.Iter(4, 4), 0.0);
   EXPECT_EQ(host.Pixel(4, 4), WindowColour(TestColour(0)));
   EXPECT_EQ(Copies(host).size(), 3u);
+}
+
+// Runs every computation on a thread of its own, as the Windows host does.
+class ThreadedHost : public HeadlessHost {
+ public:
+  using HeadlessHost::HeadlessHost;
+  int computations = 0;
+  void RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) override {
+    ++computations;
+    std::thread worker([&] { work(cancel_); });
+    worker.join();
+  }
+
+ private:
+  std::atomic<bool> cancel_{false};
+};
+
+// Engine choice and thread count change nothing of the picture or the grid: a scene with filters
+// on both lists, rendered with each, against the serial scalar render. The wide screen has lines
+// of records too large for more than one line per go through engine and filters.
+TEST(RenderImage, EveryEngineAndThreadCountDrawsTheSamePicture) {
+  for (const int32_t width : {37, 2100}) {
+    const auto render = [width](EngineChoice choice, HeadlessHost& host) {
+      RenderParams p = QuickParams(width, 23, 5);
+      SetEngineChoice(choice);
+      p.MaxIter = 40;
+      p.InterpolatePalette = true;
+      p.OutsideFilter = FilterSpec{1, -1, 0, 0, 0, 0, 0, 0};
+      AddFilter(p, 13, true, 1, 1, 1, 1, 1);
+      AddFilter(p, 14, true, 1, 1, 1, 1, 1);
+      AddFilter(p, 4, true, 8, 0, 1, 1, 1);
+      AddFilter(p, 4, false, 20, 0, 1, 1, 1);
+      RenderImage(p, host);
+      SetEngineChoice({});
+      return std::vector<double>(p.Grid.IterValues().begin(), p.Grid.IterValues().end());
+    };
+    HeadlessHost referenceHost(width, 23);
+    const std::vector<double> reference = render({EngineKind::Scalar, 1}, referenceHost);
+    for (const EngineChoice choice : {EngineChoice{EngineKind::Fast, 0}, {EngineKind::Fast, 1},
+                                      {EngineKind::Fast, 3}, {EngineKind::Scalar, 4}}) {
+      ThreadedHost host(width, 23);
+      const std::vector<double> iter = render(choice, host);
+      const bool fast = choice.Kind == EngineKind::Fast;
+      EXPECT_EQ(0, std::memcmp(iter.data(), reference.data(), iter.size() * sizeof(double)))
+          << width << " " << fast << " " << choice.Threads;
+      EXPECT_EQ(host.window, referenceHost.window) << width << " " << fast << " " << choice.Threads;
+      EXPECT_EQ(host.computations, 2 * 5);  // engine and filters, then colouring, for each band
+    }
+  }
+}
+
+// With an observer the engine's records are seen before any filter, and the picture is the same.
+TEST(RenderImage, AnObserverSeesTheRecordsBetweenEngineAndFilters) {
+  const auto render = [](BandScript* script) {
+    RenderParams p = QuickParams(2100, 9, 4);
+    SetEngineChoice({EngineKind::Fast, 2});
+    p.OutsideFilter = FilterSpec{3, -1, 1000, 0, 0, 0, 0, 0};
+    HeadlessHost host(2100, 9);
+    RenderImage(p, host, script);
+    SetEngineChoice({});
+    return host.window;
+  };
+  struct Seeing : BandScript {
+    double largest = 0;
+    void OnBandComputed(RenderParams& p, int32_t first, int32_t last) override {
+      for (int32_t y = first; y <= last; ++y)
+        for (int32_t x = 0; x < p.ScreenWidth; ++x) largest = std::max(largest, p.Grid.Rec(y, x).Iter);
+    }
+  } seeing;
+  EXPECT_EQ(render(&seeing), render(nullptr));
+  EXPECT_LE(seeing.largest, 2.0);  // escape counts up to MaxIter 2: no filter had added its 1000 yet
+}
+
+// An error raised on a worker thread (here by the colouring's fold) ends the render on the
+// caller's thread, and the band buffer is released.
+TEST(RenderImage, AnErrorOnAWorkerReachesTheCaller) {
+  RenderParams p = QuickParams(16, 12, 6);
+  p.Palette.resize(1);
+  SetEngineChoice({EngineKind::Fast, 3});
+  ThreadedHost host(16, 12);
+  try {
+    RenderImage(p, host);
+    ADD_FAILURE() << "no error";
+  } catch (const TavrinError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::DivisionByZero);
+  }
+  SetEngineChoice({});
+  EXPECT_EQ(host.LiveSurfaces(), 0u);
+  EXPECT_TRUE(Copies(host).empty());
 }
 
 }  // namespace

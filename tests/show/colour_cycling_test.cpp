@@ -452,3 +452,64 @@ TEST(MeltTransition, SeedsFromTheTimeOfDay) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// The frame loop's lookup, on 16-bit and on 32-bit offsets (tables of 65 536 entries and more),
+// gives DrawCycleFrame's pixels for any shift and any part of the screen, tails included.
+TEST(CycleLookup, SameFramesAsThePlainLookup) {
+  for (const size_t tableSize : {size_t{256}, size_t{65536}, size_t{70000}}) {
+    CycleOffsets o;
+    for (int i = 0; i < 1237; ++i) o.Offsets.push_back(static_cast<int32_t>((i * 7919u) % (tableSize - 40)));
+    o.MaxOffset = *std::max_element(o.Offsets.begin(), o.Offsets.end());
+    std::vector<uint32_t> table(tableSize);
+    for (size_t e = 0; e < tableSize; ++e) table[e] = static_cast<uint32_t>(e * 2654435761u) & 0xFFFFFFu;
+    const CycleLookup lookup(o, tableSize);
+    ASSERT_EQ(lookup.Pixels(), o.Offsets.size());
+    const auto maxShift = static_cast<int32_t>(tableSize) - 1 - o.MaxOffset;
+    for (const int32_t shift : {0, 1, 17, maxShift}) {
+      std::vector<uint32_t> expected(o.Offsets.size());
+      DrawCycleFrame(o.Offsets, table, shift, expected);
+      std::vector<uint32_t> got(o.Offsets.size(), 0xDEADBEEFu);
+      lookup.Draw(table.data(), shift, got.data(), 0, 500);
+      lookup.Draw(table.data(), shift, got.data(), 500, 503);
+      lookup.Draw(table.data(), shift, got.data(), 503, got.size());
+      EXPECT_EQ(got, expected) << tableSize << " " << shift << " (" << CycleLookupIsa() << ")";
+      // Each instruction set this machine has, on its own.
+      for (const char* isa : {"scalar", "avx2", "avx512"}) {
+        std::vector<uint32_t> with(o.Offsets.size(), 0xDEADBEEFu);
+        if (!lookup.DrawWith(isa, table.data(), shift, with.data(), 3, with.size())) continue;
+        EXPECT_EQ(with[0], 0xDEADBEEFu) << isa;
+        EXPECT_TRUE(std::equal(with.begin() + 3, with.end(), expected.begin() + 3)) << isa << " " << shift;
+      }
+    }
+  }
+}
+
+// Frames drawn straight into the host's surface reach the window exactly as frames transferred
+// from the program's own memory, frame by frame, at the same moments.
+TEST(CycleColours, FramesStraightIntoTheSurfaceAreTheTransferredFrames) {
+  const auto run = [](bool direct) {
+    RenderParams p;
+    SetUpParams(p, 23, 7, 300);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 23; ++x) p.Grid.Iter(y, x) = (x * 13 + y * 31) % 200 + 0.5 * (x % 2);
+    FrameWatchHost host(23, 7);
+    host.SetDirectSurfaces(direct);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 23; ++x) host.watched.emplace_back(x, y);
+    CycleColours(p, 250, host);
+    EXPECT_EQ(host.surfacePixelCalls > 0, direct);
+    return std::pair{host.shown, host.frameTimes};
+  };
+  const auto transferred = run(false);
+  const auto direct = run(true);
+  ASSERT_EQ(transferred.first.size(), 23u * 7u);
+  ASSERT_EQ(transferred.first[0].size(), 250u);
+  EXPECT_EQ(direct.first, transferred.first);
+  EXPECT_EQ(direct.second, transferred.second);
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -93,17 +93,25 @@ SurfaceResult WinShowHost::CreateSurface(const DibImage& image) {
   s->height = image.Height;
   s->dc.reset(CreateCompatibleDC(nullptr));
   if (image.Width > 0 && image.Height > 0) {
-    // The bitmap takes the screen's format; the desktop's DC is only needed for that moment.
-    WindowDcGuard screen(GetDesktopWindow(), WindowDcGuard::WholeWindow);
-    if (screen.get()) s->bitmap.reset(CreateCompatibleBitmap(screen.get(), image.Width, image.Height));
+    // A DIB section in the image's own layout: frames can be written into its bits directly, and
+    // a block copy from it is what reaches the window.
+    BitmapInfoHeader header = image.InfoHeader;
+    header.biWidth = image.Width;
+    header.biHeight = image.Height;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    BITMAPINFO info = ToBitmapInfo(header);
+    s->bitmap.reset(CreateDIBSection(s->dc.get(), &info, DIB_RGB_COLORS, &s->pixels, nullptr, 0));
+    if (!s->bitmap) s->pixels = nullptr;
   }
   int32_t lines = 0;
   const size_t needed = static_cast<size_t>(std::max(image.Width, 0)) * static_cast<size_t>(std::max(image.Height, 0)) * 4u;
   if (s->bitmap && needed > 0 && image.Bits.size() >= needed &&
       image.InfoHeader.biWidth == image.Width && image.InfoHeader.biHeight == image.Height) {
-    BITMAPINFO info = ToBitmapInfo(image.InfoHeader);
-    lines = SetDIBits(s->dc.get(), s->bitmap.get(), 0, static_cast<UINT>(image.Height), image.Bits.data(), &info,
-                      DIB_RGB_COLORS);
+    // The image's first content: the same layout, so a plain copy of its lines.
+    std::memcpy(s->pixels, image.Bits.data(), needed);
+    lines = image.Height;
   }
   if (!s->dc || !s->bitmap) return {};
   s->selection.emplace(s->dc.get(), s->bitmap.get());
@@ -133,6 +141,14 @@ int32_t WinShowHost::TransferLines(SurfaceId id, const BitmapInfoHeader& header,
   const int result = SetDIBits(s.dc.get(), s.bitmap.get(), 0, count, bits, &info, DIB_RGB_COLORS);
   s.selection.emplace(s.dc.get(), s.bitmap.get());
   return result > 0 ? result : 0;
+}
+
+void* WinShowHost::SurfacePixels(SurfaceId id) {
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end()) return nullptr;
+  // GDI may still be reading the bits for a copy it has queued.
+  GdiFlush();
+  return it->second->pixels;
 }
 
 void WinShowHost::CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) {

@@ -1,5 +1,6 @@
 #pragma once
-// The show's host on Windows: surfaces are memory DCs with screen-compatible bitmaps, drawing is
+// The show's host on Windows: surfaces are memory DCs with DIB sections (32-bit, bottom-up: the
+// program's own image layout, so a picture can be drawn straight into them), drawing is
 // BitBlt onto the show window, pumping is the thread's message queue, pacing is the performance
 // counter and a real sleep. Heavy computations run on a worker thread while the user-interface
 // thread keeps answering input.
@@ -39,6 +40,7 @@ class WinShowHost : public ShowHost {
   SurfaceResult CreateSurface(const DibImage& image) override;
   void DeleteSurface(SurfaceId id) override;
   int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) override;
+  void* SurfacePixels(SurfaceId id) override;
   void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override;
   void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) override;
 
@@ -80,6 +82,7 @@ class WinShowHost : public ShowHost {
     UniqueMemoryDc dc;
     UniqueBitmap bitmap;
     std::optional<SelectGuard> selection;
+    void* pixels = nullptr;  // the DIB section's bits, owned by the bitmap
     int32_t width = 0;
     int32_t height = 0;
   };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Figures of the real show window under Wine on a virtual display, at the screen sizes given:
-# CPU time per colour-cycling frame (the program's own and the X server's), the melt's pace and
+# colour cycling's frames per second beside its CPU time per frame and share of one core (the
+# program's own and the X server's), the melt's pace and
 # CPU time, and how fast a key or a click ends the show during a band of many seconds.
 #
 #   bash platform/win32/show/measure/run_show_measure.sh [LAYOUT ...]  (default 1920x1080 3840x2160)
@@ -12,7 +13,8 @@
 #
 # Environment: TAVRIN_WIN64_DIR (default build/windows-x64) with measure/tavrin-show-measure.exe,
 # TAVRIN_E2E_DISPLAY (default :42) for the Xvfb it starts, TAVRIN_E2E_XEPHYR_DISPLAY (default the
-# number after it) for Xephyr. Not a test: it prints figures.
+# number after it) for Xephyr, TAVRIN_MEASURE (default "cycle melt latency") for the parts to run.
+# Not a test: it prints figures.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../../../.." && pwd)"
 . "$root/tests/e2e/lib.sh"
@@ -22,6 +24,7 @@ program="$win64/measure/tavrin-show-measure.exe"
 display="${TAVRIN_E2E_DISPLAY:-:42}"
 E2E_DISPLAY="$display"
 xephyr_display="$(e2e_xephyr_display)"
+parts=" ${TAVRIN_MEASURE:-cycle melt latency} "
 work="$(mktemp -d /tmp/tavrin-measure.XXXXXX)"
 xvfb=""
 xephyr=""
@@ -106,21 +109,26 @@ for size in "${sizes[@]}"; do
   wineserver -p 2>/dev/null || true
   echo "== $size"
 
-  # Colour cycling: 300 frames.
-  x0=$(cpu_ticks "$server")
-  wine "$program" cycle 300 | tr -d '\r' | sed 's/^/cycle /'
-  x1=$(cpu_ticks "$server")
-  echo "cycle xserver_cpu_ms_per_frame $(awk -v t=$((x1 - x0)) 'BEGIN {printf "%.2f", t * 10 / 300}')"
+  if [[ "$parts" == *" cycle "* ]]; then
+    # Colour cycling: 300 frames.
+    x0=$(cpu_ticks "$server")
+    wine "$program" cycle 300 | tr -d '\r' | sed 's/^/cycle /'
+    x1=$(cpu_ticks "$server")
+    echo "cycle xserver_cpu_ms_per_frame $(awk -v t=$((x1 - x0)) 'BEGIN {printf "%.2f", t * 10 / 300}')"
+  fi
 
-  # The melt, twice, then a key.
-  wine "$program" melt >"$work/melt.out" 2>&1 &
-  pid=$!
-  wait_ready "$work/melt.out" "$pid"
-  for i in $(seq 1 100); do [ "$(grep -c '^melt_ms' "$work/melt.out")" -ge 2 ] && break; sleep 0.2; done
-  echo "melt key_to_gone_ms $(stop_and_time "$pid" xdotool key x)"
-  tr -d '\r' <"$work/melt.out" | grep -v '^ready' | sed 's/^/melt /'
+  if [[ "$parts" == *" melt "* ]]; then
+    # The melt, twice, then a key.
+    wine "$program" melt >"$work/melt.out" 2>&1 &
+    pid=$!
+    wait_ready "$work/melt.out" "$pid"
+    for i in $(seq 1 100); do [ "$(grep -c '^melt_ms' "$work/melt.out")" -ge 2 ] && break; sleep 0.2; done
+    echo "melt key_to_gone_ms $(stop_and_time "$pid" xdotool key x)"
+    tr -d '\r' <"$work/melt.out" | grep -v '^ready' | sed 's/^/melt /'
+  fi
 
   # A band of many seconds (formula 27, exponent 100000): a key, then in a second run a click.
+  [[ "$parts" == *" latency "* ]] || continue
   for input in "key x" "click 1"; do
     wine "$program" latency 100000 >"$work/latency.out" 2>&1 &
     pid=$!

@@ -3,9 +3,10 @@
 //   tavrin-show-measure cycle [FRAMES]
 //       Colour cycling over a synthetic scene at the size of the primary screen, FRAMES frames
 //       (default 300), paced as the show paces them, with the show's windows on the other
-//       monitors following it. Prints the process's CPU time per frame, the wall time of the
-//       frame's parts (drawing the frame, transfer, copy to the window) and, with more than one
-//       monitor, how often the others were brought up to date and what that took.
+//       monitors following it. Prints frames per second beside the process's CPU time per frame
+//       and its share of one core, the wall time of the frame's parts (transfer, when frames do not
+//       go straight into the surface; copy to the window) and, with more than one monitor, how
+//       often the others were brought up to date and what that took.
 //   tavrin-show-measure latency [EXPONENT]
 //       The real show (SaverShow, no cursor or password calls) on a scene whose every band costs
 //       many seconds: formula 27 with the exponent EXPONENT (default 100000). A key or a button
@@ -51,7 +52,11 @@ class TimingHost : public MirroringShowHost {
  public:
   using MirroringShowHost::MirroringShowHost;
   double transferMs = 0, copyMs = 0;
-  long transfers = 0, copies = 0;
+  long transfers = 0, copies = 0, direct = 0;
+  void* SurfacePixels(SurfaceId id) override {
+    ++direct;
+    return MirroringShowHost::SurfacePixels(id);
+  }
   int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) override {
     const double t = NowMs();
     const int32_t n = MirroringShowHost::TransferLines(id, header, bits, lines);
@@ -132,10 +137,13 @@ int MeasureCycling(int frames) {
   const double wall0 = host.NowMs(), cpu0 = CpuMs();
   CycleColours(p, settings.CycleInterval + 1, host);
   const double wall = host.NowMs() - wall0, cpu = CpuMs() - cpu0;
-  std::printf("screen %dx%d\nframes %ld\nframe_interval_ms %.3f\nwall_ms_per_frame %.3f\ncpu_ms_per_frame %.3f\n"
+  const double drawn = std::max(1L, host.copies);
+  std::printf("screen %dx%d\nframes %ld\nframe_interval_ms %.3f\nfps %.2f\nwall_ms_per_frame %.3f\n"
+              "cpu_ms_per_frame %.3f\ncpu_percent_of_a_core %.1f\nframes_straight_into_surface %s\n"
               "transfer_ms_per_frame %.3f\ncopy_ms_per_frame %.3f\n",
-              w, h, host.copies, host.FrameIntervalMs(), wall / host.copies, cpu / host.copies,
-              host.transferMs / host.transfers, host.copyMs / host.copies);
+              w, h, host.copies, host.FrameIntervalMs(), 1000.0 * drawn / wall, wall / drawn, cpu / drawn,
+              100.0 * cpu / wall, host.direct > 0 ? "yes" : "no", host.transfers > 0 ? host.transferMs / host.transfers : 0.0,
+              host.copyMs / drawn);
   std::printf("monitors %d\n", GetSystemMetrics(SM_CMONITORS));
   for (const MonitorPlacement& m : mirrors.Placements())
     std::printf("mirror %dx%d picture %dx%d\n", m.Area.Width, m.Area.Height, m.Picture.Width, m.Picture.Height);
