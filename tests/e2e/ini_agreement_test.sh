@@ -47,6 +47,7 @@ mkdir -p "$E2E_ROOT/work"
   echo "file song.mp3 $(hex 'ID3')"
   echo "file tune.wav $(hex 'RIFF')"
   echo "mkdir folder"
+  printf 'file song\x83\x5c %s\n' "$(hex 'RIFF')"   # "songソ": its last byte is the backslash's
   echo "load missing.ini"
   case_file ""
   case_file "$S"
@@ -63,6 +64,7 @@ mkdir -p "$E2E_ROOT/work"
   case_file "$S${BKIND}=2\r\n${BFILE}=@DIR@nothing.mp3\r\n"
   case_file "$S${BKIND}=2\r\n${BFILE}=@DIR@folder\r\n"
   case_file "$S${BKIND}=2\r\n${BFILE}=@DIR@tune.wav\\\\\r\n"
+  case_file "$S${BKIND}=2\r\n${BFILE}=@DIR@song\x83\x5c\r\n"
   case_file "$S${BKIND}=1\r\n${BFILE}=@DIR@nothing.mp3\r\n"
   case_file "$S${BKIND}=2\r\n${BFILE}=@DIR@${LONG}.mp3\r\n"
   # names: ASCII case, blanks, and the second byte of a two-byte character (選 is 0x91 0x49)
@@ -103,7 +105,7 @@ mkdir -p "$E2E_ROOT/work"
   # folders for the per-user settings: new, there already, a file in the way, no parent
   for f in made made song.mp3 none/sub made/sub; do echo "folder $f"; done
   # the music check itself
-  for p in '@DIR@song.mp3' '@DIR@song.mp3\\' '@DIR@song.mp3\\\\' '@DIR@folder' '@DIR@folder\\' '@DIR@none.wav' '' '\\'; do
+  for p in '@DIR@song\x83\x5c' '@DIR@song\x83\x5c\\' '@DIR@song\x83' '@DIR@song.mp3' '@DIR@song.mp3\\' '@DIR@song.mp3\\\\' '@DIR@folder' '@DIR@folder\\' '@DIR@none.wav' '' '\\'; do
     echo "exists $(hex "$p")"
   done
 } >"$script"

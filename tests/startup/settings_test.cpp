@@ -55,12 +55,14 @@ class LoadSettingsTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "a folder");
     std::ofstream(dir_ / "song.mp3") << "ID3";
+    std::ofstream(dir_ / "song\x83\x5c") << "RIFF";  // "songソ": its last byte is a backslash's
   }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string IniPath() const { return (dir_ / "Tavrin.ini").string(); }
   std::string MusicPath() const { return (dir_ / "song.mp3").string(); }
   std::string FolderPath() const { return (dir_ / "a folder").string(); }
+  std::string SoPath() const { return (dir_ / "song\x83\x5c").string(); }
 
   // `lines` are written under [Section] with CR LF breaks.
   Settings Load(const std::string& lines) {
@@ -139,6 +141,8 @@ TEST_F(LoadSettingsTest, MusicFileIsChecked) {
   const Case cases[] = {
       {"2", MusicPath(), 2, MusicPath()},
       {"2", MusicPath() + "\\", 2, MusicPath() + "\\"},  // passes, and keeps its backslash
+      {"2", SoPath(), 2, SoPath()},                    // ends in 0x5C, the second byte of "ソ"
+      {"2", SoPath() + "\\", 2, SoPath() + "\\"},
       {"2", MusicPath() + ".missing", 0, ""},
       {"2", FolderPath(), 0, ""},
       {"2", "", 0, ""},
