@@ -315,7 +315,8 @@ uint64_t ParamBytesNeeded(std::span<const uint8_t> headerAndCounts);
 // palette and filter lists; then allocates the grid and the two images for a screen of
 // `screenWidth` x `screenHeight` pixels. Missing bytes read as zero; the reserved records are not
 // read. When the file cannot serve (see ParamFileFault), nothing in `p` changes and the fault is
-// returned. Negative screen sizes count as 0.
+// returned. Negative screen sizes count as 0. Memory that cannot be had ends it with an error
+// (std::bad_alloc, or TavrinError(OutOfMemory) for images beyond their 2 GB), `p` unchanged.
 //
 // - A filter list whose count is 0 or less is empty.
 // - The grid keeps full records for min(BandHeight, screenHeight) lines, and BandDib is that many
