@@ -1,8 +1,25 @@
 #!/usr/bin/env bash
-# Every test: installs what is missing, builds everything, runs the unit tests natively and the
-# end-to-end tests of the real Tavrin.scr under Wine on a virtual display.
+# Every test: installs what is missing, builds everything, runs the unit tests natively (the
+# headless soak among them) and the end-to-end tests of the real Tavrin.scr under Wine on a
+# virtual display; then the unit tests again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (preset asan), and every fuzz target for a while (scripts/fuzz.sh).
+#
+# Arguments go to the first ctest run (e.g. -L e2e). Environment:
+#   TAVRIN_FUZZ_SECONDS   seconds each fuzz target runs (default 60; 0 leaves the fuzzers out)
+#   TAVRIN_SANITIZERS=0   leaves the sanitized unit tests out
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 ctest --preset native -j2 --output-on-failure "$@"
+
+if [ "${TAVRIN_SANITIZERS:-1}" != 0 ]; then
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan
+  ctest --preset asan -j2
+fi
+
+fuzz_seconds="${TAVRIN_FUZZ_SECONDS:-60}"
+if [ "$fuzz_seconds" != 0 ]; then
+  bash scripts/fuzz.sh "$fuzz_seconds"
+fi
