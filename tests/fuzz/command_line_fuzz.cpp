@@ -5,14 +5,21 @@
 // show or settings dialog keeps every mode out; any letter but P, A, C and S (or an empty text)
 // starts nothing. The two number parses must agree where the strict one finds a number.
 //
+// The same text, cut at its NUL bytes into arguments, is also the Linux hack's command line
+// (ParseHackOptions): an option's value must be in its range whenever the line is taken, and the
+// settings it makes must say what the options say.
+//
 // Input: the argument text, followed by the choices (read from the end, see fuzz_input.h).
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "common/numeric.h"
 #include "fuzz_input.h"
+#include "platform/x11/hack_options.h"
 #include "startup/cp932.h"
 #include "startup/startup.h"
 
@@ -48,6 +55,38 @@ class RecordingStartupHost : public StartupHost {
   void RunShowMode(StartupState&) override { ++showModes; }
 };
 
+// An ini store with nothing in it: the hack's settings then come from its options alone.
+class EmptyIniStore : public IniStore {
+ public:
+  std::string ReadIniString(const std::string&, const std::string&, const std::string&) override { return {}; }
+  void WriteIniString(const std::string&, const std::string&, const std::string&, const std::string&) override {}
+  bool FileExists(const std::string&) override { return false; }
+};
+
+void CheckHackCommandLine(std::string_view text) {
+  std::vector<std::string> args{"tavrin"};
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find('\0', start), text.size());
+    args.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  const x11::ParsedOptions parsed = x11::ParseHackOptions(args);
+  if (!parsed.error.empty()) return;
+  const x11::HackOptions& o = parsed.options;
+  if (o.scene && (*o.scene < -1 || *o.scene >= kSceneCount)) Broken("a scene outside -1..13 was taken");
+  if (o.depth && *o.depth < 1) Broken("a depth below 1 was taken");
+  if (o.cycleFrames && *o.cycleFrames < 0) Broken("cycling frames below 0 were taken");
+  if (o.target == x11::Target::WindowId && o.windowId == 0) Broken("window 0 was taken");
+  EmptyIniStore ini;
+  const Settings s = x11::HackSettings(o, ini, "Tavrin.ini");
+  if (o.scene && s.SelectionMode != (*o.scene < 0 ? 2 : 0)) Broken("-scene did not choose the selection mode");
+  if (o.scene && *o.scene >= 0 && s.PresetIndex != *o.scene) Broken("-scene did not choose the scene");
+  if (o.randomDepth && s.DepthRandom != 1) Broken("-random-depth");
+  if (o.depth && (s.Depth != *o.depth || (!o.randomDepth && s.DepthRandom != 0))) Broken("-depth");
+  if (o.cycleFrames && s.CycleInterval != *o.cycleFrames) Broken("-cycle-frames");
+  if (s.BgmKind != 0) Broken("music on a platform without music");
+}
+
 bool SameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 void CheckParses(std::string_view text) {
@@ -78,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckParses(text);
   CheckParses(cl.numericArgument);
   const int32_t parent = PreviewParentFromArgument(cl.numericArgument);
+  CheckHackCommandLine(text);
 
   StartupState state;
   const StartupOutcome outcome = RunStartup(text, host, state);

@@ -159,6 +159,9 @@ def main():
         "password-9x": command(b"/a 12.5", nt=0),
         "already-open": command(b"/s", shown=0),
         "two-byte": command(b"\x83\x5cs"),
+        # The Linux hack's command lines, arguments cut at NUL bytes.
+        "hack-root": command(b"--root\x00-scene\x00-1\x00-depth\x00200\x00-cycle-frames\x0050"),
+        "hack-window-id": command(b"-window-id\x000x2a00003\x00-random-depth\x00-params\x00/tmp/T.fs1\x00-display\x00:1"),
     })
 
 
