@@ -47,8 +47,8 @@ mkdir -p "$E2E_ROOT/work"
   echo "file song.mp3 $(hex 'ID3')"
   echo "file tune.wav $(hex 'RIFF')"
   echo "mkdir folder"
-  printf 'file song\x83\x5c %s\n' "$(hex 'RIFF')"   # "songソ": its last byte is the backslash's
   echo "load missing.ini"
+  printf 'file song\x83\x5c %s\n' "$(hex 'RIFF')"   # "songソ": its last byte is the backslash's
   case_file ""
   case_file "$S"
   case_file "$S${SEL}= 3\r\n"
@@ -126,4 +126,7 @@ fi
 # The transcripts agree; spot-check that they say what the settings store promises.
 grep -q "^5 load missing.ini: PresetIndex=0 SelectionMode=2 Depth=10 DepthRandom=1 CycleInterval=1000 BgmKind=0 BgmRepeat=0 BgmFile=-$" \
   "$E2E_ROOT/work/ini-native.txt" || e2e_fail "defaults of a missing file"
+# "songソ" ends in the byte of a backslash, and both stores find it.
+grep -q " exists $(hex '@DIR@song\x83\x5c'): 1$" "$E2E_ROOT/work/ini-native.txt" ||
+  e2e_fail "a music file whose name ends in ソ was not found"
 echo "ini agreement: $lines lines agree"
