@@ -6,6 +6,7 @@
 #
 # Arguments go to the first ctest run (e.g. -L e2e). Environment:
 #   TAVRIN_FUZZ_SECONDS   seconds each fuzz target runs (default 60; 0 leaves the fuzzers out)
+#   TAVRIN_FUZZ_JOBS      fuzz targets run at the same time (default 2)
 #   TAVRIN_SANITIZERS=0   leaves the sanitized unit tests out
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,8 @@ if [ "${TAVRIN_SANITIZERS:-1}" != 0 ]; then
   ctest --preset asan -j2
 fi
 
+# Two targets at a time: each still has its full time on a core of its own.
 fuzz_seconds="${TAVRIN_FUZZ_SECONDS:-60}"
 if [ "$fuzz_seconds" != 0 ]; then
-  bash scripts/fuzz.sh "$fuzz_seconds"
+  TAVRIN_FUZZ_JOBS="${TAVRIN_FUZZ_JOBS:-2}" bash scripts/fuzz.sh "$fuzz_seconds"
 fi

@@ -38,7 +38,7 @@ constexpr int kScenes = 1000;
 constexpr int kSettledAfter = 50;
 constexpr int32_t kWidth = 48;
 constexpr int32_t kHeight = 32;
-constexpr long kAllowedGrowth = 1 << 20;
+[[maybe_unused]] constexpr long kAllowedGrowth = 1 << 20;  // not judged under AddressSanitizer
 
 long ResidentBytes() {
   std::ifstream statm("/proc/self/statm");
