@@ -61,6 +61,7 @@ class EmptyIniStore : public IniStore {
   std::string ReadIniString(const std::string&, const std::string&, const std::string&) override { return {}; }
   void WriteIniString(const std::string&, const std::string&, const std::string&, const std::string&) override {}
   bool FileExists(const std::string&) override { return false; }
+  bool MakeFolder(const std::string&) override { return false; }
 };
 
 void CheckHackCommandLine(std::string_view text) {

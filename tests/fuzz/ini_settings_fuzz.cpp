@@ -36,6 +36,7 @@ class TextIniStore : public IniStore {
     for (char& c : ending) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     return ending == ".MP3" || ending == ".WAV";
   }
+  bool MakeFolder(const std::string&) override { return true; }
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "common/errors.h"
 #include "settings_dialog/dialog_logic.h"
 #include "startup/ini_file.h"
+#include "startup/settings_location.h"
 #include "startup/settings.h"
 
 namespace tavrin {
@@ -241,32 +242,51 @@ std::pair<int, std::string> RunWhereFolderIsReadOnly(const fs::path& folder, con
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
 }
 
-// Reading needs nothing but reading: the settings come in as stored. The dialog's save cannot be
-// made and says so for every key, and nothing of the file or the folder changes.
-TEST_F(LoadSettingsTest, AnIniFileInAReadOnlyFolderReadsAndRefusesEverySave) {
+// Reading needs nothing but reading: the settings come in as stored. The file itself cannot take
+// a save, for any key; OK then saves to the user's own copy (its folder made first), which is what
+// the next start reads, and nothing of the read-only folder changes.
+TEST_F(LoadSettingsTest, AnIniFileInAReadOnlyFolderReadsAndOkSavesToTheUsersCopy) {
   const std::string stored = "[Section]\r\n" + kPreset + "= 5\r\n" + kDepth + "= 40\r\n" + kBgmKind + "= 2\r\n" +
                              kBgmFile + "=" + MusicPath() + "\r\n";
   std::ofstream(IniPath(), std::ios::binary) << stored;
-  const std::string missing = (dir_ / "a folder" / "Tavrin.ini").string();
+  // The user's application-data folder: somewhere the child may write.
+  const fs::path appData = dir_.string() + "-appdata";
+  fs::remove_all(appData);
+  fs::create_directories(appData);
+  fs::permissions(appData, fs::perms::all);
+  SettingsLocations where;
+  where.besideProgram = IniPath();
+  where.perUserFolder = (appData / kPerUserFolderName).string();
+  where.perUser = (appData / kPerUserFolderName / kIniFileName).string();
+
   const auto [status, findings] = RunWhereFolderIsReadOnly(dir_, [&] {
     std::string wrong;
     NativeIniStore store;
     Settings s = LoadSettings(store, IniPath());
     if (s.PresetIndex != 5 || s.Depth != 40 || s.BgmKind != 2 || s.BgmFile != MusicPath()) wrong += "read; ";
-    dialog::DialogValues controls{77, 1500, "3"};
+    const dialog::DialogValues controls{77, 1500, "3"};
     s.PresetIndex = 9;
-    const dialog::SaveReport saved = dialog::SaveSettings(s, controls, store, IniPath());
-    if (saved.failed.size() != 8) wrong += "save reported " + std::to_string(8 - saved.failed.size()) + " writes; ";
+    Settings copy = s;
+    if (dialog::SaveSettings(copy, controls, store, IniPath()).failed.size() != 8) wrong += "a write went through; ";
+    const dialog::SettingsSaveResult ok = dialog::SaveSettingsWhereAllowed(s, controls, store, where);
+    if (!ok.saved() || ok.triedFiles != std::vector<std::string>{where.besideProgram, where.perUser}) wrong += "OK; ";
     std::ifstream in(IniPath(), std::ios::binary);
     if (std::string(std::istreambuf_iterator<char>(in), {}) != stored) wrong += "the file changed; ";
-    if (LoadSettings(store, IniPath()).PresetIndex != 5) wrong += "reread; ";
+    const std::string next = SettingsFileToRead(where, store.FileExists(where.perUser));
+    const Settings reread = LoadSettings(store, next);
+    if (next != where.perUser || reread.PresetIndex != 9 || reread.Depth != 77 || reread.CycleInterval != 1500) {
+      wrong += "the next start does not read what OK saved; ";
+    }
     return wrong;
   });
+  fs::remove_all(appData);
   if (status == 3) GTEST_SKIP() << "this machine cannot make a folder read-only for the test";
   EXPECT_EQ(status, 0) << findings;
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 4) << "nothing new in the folder";
 
-  // No ini file at all in a read-only folder: the defaults, and a save that creates nothing.
+  // No ini file at all in a read-only folder and no per-user folder: the defaults, and a save that
+  // creates nothing and says so for every key.
+  const std::string missing = (dir_ / "a folder" / "Tavrin.ini").string();
   const auto [missingStatus, missingFindings] = RunWhereFolderIsReadOnly(dir_ / "a folder", [&] {
     NativeIniStore store;
     Settings s = LoadSettings(store, missing);
