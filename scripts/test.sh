@@ -8,11 +8,16 @@
 #   TAVRIN_FUZZ_SECONDS   seconds each fuzz target runs (default 60; 0 leaves the fuzzers out)
 #   TAVRIN_FUZZ_JOBS      fuzz targets run at the same time (default 2)
 #   TAVRIN_SANITIZERS=0   leaves the sanitized unit tests out
+#   TAVRIN_LONG_TESTS=1   runs the tests labelled long too (e2e_show_soak: the show under Wine for
+#                         minutes; on its own: ctest --preset native -L long)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
-ctest --preset native -j2 --output-on-failure "$@"
+# Tests labelled long (the show under Wine for minutes) only when asked for.
+long=(-LE long)
+if [ "${TAVRIN_LONG_TESTS:-0}" = 1 ]; then long=(); fi
+ctest --preset native -j2 --output-on-failure "${long[@]}" "$@"
 
 if [ "${TAVRIN_SANITIZERS:-1}" != 0 ]; then
   cmake --preset asan >/dev/null
