@@ -1,8 +1,18 @@
 #include "image/dib_image.h"
 
+#include <limits>
+
+#include "common/errors.h"
+
 namespace tavrin {
 
 DibImage MakeDibImage(int32_t width, int32_t height, bool withBits) {
+  if (width < 0 || height < 0) Raise(ErrorKind::Subscript, "image size below 0");
+  // Every byte offset of the image is a 32-bit value (Stride, RowOffset + ColumnOffset), so an
+  // image is at most 2 GB; a larger one cannot be held, whatever memory the machine has.
+  if (int64_t{width} * (height > 0 ? height : 1) * 4 > std::numeric_limits<int32_t>::max()) {
+    Raise(ErrorKind::OutOfMemory, "image too large");
+  }
   DibImage d;
   d.InfoHeader.biWidth = width;
   d.InfoHeader.biHeight = height;

@@ -35,6 +35,8 @@ struct DibImage {
   std::vector<int32_t> RowOffset;     // (Height - 1 - y) * Stride
 };
 
+// A size below 0 raises TavrinError(Subscript); an image of more than 2^31 - 1 bytes, whose offsets
+// would not fit their 32-bit tables, raises TavrinError(OutOfMemory). Nothing is allocated then.
 DibImage MakeDibImage(int32_t width, int32_t height, bool withBits);
 // Releases the pixel bytes and the tables; the header fields stay.
 void FreeDibImage(DibImage& image);

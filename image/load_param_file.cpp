@@ -2,8 +2,11 @@
 // the built-in bytes, and tavrin-params, which makes those bytes, must link without them.
 #include <algorithm>
 #include <fstream>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
+#include "common/errors.h"
 #include "image/builtin_params.h"
 #include "image/param_file.h"
 
@@ -26,6 +29,21 @@ void ReadUpTo(std::ifstream& in, std::vector<uint8_t>& out, uint64_t count) {
   }
 }
 
+// Runs `step`; memory that cannot be had is an answer, not an error: false then. ParseParamBytes
+// builds everything aside before it changes its record, so a step that ran out leaves it as it was.
+template <class Step>
+bool WithinMemory(Step&& step) {
+  try {
+    step();
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {  // more elements than a vector can ever hold
+  } catch (const TavrinError& e) {
+    if (e.kind() != ErrorKind::OutOfMemory) throw;
+  }
+  return false;
+}
+
 }  // namespace
 
 ParamLoadResult LoadParamFile(RenderParams& p, const std::string& path, int32_t screenWidth,
@@ -38,7 +56,6 @@ ParamLoadResult LoadParamFile(RenderParams& p, const std::string& path, int32_t 
     // cannot serve is not read any further. The reserved records at the end are never read.
     ReadUpTo(in, bytes, kParamPaletteOffset);
     result.Fault = CheckParamFile(bytes);
-    if (result.Fault == ParamFileFault::None) ReadUpTo(in, bytes, ParamBytesNeeded(bytes) - bytes.size());
   } else {
     // A missing file is created empty. Opening for appending creates it without ever truncating
     // a file that exists but could not be read.
@@ -47,14 +64,21 @@ ParamLoadResult LoadParamFile(RenderParams& p, const std::string& path, int32_t 
     result.Unreadable = !result.Created;
     if (result.Created) result.Fault = CheckParamFile(bytes);  // no bytes: reads as zeros
   }
-  in.close();
 
+  bool fileServed = false;
   if (result.Fault == ParamFileFault::None && !result.Unreadable) {
-    result.Fault = ParseParamBytes(p, bytes, screenWidth, screenHeight);
+    // A palette from the file may be what does not fit in memory; the built-in one is tried then.
+    fileServed = WithinMemory([&] {
+      ReadUpTo(in, bytes, ParamBytesNeeded(bytes) - bytes.size());
+      result.Fault = ParseParamBytes(p, bytes, screenWidth, screenHeight);
+    }) && result.Fault == ParamFileFault::None;
   }
-  if (result.Fault != ParamFileFault::None || result.Unreadable) {
+  in.close();
+  bytes = {};
+
+  if (!fileServed) {
     result.UsedBuiltinDefault = true;
-    ParseParamBytes(p, BuiltinParamFile(), screenWidth, screenHeight);
+    result.OutOfMemory = !WithinMemory([&] { ParseParamBytes(p, BuiltinParamFile(), screenWidth, screenHeight); });
   }
   return result;
 }

@@ -229,11 +229,13 @@ ParamFileFault ParseParamBytes(RenderParams& p, std::span<const uint8_t> bytes, 
   std::vector<FilterSpec> outsideFilters = readList(head.OutsideFilterCount);
   std::vector<FilterSpec> insideFilters = readList(head.InsideFilterCount);
 
+  // The images first: they refuse a size their 32-bit offsets cannot reach before anything of
+  // the screen's size is allocated, and the grid is larger still.
   const int32_t bandLines = std::min(head.BandHeight, screenHeight);
-  PixelGrid grid;
-  grid.Allocate(screenWidth, screenHeight, bandLines);
   DibImage bandDib = MakeDibImage(screenWidth, bandLines, true);
   DibImage screenDib = MakeDibImage(screenWidth, screenHeight, true);
+  PixelGrid grid;
+  grid.Allocate(screenWidth, screenHeight, bandLines);
 
   CopyToShow(head, p);  // the header fields marked Copied in RecordLayout<ParamFileContents>
   p.ScreenWidth = screenWidth;

@@ -315,7 +315,8 @@ uint64_t ParamBytesNeeded(std::span<const uint8_t> headerAndCounts);
 // palette and filter lists; then allocates the grid and the two images for a screen of
 // `screenWidth` x `screenHeight` pixels. Missing bytes read as zero; the reserved records are not
 // read. When the file cannot serve (see ParamFileFault), nothing in `p` changes and the fault is
-// returned. Negative screen sizes count as 0.
+// returned. Negative screen sizes count as 0. Memory that cannot be had ends it with an error
+// (std::bad_alloc, or TavrinError(OutOfMemory) for images beyond their 2 GB), `p` unchanged.
 //
 // - A filter list whose count is 0 or less is empty.
 // - The grid keeps full records for min(BandHeight, screenHeight) lines, and BandDib is that many
@@ -329,12 +330,17 @@ struct ParamLoadResult {
   ParamFileFault Fault = ParamFileFault::None;  // why, when the file was read but cannot serve
   bool Unreadable = false;          // the file could neither be opened nor created
   bool Created = false;             // the file was missing and has been created empty
+  // The grid and the images for this screen could not be had (not even with the built-in
+  // palette): `p` was left as it was, without them.
+  bool OutOfMemory = false;
 };
 
 // Loads the parameter file at `path` into `p` and allocates the grid and images for the screen.
 // A missing file is created empty (and, reading as zeros, cannot serve); an existing file is only
 // read, never changed. When the file cannot serve or cannot be read, the built-in parameters
-// (BuiltinParamFile(), the same bytes as the shipped Tavrin.fs1) are loaded instead.
+// (BuiltinParamFile(), the same bytes as the shipped Tavrin.fs1) are loaded instead; so they are
+// when the file's own parameters do not fit in memory. A screen too large for memory leaves `p`
+// as it was and says so (OutOfMemory); it never ends in an error.
 //
 // Defined apart from the format code so that tools which only convert files need not link the
 // built-in bytes (library tavrin_builtin_params).

@@ -4,6 +4,7 @@
 
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "show/dib_buffer.h"
 #include "show/scene_presets.h"
 #include "show/scene_transitions.h"
 
@@ -69,6 +70,13 @@ SaverShow::SaverShow(ShowHost& host, SystemCalls& sys, Settings& settings, Rende
       cursorCount_(cursorCount) {}
 
 void SaverShow::Run() {
+  // Without a grid and images for a screen there is nothing the show could draw: the screen was
+  // too large for memory. Say so in the drawing buffer's own words, then end.
+  const int32_t width = host_.ScreenWidth(), height = host_.ScreenHeight();
+  if (!params_.Grid.Allocated() && width > 0 && height > 0) {
+    SkipOnError([&] { host_.ShowMessage(DibFailureMessage(width, height), MessageIcon::Exclamation); });
+    Unload();
+  }
   StartMusic();
   SkipOnError([&] { host_.ShowSaverWindow(); });
   RunSceneLoop();

@@ -111,6 +111,8 @@ class SaverShow : public ShowEvents {
   ~SaverShow() override = default;
 
   // The load handler from the music on: StartMusic, host.ShowSaverWindow, RunSceneLoop.
+  // When the parameters hold no grid for the screen (it did not fit in memory), it shows the
+  // drawing buffer's failure message for the screen's size instead and unloads: the program ends.
   void Run();
   void StartMusic();
   // Selection modes 0, 1 and 2 loop for ever (the program ends from inside); others return.

@@ -26,6 +26,38 @@ inline size_t Cp932CharOffset(std::string_view text, size_t index) {
   return index == 0 ? pos : text.size();
 }
 
+// Offset of the last character of the text (text.size() for an empty text). Shift-JIS cannot be
+// walked backwards, since a trail byte may look like anything, so this walks from the start.
+inline size_t Cp932LastCharOffset(std::string_view text) {
+  size_t pos = 0, last = text.size();
+  while (pos < text.size()) {
+    last = pos;
+    pos += Cp932CharLength(text, pos);
+  }
+  return last;
+}
+
+// Whether the text ends in a backslash that is a character of its own, not the second byte of a
+// two-byte character ("ソ" is 0x83 0x5C).
+inline bool Cp932EndsWithBackslash(std::string_view text) {
+  const size_t last = Cp932LastCharOffset(text);
+  return last + 1 == text.size() && text[last] == '\\';
+}
+
+// The text without its final backslash, when it ends in one (see Cp932EndsWithBackslash).
+inline std::string_view Cp932WithoutFinalBackslash(std::string_view text) {
+  return Cp932EndsWithBackslash(text) ? text.substr(0, text.size() - 1) : text;
+}
+
+// Offset of the last "\\" or "/" that is a character of its own; npos when there is none.
+inline size_t Cp932LastSeparator(std::string_view text) {
+  size_t found = std::string_view::npos;
+  for (size_t pos = 0; pos < text.size(); pos += Cp932CharLength(text, pos)) {
+    if (Cp932CharLength(text, pos) == 1 && (text[pos] == '\\' || text[pos] == '/')) found = pos;
+  }
+  return found;
+}
+
 // Case-insensitive comparison of two names the way the profile functions compare section and key
 // names here: ASCII letters fold, the bytes of two-byte characters compare exactly.
 inline bool Cp932EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {

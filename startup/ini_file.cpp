@@ -169,8 +169,8 @@ void NativeIniStore::WriteIniString(const std::string& section, const std::strin
 }
 
 bool NativeIniStore::FileExists(const std::string& path) {
-  std::string p = path;
-  if (!p.empty() && p.back() == '\\') p.pop_back();
+  // A final backslash goes only when it is a character of its own: "ソ" ends in the same byte.
+  const std::string p(Cp932WithoutFinalBackslash(path));
   if (p.empty()) return false;
   std::error_code ec;
   if (std::filesystem::is_directory(p, ec)) return false;  // a folder opens for reading on POSIX; not here

@@ -31,7 +31,8 @@ class IniStore {
   // Throws TavrinError when the file could not be written; the settings dialog tells the user.
   virtual void WriteIniString(const std::string& section, const std::string& key, const std::string& value,
                               const std::string& path) = 0;
-  // True when the path names a file that can be opened for reading (a final "\" is dropped first).
+  // True when the path names a file that can be opened for reading (a final "\" is dropped
+  // first, when it is a character of its own and not the second byte of a two-byte character).
   virtual bool FileExists(const std::string& path) = 0;
   // Makes one folder (its parent must exist); true when the folder is there afterwards, also when
   // it was there before.

@@ -74,22 +74,27 @@ void HeadlessHost::CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t widt
 
 void HeadlessHost::CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) {
   ++blockMoves;
-  // Copy through a temporary so overlapping blocks behave like a block transfer.
-  std::vector<uint32_t> block(static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)));
-  std::vector<bool> valid(block.size(), false);
-  for (int32_t dy = 0; dy < height; ++dy)
-    for (int32_t dx = 0; dx < width; ++dx) {
-      const int32_t sx = x + dx, sy = y + dy;
-      if (sx < 0 || sy < 0 || sx >= width_ || sy >= height_) continue;
-      block[static_cast<size_t>(dy) * width + dx] = window[static_cast<size_t>(sy) * width_ + sx];
-      valid[static_cast<size_t>(dy) * width + dx] = true;
+  // Only pixels of the window are copied: the source is clipped to it, the target follows and is
+  // clipped in turn. Through a temporary, so overlapping blocks behave like a block transfer.
+  const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t{x} + width, width_), y1 = std::min<int64_t>(int64_t{y} + height, height_);
+  if (x1 <= x0 || y1 <= y0) return;
+  const auto w = static_cast<size_t>(x1 - x0), h = static_cast<size_t>(y1 - y0);
+  block_.resize(w * h);
+  for (size_t dy = 0; dy < h; ++dy) {
+    const uint32_t* row = &window[static_cast<size_t>(y0 + static_cast<int64_t>(dy)) * width_ + static_cast<size_t>(x0)];
+    std::copy_n(row, w, &block_[dy * w]);
+  }
+  const int64_t shiftX = int64_t{toX} - x, shiftY = int64_t{toY} - y;
+  for (size_t dy = 0; dy < h; ++dy) {
+    const int64_t ty = y0 + static_cast<int64_t>(dy) + shiftY;
+    if (ty < 0 || ty >= height_) continue;
+    for (size_t dx = 0; dx < w; ++dx) {
+      const int64_t tx = x0 + static_cast<int64_t>(dx) + shiftX;
+      if (tx < 0 || tx >= width_) continue;
+      window[static_cast<size_t>(ty) * width_ + static_cast<size_t>(tx)] = block_[dy * w + dx];
     }
-  for (int32_t dy = 0; dy < height; ++dy)
-    for (int32_t dx = 0; dx < width; ++dx) {
-      const int32_t tx = toX + dx, ty = toY + dy;
-      if (!valid[static_cast<size_t>(dy) * width + dx] || tx < 0 || ty < 0 || tx >= width_ || ty >= height_) continue;
-      window[static_cast<size_t>(ty) * width_ + tx] = block[static_cast<size_t>(dy) * width + dx];
-    }
+  }
 }
 
 void HeadlessHost::Deliver(const ScriptedEvent& e) {

@@ -91,6 +91,7 @@ class HeadlessHost : public ShowHost {
   float secondsSinceMidnight_ = 43200.0f;
   std::map<int, bool> timers_;
   std::map<int, double> timerDue_;
+  std::vector<uint32_t> block_;  // CopyWithinWindow's temporary, kept between calls
 };
 
 }  // namespace tavrin

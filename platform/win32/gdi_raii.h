@@ -3,33 +3,69 @@
 // exactly once, on every path out of a routine (errors and early returns included).
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
 namespace tavrin::win32 {
+
+// Live handles, counted per kind in the owners below (every handle the program makes passes
+// through one), so a long run can show that nothing piles up. The system's own count
+// (GetGuiResources) is not to be had everywhere: Wine always answers 0.
+enum class HandleKind { GdiObject, MemoryDc, WindowDc, Window, Cursor, Library, KernelHandle, Count };
+
+inline std::atomic<long> g_liveHandles[static_cast<int>(HandleKind::Count)];
+
+inline void CountHandle(HandleKind kind, long delta) { g_liveHandles[static_cast<int>(kind)] += delta; }
+inline long LiveHandles(HandleKind kind) { return g_liveHandles[static_cast<int>(kind)].load(); }
+
+// One line of the live counts: GDI (objects and DCs), USER (windows and cursors), then each kind.
+inline void WriteLiveHandles(std::FILE* out, const char* what) {
+  const long gdi = LiveHandles(HandleKind::GdiObject) + LiveHandles(HandleKind::MemoryDc) +
+                   LiveHandles(HandleKind::WindowDc);
+  const long user = LiveHandles(HandleKind::Window) + LiveHandles(HandleKind::Cursor);
+  std::fprintf(out, "%s gdi=%ld user=%ld gdi_objects=%ld memory_dcs=%ld window_dcs=%ld windows=%ld cursors=%ld "
+               "libraries=%ld kernel_handles=%ld\n", what, gdi, user, LiveHandles(HandleKind::GdiObject),
+               LiveHandles(HandleKind::MemoryDc), LiveHandles(HandleKind::WindowDc), LiveHandles(HandleKind::Window),
+               LiveHandles(HandleKind::Cursor), LiveHandles(HandleKind::Library), LiveHandles(HandleKind::KernelHandle));
+}
 
 // A move-only owner of one handle; `Deleter` gives it back.
 template <class Handle, class Deleter>
 class UniqueHandle {
  public:
   UniqueHandle() = default;
-  explicit UniqueHandle(Handle h) : h_(h) {}
+  explicit UniqueHandle(Handle h) : h_(h) {
+    if (h_ != Handle{}) CountHandle(Deleter::kKind, +1);
+  }
   UniqueHandle(const UniqueHandle&) = delete;
   UniqueHandle& operator=(const UniqueHandle&) = delete;
   UniqueHandle(UniqueHandle&& o) noexcept : h_(std::exchange(o.h_, Handle{})) {}
   UniqueHandle& operator=(UniqueHandle&& o) noexcept {
-    if (this != &o) reset(std::exchange(o.h_, Handle{}));
+    if (this != &o) {
+      reset();
+      h_ = std::exchange(o.h_, Handle{});  // counted already, by `o`
+    }
     return *this;
   }
   ~UniqueHandle() { reset(); }
 
   Handle get() const { return h_; }
   explicit operator bool() const { return h_ != Handle{}; }
-  Handle release() { return std::exchange(h_, Handle{}); }
+  // The handle leaves the owner's care (and its count).
+  Handle release() {
+    if (h_ != Handle{}) CountHandle(Deleter::kKind, -1);
+    return std::exchange(h_, Handle{});
+  }
   void reset(Handle h = Handle{}) {
-    if (h_ != Handle{}) Deleter{}(h_);
+    if (h_ != Handle{}) {
+      Deleter{}(h_);
+      CountHandle(Deleter::kKind, -1);
+    }
     h_ = h;
+    if (h_ != Handle{}) CountHandle(Deleter::kKind, +1);
   }
 
  private:
@@ -37,23 +73,29 @@ class UniqueHandle {
 };
 
 struct GdiObjectDeleter {
+  static constexpr HandleKind kKind = HandleKind::GdiObject;
   void operator()(HGDIOBJ h) const { DeleteObject(h); }
 };
 struct MemoryDcDeleter {
+  static constexpr HandleKind kKind = HandleKind::MemoryDc;
   void operator()(HDC h) const { DeleteDC(h); }
 };
 struct WindowDeleter {
+  static constexpr HandleKind kKind = HandleKind::Window;
   void operator()(HWND h) const { DestroyWindow(h); }
 };
 struct LibraryDeleter {
+  static constexpr HandleKind kKind = HandleKind::Library;
   void operator()(HMODULE h) const { FreeLibrary(h); }
 };
 struct KernelHandleDeleter {
+  static constexpr HandleKind kKind = HandleKind::KernelHandle;
   void operator()(HANDLE h) const { CloseHandle(h); }
 };
 // A cursor the program made itself (CreateCursor); cursors of the system (LoadCursor with no
 // instance) are shared and never destroyed.
 struct CursorDeleter {
+  static constexpr HandleKind kKind = HandleKind::Cursor;
   void operator()(HCURSOR h) const { DestroyCursor(h); }
 };
 
@@ -137,11 +179,16 @@ class WindowDcGuard {
  public:
   enum Kind { Client, WholeWindow };
   explicit WindowDcGuard(HWND window, Kind kind = Client)
-      : window_(window), dc_(kind == Client ? GetDC(window) : GetWindowDC(window)) {}
+      : window_(window), dc_(kind == Client ? GetDC(window) : GetWindowDC(window)) {
+    if (dc_) CountHandle(HandleKind::WindowDc, +1);
+  }
   WindowDcGuard(const WindowDcGuard&) = delete;
   WindowDcGuard& operator=(const WindowDcGuard&) = delete;
   ~WindowDcGuard() {
-    if (dc_) ReleaseDC(window_, dc_);
+    if (dc_) {
+      ReleaseDC(window_, dc_);
+      CountHandle(HandleKind::WindowDc, -1);
+    }
   }
   HDC get() const { return dc_; }
 
@@ -153,10 +200,15 @@ class WindowDcGuard {
 // BeginPaint / EndPaint.
 class PaintGuard {
  public:
-  explicit PaintGuard(HWND window) : window_(window), dc_(BeginPaint(window, &ps_)) {}
+  explicit PaintGuard(HWND window) : window_(window), dc_(BeginPaint(window, &ps_)) {
+    if (dc_) CountHandle(HandleKind::WindowDc, +1);
+  }
   PaintGuard(const PaintGuard&) = delete;
   PaintGuard& operator=(const PaintGuard&) = delete;
-  ~PaintGuard() { EndPaint(window_, &ps_); }
+  ~PaintGuard() {
+    EndPaint(window_, &ps_);
+    if (dc_) CountHandle(HandleKind::WindowDc, -1);
+  }
   HDC dc() const { return dc_; }
   const RECT& area() const { return ps_.rcPaint; }
 

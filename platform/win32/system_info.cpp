@@ -1,6 +1,7 @@
 #include "platform/win32/system_info.h"
 
 #include "platform/win32/gdi_raii.h"
+#include "startup/cp932.h"
 
 namespace tavrin::win32 {
 
@@ -27,7 +28,8 @@ std::string ProgramFolder() {
     if (path.size() >= 32768) return ".";
     path.resize(path.size() * 2);
   }
-  const size_t slash = path.find_last_of("\\/");
+  // The last separator that is a character of its own: a name may end in "ソ" (0x83 0x5C).
+  const size_t slash = Cp932LastSeparator(path);
   if (slash == std::string::npos) return ".";
   return path.substr(0, slash);
 }
@@ -37,7 +39,7 @@ void PwdChangePassword(HWND owner) {
   const UINT n = GetSystemDirectoryA(folder, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return;
   std::string path(folder, n);
-  if (path.back() != '\\') path += '\\';
+  if (!Cp932EndsWithBackslash(path)) path += '\\';
   path += "mpr.dll";
   const UniqueLibrary library(LoadLibraryA(path.c_str()));
   if (!library) return;

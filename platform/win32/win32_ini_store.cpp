@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/errors.h"
+#include "startup/cp932.h"
 
 namespace tavrin::win32 {
 
@@ -41,8 +42,8 @@ void Win32IniStore::WriteIniString(const std::string& section, const std::string
 }
 
 bool Win32IniStore::FileExists(const std::string& path) {
-  std::string p = path;
-  if (!p.empty() && p.back() == '\\') p.pop_back();
+  // A final backslash goes only when it is a character of its own: "ソ" ends in the same byte.
+  const std::string p(Cp932WithoutFinalBackslash(path));
   if (p.empty()) return false;
   bool exists = false;
   const DWORD attributes = GetFileAttributesA(p.c_str());

@@ -48,6 +48,7 @@ mkdir -p "$E2E_ROOT/work"
   echo "file tune.wav $(hex 'RIFF')"
   echo "mkdir folder"
   echo "load missing.ini"
+  printf 'file song\x83\x5c %s\n' "$(hex 'RIFF')"   # "songソ": its last byte is the backslash's
   case_file ""
   case_file "$S"
   case_file "$S${SEL}= 3\r\n"
@@ -63,6 +64,7 @@ mkdir -p "$E2E_ROOT/work"
   case_file "$S${BKIND}=2\r\n${BFILE}=@DIR@nothing.mp3\r\n"
   case_file "$S${BKIND}=2\r\n${BFILE}=@DIR@folder\r\n"
   case_file "$S${BKIND}=2\r\n${BFILE}=@DIR@tune.wav\\\\\r\n"
+  case_file "$S${BKIND}=2\r\n${BFILE}=@DIR@song\x83\x5c\r\n"
   case_file "$S${BKIND}=1\r\n${BFILE}=@DIR@nothing.mp3\r\n"
   case_file "$S${BKIND}=2\r\n${BFILE}=@DIR@${LONG}.mp3\r\n"
   # names: ASCII case, blanks, and the second byte of a two-byte character (選 is 0x91 0x49)
@@ -103,7 +105,7 @@ mkdir -p "$E2E_ROOT/work"
   # folders for the per-user settings: new, there already, a file in the way, no parent
   for f in made made song.mp3 none/sub made/sub; do echo "folder $f"; done
   # the music check itself
-  for p in '@DIR@song.mp3' '@DIR@song.mp3\\' '@DIR@song.mp3\\\\' '@DIR@folder' '@DIR@folder\\' '@DIR@none.wav' '' '\\'; do
+  for p in '@DIR@song\x83\x5c' '@DIR@song\x83\x5c\\' '@DIR@song\x83' '@DIR@song.mp3' '@DIR@song.mp3\\' '@DIR@song.mp3\\\\' '@DIR@folder' '@DIR@folder\\' '@DIR@none.wav' '' '\\'; do
     echo "exists $(hex "$p")"
   done
 } >"$script"
@@ -124,4 +126,7 @@ fi
 # The transcripts agree; spot-check that they say what the settings store promises.
 grep -q "^5 load missing.ini: PresetIndex=0 SelectionMode=2 Depth=10 DepthRandom=1 CycleInterval=1000 BgmKind=0 BgmRepeat=0 BgmFile=-$" \
   "$E2E_ROOT/work/ini-native.txt" || e2e_fail "defaults of a missing file"
+# "songソ" ends in the byte of a backslash, and both stores find it.
+grep -q " exists $(hex '@DIR@song\x83\x5c'): 1$" "$E2E_ROOT/work/ini-native.txt" ||
+  e2e_fail "a music file whose name ends in ソ was not found"
 echo "ini agreement: $lines lines agree"

@@ -10,7 +10,11 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "common/errors.h"
 #include "image/builtin_params.h"
@@ -398,6 +402,94 @@ TEST_F(LoadParamFileTest, UnreadablePathFallsBackToTheDefault) {
   EXPECT_TRUE(r.UsedBuiltinDefault);
   EXPECT_EQ(p.Palette.size(), Builtin().Palette.size());
   EXPECT_FALSE(std::filesystem::exists(dir_ / "no such folder"));
+}
+
+// The show loads the file once per run; between two runs it may go. The next run creates it
+// empty and shows the built-in parameters, and so does every run after, leaving the empty file be.
+TEST_F(LoadParamFileTest, AFileThatVanishesBetweenRunsGivesTheBuiltinDefault) {
+  RawFile f(4, 3);
+  f.F64(22, -1.75);
+  const std::string path = Write("Tavrin.fs1", f.bytes);
+  {
+    RenderParams p;
+    EXPECT_FALSE(LoadParamFile(p, path, kW, kH).UsedBuiltinDefault);
+    EXPECT_EQ(p.XMin, -1.75);
+  }
+  std::filesystem::remove(path);
+  for (const bool created : {true, false}) {
+    RenderParams p;
+    const ParamLoadResult r = LoadParamFile(p, path, kW, kH);
+    EXPECT_EQ(r.Created, created);
+    EXPECT_TRUE(r.UsedBuiltinDefault);
+    EXPECT_FALSE(r.OutOfMemory);
+    EXPECT_EQ(p.XMin, Builtin().XMin);
+    EXPECT_EQ(p.Palette.size(), Builtin().Palette.size());
+    EXPECT_TRUE(p.Grid.Allocated());
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+  }
+}
+
+// A screen whose images could not be addressed with 32-bit offsets, whatever the machine's memory:
+// the loader says so instead of failing, allocates nothing and leaves the record as it was.
+TEST_F(LoadParamFileTest, AScreenTooLargeForMemoryLeavesTheRecordAsItWas) {
+  const std::string path = Write("Tavrin.fs1", RawFile(4, 3).bytes);
+  for (const auto& [width, height] : {std::pair{65536, 65536}, {1 << 29, 1}, {std::numeric_limits<int32_t>::max(), 2}}) {
+    RenderParams p;
+    p.BandHeight = 77;
+    const ParamLoadResult r = LoadParamFile(p, path, width, height);
+    EXPECT_TRUE(r.OutOfMemory) << width << "x" << height;
+    EXPECT_TRUE(r.UsedBuiltinDefault) << "the built-in palette is tried too";
+    EXPECT_EQ(p.BandHeight, 77);
+    EXPECT_FALSE(p.Grid.Allocated());
+    EXPECT_TRUE(p.ScreenDib.Bits.empty());
+    EXPECT_TRUE(p.Palette.empty());
+  }
+}
+
+TEST(MakeDibImage, ASizeItsOffsetsCannotReachIsOutOfMemory) {
+  struct Case { int32_t width, height; ErrorKind error; };
+  for (const Case c : {Case{65536, 65536, ErrorKind::OutOfMemory}, {1 << 29, 0, ErrorKind::OutOfMemory},
+                       {std::numeric_limits<int32_t>::max(), 1, ErrorKind::OutOfMemory},
+                       {-1, 4, ErrorKind::Subscript}, {4, -1, ErrorKind::Subscript}}) {
+    try {
+      MakeDibImage(c.width, c.height, true);
+      ADD_FAILURE() << c.width << "x" << c.height << " was made";
+    } catch (const TavrinError& e) {
+      EXPECT_EQ(e.kind(), c.error) << c.width << "x" << c.height;
+    }
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVRIN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVRIN_ASAN 1
+#endif
+#endif
+
+// A real allocation that fails: a child process whose address space is capped just above what it
+// uses loads the file for an 8000 x 8000 screen (a 256 MB image and a 512 MB grid).
+TEST_F(LoadParamFileTest, AnAllocationThatFailsIsAnAnswerNotACrash) {
+#ifdef TAVRIN_ASAN
+  GTEST_SKIP() << "under AddressSanitizer a failed allocation ends the program with a report";
+#else
+  const std::string path = Write("Tavrin.fs1", RawFile(4, 3).bytes);
+  EXPECT_EXIT(
+      {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        std::ifstream statm("/proc/self/statm");
+        size_t pages = 0;
+        statm >> pages;
+        limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{128} << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        RenderParams p;
+        const ParamLoadResult r = LoadParamFile(p, path, 8000, 8000);
+        std::exit(r.OutOfMemory && !p.Grid.Allocated() && p.Palette.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(ParamFile, BuiltinBytesAreTheShippedFile) {

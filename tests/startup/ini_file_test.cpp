@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/errors.h"
+#include "startup/cp932.h"
 
 namespace tavrin {
 namespace {
@@ -129,6 +130,44 @@ TEST_F(NativeIniStoreTest, AWriteThatCannotBeMadeThrows) {
   const std::string path = (dir_ / "no such folder" / "Tavrin.ini").string();
   EXPECT_THROW(store_.WriteIniString("Section", "k", "1", path), TavrinError);
   EXPECT_FALSE(fs::exists(path));
+}
+
+// "ソ" is 0x83 0x5C: its second byte is the backslash's. Only a backslash that is a character of
+// its own is a separator or the final backslash the music check drops.
+TEST(Cp932Backslash, OnlyACharacterOfItsOwnCounts) {
+  struct Case {
+    const char* text;
+    bool endsWithBackslash;
+    size_t lastSeparator;
+  };
+  const size_t none = std::string_view::npos;
+  const Case cases[] = {
+      {"", false, none},
+      {"\\", true, 0},
+      {"a\\", true, 1},
+      {"\x83\x5c", false, none},              // ソ
+      {"song\x83\x5c", false, none},          // songソ
+      {"song\x83\x5c\\", true, 6},           // songソ and a backslash
+      {"\x83\x83\x5c", true, 2},              // 0x83 0x83 is one character; the backslash stands alone
+      {"a\\\x83\x5c", false, 1},              // a\ソ
+      {"C:\\\x83\x5c\\T.scr", false, 5},      // C:\ソ\T.scr
+      {"C:/d/\x83\x5c.scr", false, 4},
+      {"x\x83", false, none},                  // a lead byte at the very end stands alone
+  };
+  for (const Case& c : cases) {
+    const std::string_view text(c.text);
+    EXPECT_EQ(Cp932EndsWithBackslash(text), c.endsWithBackslash) << ::testing::PrintToString(text);
+    EXPECT_EQ(Cp932WithoutFinalBackslash(text), c.endsWithBackslash ? text.substr(0, text.size() - 1) : text);
+    EXPECT_EQ(Cp932LastSeparator(text), c.lastSeparator) << ::testing::PrintToString(text);
+  }
+}
+
+TEST_F(NativeIniStoreTest, FileExistsKeepsTheSecondByteOfATwoByteCharacter) {
+  const std::string file = (dir_ / "song\x83\x5c").string();  // "songソ"
+  std::ofstream(file) << "ID3";
+  EXPECT_TRUE(store_.FileExists(file));
+  EXPECT_TRUE(store_.FileExists(file + "\\"));
+  EXPECT_FALSE(store_.FileExists(file.substr(0, file.size() - 1)));  // the lead byte alone names nothing
 }
 
 TEST_F(NativeIniStoreTest, FileExistsWantsAReadableFile) {

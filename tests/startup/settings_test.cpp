@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "common/errors.h"
+#include "settings_dialog/dialog_logic.h"
 #include "startup/ini_file.h"
+#include "startup/settings_location.h"
 #include "startup/settings.h"
 
 namespace tavrin {
@@ -55,12 +63,14 @@ class LoadSettingsTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "a folder");
     std::ofstream(dir_ / "song.mp3") << "ID3";
+    std::ofstream(dir_ / "song\x83\x5c") << "RIFF";  // "songソ": its last byte is a backslash's
   }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string IniPath() const { return (dir_ / "Tavrin.ini").string(); }
   std::string MusicPath() const { return (dir_ / "song.mp3").string(); }
   std::string FolderPath() const { return (dir_ / "a folder").string(); }
+  std::string SoPath() const { return (dir_ / "song\x83\x5c").string(); }
 
   // `lines` are written under [Section] with CR LF breaks.
   Settings Load(const std::string& lines) {
@@ -139,6 +149,8 @@ TEST_F(LoadSettingsTest, MusicFileIsChecked) {
   const Case cases[] = {
       {"2", MusicPath(), 2, MusicPath()},
       {"2", MusicPath() + "\\", 2, MusicPath() + "\\"},  // passes, and keeps its backslash
+      {"2", SoPath(), 2, SoPath()},                    // ends in 0x5C, the second byte of "ソ"
+      {"2", SoPath() + "\\", 2, SoPath() + "\\"},
       {"2", MusicPath() + ".missing", 0, ""},
       {"2", FolderPath(), 0, ""},
       {"2", "", 0, ""},
@@ -193,6 +205,97 @@ TEST(LoadSettingsFailures, AFailedMusicPathReadStillTurnsFileMusicOff) {
   EXPECT_EQ(s.BgmFile, "");
   EXPECT_EQ(s.BgmKind, 0);  // no path was read, so there is no file to play
   EXPECT_EQ(s.Depth, 50);
+}
+
+// ---- An ini file in a read-only folder ----------------------------------------------------
+
+// Runs `check` in a child process that cannot write into `folder`: the folder is made read-only,
+// and the child gives up root's right to write anywhere (it runs as nobody). The child's exit
+// status: 0 when `check` found nothing wrong (its findings go to standard error otherwise), 3 when
+// this machine cannot make a folder read-only. Returns the status and what the child wrote.
+std::pair<int, std::string> RunWhereFolderIsReadOnly(const fs::path& folder, const std::function<std::string()>& check) {
+  const fs::perms before = fs::status(folder).permissions();
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  int out[2];
+  if (pipe(out) != 0) return {-1, "no pipe"};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    if (std::FILE* probe = std::fopen((folder / "probe").c_str(), "wb")) {
+      std::fclose(probe);
+      _exit(3);
+    }
+    const std::string findings = check();
+    if (!findings.empty() && write(out[1], findings.data(), findings.size()) < 0) _exit(4);
+    _exit(findings.empty() ? 0 : 1);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  fs::permissions(folder, before);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+// Reading needs nothing but reading: the settings come in as stored. The file itself cannot take
+// a save, for any key; OK then saves to the user's own copy (its folder made first), which is what
+// the next start reads, and nothing of the read-only folder changes.
+TEST_F(LoadSettingsTest, AnIniFileInAReadOnlyFolderReadsAndOkSavesToTheUsersCopy) {
+  const std::string stored = "[Section]\r\n" + kPreset + "= 5\r\n" + kDepth + "= 40\r\n" + kBgmKind + "= 2\r\n" +
+                             kBgmFile + "=" + MusicPath() + "\r\n";
+  std::ofstream(IniPath(), std::ios::binary) << stored;
+  // The user's application-data folder: somewhere the child may write.
+  const fs::path appData = dir_.string() + "-appdata";
+  fs::remove_all(appData);
+  fs::create_directories(appData);
+  fs::permissions(appData, fs::perms::all);
+  SettingsLocations where;
+  where.besideProgram = IniPath();
+  where.perUserFolder = (appData / kPerUserFolderName).string();
+  where.perUser = (appData / kPerUserFolderName / kIniFileName).string();
+
+  const auto [status, findings] = RunWhereFolderIsReadOnly(dir_, [&] {
+    std::string wrong;
+    NativeIniStore store;
+    Settings s = LoadSettings(store, IniPath());
+    if (s.PresetIndex != 5 || s.Depth != 40 || s.BgmKind != 2 || s.BgmFile != MusicPath()) wrong += "read; ";
+    const dialog::DialogValues controls{77, 1500, "3"};
+    s.PresetIndex = 9;
+    Settings copy = s;
+    if (dialog::SaveSettings(copy, controls, store, IniPath()).failed.size() != 8) wrong += "a write went through; ";
+    const dialog::SettingsSaveResult ok = dialog::SaveSettingsWhereAllowed(s, controls, store, where);
+    if (!ok.saved() || ok.triedFiles != std::vector<std::string>{where.besideProgram, where.perUser}) wrong += "OK; ";
+    std::ifstream in(IniPath(), std::ios::binary);
+    if (std::string(std::istreambuf_iterator<char>(in), {}) != stored) wrong += "the file changed; ";
+    const std::string next = SettingsFileToRead(where, store.FileExists(where.perUser));
+    const Settings reread = LoadSettings(store, next);
+    if (next != where.perUser || reread.PresetIndex != 9 || reread.Depth != 77 || reread.CycleInterval != 1500) {
+      wrong += "the next start does not read what OK saved; ";
+    }
+    return wrong;
+  });
+  fs::remove_all(appData);
+  if (status == 3) GTEST_SKIP() << "this machine cannot make a folder read-only for the test";
+  EXPECT_EQ(status, 0) << findings;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 4) << "nothing new in the folder";
+
+  // No ini file at all in a read-only folder and no per-user folder: the defaults, and a save that
+  // creates nothing and says so for every key.
+  const std::string missing = (dir_ / "a folder" / "Tavrin.ini").string();
+  const auto [missingStatus, missingFindings] = RunWhereFolderIsReadOnly(dir_ / "a folder", [&] {
+    NativeIniStore store;
+    Settings s = LoadSettings(store, missing);
+    std::string wrong = s.SelectionMode == 2 && s.Depth == 10 && s.CycleInterval == 1000 ? "" : "defaults; ";
+    if (dialog::SaveSettings(s, dialog::DialogValues{}, store, missing).failed.size() != 8) wrong += "save; ";
+    return wrong;
+  });
+  EXPECT_EQ(missingStatus, 0) << missingFindings;
+  EXPECT_FALSE(fs::exists(missing));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
@@ -63,6 +64,10 @@ WinShowHost::WinShowHost(HWND window) : window_(window) {
   // Sleeps between cycling frames and melt passes must end close to their moment.
   timeBeginPeriod(1);
   workDone_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  // For long test runs: the live handle counts after every surface given back, one line each.
+  char path[MAX_PATH] = {};
+  const DWORD n = GetEnvironmentVariableA("TAVRIN_HANDLE_LOG", path, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) handleLog_.assign(path, n);
 }
 
 WinShowHost::~WinShowHost() {
@@ -120,7 +125,26 @@ SurfaceResult WinShowHost::CreateSurface(const DibImage& image) {
   return {id, lines > 0};
 }
 
-void WinShowHost::DeleteSurface(SurfaceId id) { surfaces_.erase(id); }
+void WinShowHost::DeleteSurface(SurfaceId id) {
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end()) return;
+  const int32_t width = it->second->width, height = it->second->height;
+  surfaces_.erase(it);
+  if (!handleLog_.empty()) LogLiveHandles(width, height);
+}
+
+void WinShowHost::LogLiveHandles(int32_t width, int32_t height) {
+  std::FILE* out = std::fopen(handleLog_.c_str(), "a");
+  if (out == nullptr) return;
+  const HANDLE self = GetCurrentProcess();
+  char what[160];
+  std::snprintf(what, sizeof what, "surface %ldx%ld deleted: surfaces=%lu system_gdi=%lu system_user=%lu",
+                static_cast<long>(width), static_cast<long>(height), static_cast<unsigned long>(surfaces_.size()),
+                static_cast<unsigned long>(GetGuiResources(self, GR_GDIOBJECTS)),
+                static_cast<unsigned long>(GetGuiResources(self, GR_USEROBJECTS)));
+  WriteLiveHandles(out, what);
+  std::fclose(out);
+}
 
 WinShowHost::SurfaceView WinShowHost::ViewSurface(SurfaceId id) const {
   auto it = surfaces_.find(id);

@@ -89,6 +89,8 @@ class WinShowHost : public ShowHost {
   // Dispatches pending messages while a computation runs: input, paints and sent messages, but
   // not timer ticks, which wait for the show's next pump.
   void DispatchDuringComputation();
+  // Appends the live handle counts to handleLog_ (see the constructor).
+  void LogLiveHandles(int32_t width, int32_t height);
 
   // The window's DC for drawing: its own DC for the window's life when its class has CS_OWNDC
   // (the saver window's has), otherwise borrowed per drawing call.
@@ -102,6 +104,7 @@ class WinShowHost : public ShowHost {
   static constexpr double kMinPumpGapMs = 1.0;
   double lastPumpMs_ = -1e300;
   double frameIntervalMs_ = 0;  // 0 until asked
+  std::string handleLog_;       // TAVRIN_HANDLE_LOG: where LogLiveHandles writes; empty for nowhere
 
   // The running computation, if any.
   std::thread worker_;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "startup/cp932.h"
+
 namespace tavrin::win32 {
 
 int32_t WinSystemCalls::ShowCursor(bool show) { return ::ShowCursor(show ? TRUE : FALSE); }
@@ -18,7 +20,7 @@ bool WinSystemCalls::VerifyScreenSavePwd() {
     const UINT n = GetSystemDirectoryA(folder, MAX_PATH);
     if (n > 0 && n < MAX_PATH) {
       std::string path(folder, n);
-      if (path.back() != '\\') path += '\\';
+      if (!Cp932EndsWithBackslash(path)) path += '\\';
       path += "password.cpl";
       passwordLibrary_.reset(LoadLibraryA(path.c_str()));
       if (passwordLibrary_)

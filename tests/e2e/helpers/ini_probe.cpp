@@ -65,6 +65,20 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
+// Writes a file through the same kind of path the store takes: on Windows the ANSI functions (the
+// C runtime's fopen may read a narrow name in another code page than the profile functions do).
+void WriteBytes(const std::string& path, const std::string& bytes) {
+#ifdef _WIN32
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+#else
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,8 +107,7 @@ int main(int argc, char** argv) {
     std::ostringstream out;
     out << number << ' ' << op << ' ';
     if (op == "file") {
-      std::ofstream f(inDir(a), std::ios::binary | std::ios::trunc);
-      f << expand(FromHex(b));
+      WriteBytes(inDir(a), expand(FromHex(b)));
       out << a << ": written";
     } else if (op == "mkdir") {
       MakeFolder(inDir(a));

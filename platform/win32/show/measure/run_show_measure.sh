@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Figures of the real show window under Wine on a virtual display, at the screen sizes given:
 # colour cycling's frames per second beside its CPU time per frame and share of one core (the
-# program's own and the X server's), the melt's pace and
-# CPU time, and how fast a key or a click ends the show during a band of many seconds.
+# program's own and the X server's), the melt's pace and CPU time, and how fast a key or a click
+# ends the show during a band of many seconds and during the deepest scene.
 #
 #   bash platform/win32/show/measure/run_show_measure.sh [LAYOUT ...]  (default 1920x1080 3840x2160)
 #
@@ -129,14 +129,18 @@ for size in "${sizes[@]}"; do
 
   # A band of many seconds (formula 27, exponent 100000): a key, then in a second run a click.
   [[ "$parts" == *" latency "* ]] || continue
-  for input in "key x" "click 1"; do
-    wine "$program" latency 100000 >"$work/latency.out" 2>&1 &
-    pid=$!
-    wait_ready "$work/latency.out" "$pid"
-    sleep 3
-    # shellcheck disable=SC2086
-    gone=$(stop_and_time "$pid" xdotool $input)
-    echo "heavy-band ${input%% *} input_to_gone_ms $gone"
-    tr -d '\r' <"$work/latency.out" | grep -v '^ready' | sed "s/^/heavy-band ${input%% *} /"
+  # Then the deepest of the 14 scenes (13: 700 steps whatever the depth) at the deepest setting.
+  for run in "heavy-band latency 100000" "scene-13 latency-scene 13 200"; do
+    for input in "key x" "click 1"; do
+      # shellcheck disable=SC2086
+      wine "$program" ${run#* } >"$work/latency.out" 2>&1 &
+      pid=$!
+      wait_ready "$work/latency.out" "$pid"
+      sleep 3
+      # shellcheck disable=SC2086
+      gone=$(stop_and_time "$pid" xdotool $input)
+      echo "${run%% *} ${input%% *} input_to_gone_ms $gone"
+      tr -d '\r' <"$work/latency.out" | grep -v '^ready' | sed "s/^/${run%% *} ${input%% *} /"
+    done
   done
 done

@@ -12,6 +12,9 @@
 //       many seconds: formula 27 with the exponent EXPONENT (default 100000). A key or a button
 //       ends it; it prints how long the message waited before its handler ran and how long the
 //       stop took from there until the workers were joined and the process was about to end.
+//   tavrin-show-measure latency-scene SCENE DEPTH
+//       The same on one of the 14 scenes at the given depth (scene 13 always takes 700 steps: the
+//       deepest), with the figures of the key or button that ends it.
 //   tavrin-show-measure melt
 //       The melt, again and again; a key or a button ends it, with the same figures.
 //
@@ -231,7 +234,9 @@ class MeltStop : public ShowEvents {
   }
 }
 
-[[noreturn]] void MeasureLatency(double exponent) {
+// The show on one scene, again and again, until a key or a button. `scene` outside 0..13 is the
+// parameter file's own scene, made very costly: Newton's method for z^n + 1 = 0 with n = exponent.
+[[noreturn]] void MeasureLatency(int scene, int depth, double exponent) {
   SaverWindow window;
   if (!window.Create(GetModuleHandleA(nullptr))) ExitProcess(3);
   window.CaptureBackdrop();
@@ -242,14 +247,14 @@ class MeltStop : public ShowEvents {
   RenderParams p;
   BuildFilterCatalogue();
   if (!LoadBuiltin(p, host.ScreenWidth(), host.ScreenHeight())) ExitProcess(4);
-  // The file's own scene (index outside 0..13): Newton's method for z^n + 1 = 0 with a huge n.
   p.FormulaId = 27;
   p.P1Re = exponent;
   p.P1Im = 0;
   Settings settings;
-  settings.PresetIndex = 99;
+  settings.PresetIndex = static_cast<int16_t>(scene);
   settings.SelectionMode = 0;
-  settings.Depth = 50;
+  settings.Depth = static_cast<int16_t>(depth);
+  settings.DepthRandom = 0;
   settings.CycleInterval = 10;
   SaverShow show(host, sys, settings, p, nullptr, 0, 0);
   InputTiming timing(show, host);
@@ -266,8 +271,9 @@ class MeltStop : public ShowEvents {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "cycle") return MeasureCycling(argc > 2 ? std::max(1, std::atoi(argv[2])) : 300);
-  if (mode == "latency") MeasureLatency(argc > 2 ? std::atof(argv[2]) : 100000.0);
+  if (mode == "latency") MeasureLatency(99, 50, argc > 2 ? std::atof(argv[2]) : 100000.0);
+  if (mode == "latency-scene" && argc > 3) MeasureLatency(std::atoi(argv[2]), std::atoi(argv[3]), 0);
   if (mode == "melt") MeasureMelt();
-  std::fprintf(stderr, "usage: tavrin-show-measure cycle [FRAMES] | latency [EXPONENT] | melt\n");
+  std::fprintf(stderr, "usage: tavrin-show-measure cycle [FRAMES] | latency [EXPONENT] | latency-scene SCENE DEPTH | melt\n");
   return 2;
 }
