@@ -8,17 +8,21 @@ e2e_attach
 
 dir="$(e2e_workdir bad-arguments)"
 # A handle that was a window a moment ago.
-e2e_helper window-helper "$dir/gone.out" --exit-after 60000
+# The helper destroys its window and ends on its own: killing it mid-flight would leave Wine tidying
+# up after it while the first case starts.
+e2e_helper window-helper "$dir/gone.out" --destroy-after 500 --exit-after 1500
 gone="$(e2e_wait_line "$dir/gone.out" '^hwnd ' 20 | awk '{print $2}')"
-kill -9 "$E2E_PID"
-wait "$E2E_PID" 2>/dev/null || true
-for i in $(seq 50); do e2e_window_exists "Tavrin test parent" || break; sleep 0.1; done
+e2e_expect_exit "$E2E_PID" 20 "the helper whose window is gone"
 
 cases=("s" "/x" "/p" "/p abc" "/p $gone" "/p 0" "/p -1" "/p 99999999999" "/a 1234" "/a abc" "/a")
 for args in "${cases[@]}"; do
   # shellcheck disable=SC2086
   e2e_scr "$dir" "$dir/scr.out" $args
-  e2e_expect_exit "$E2E_PID" 10 "'$args'"
+  e2e_wait_exit "$E2E_PID" 10 || e2e_fail "'$args': still running after 10 s"
+  if [ "$E2E_STATUS" != 0 ]; then
+    cat "$dir/scr.out" >&2
+    e2e_fail "'$args': ended with status $E2E_STATUS"
+  fi
   [ ! -s "$dir/scr.out" ] || { cat "$dir/scr.out" >&2; e2e_fail "'$args' printed something"; }
   e2e_window_exists "Preview Window" && e2e_fail "'$args' left a preview window"
 done

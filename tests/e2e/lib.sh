@@ -107,6 +107,20 @@ e2e_make_prefix() {
   mkdir -p "$WINEPREFIX"
   wineserver -p 2>/dev/null || true    # persistent: one server for the whole run
   wineboot -i >/dev/null 2>&1 || e2e_fail "wineboot -i failed in $WINEPREFIX"
+  # The prefix's own processes may still be settling after wineboot: start a small window program
+  # until it runs cleanly twice in a row, so the first test does not meet a half-ready Wine.
+  local helper="${TAVRIN_WIN64_DIR:-}/e2e-helpers/window-helper.exe" good=0 tries=0 out
+  [ -f "$helper" ] || return 0
+  while [ "$good" -lt 2 ]; do
+    tries=$((tries + 1))
+    [ "$tries" -le 10 ] || e2e_fail "Wine does not run a program cleanly in $WINEPREFIX"
+    if out="$(timeout 30 wine "$helper" --exit-after 300 2>&1)"; then
+      good=$((good + 1))
+    else
+      good=0
+      e2e_log "warm-up run $tries failed (status $?): $(echo "$out" | tr -d '\r' | tail -3)"
+    fi
+  done
 }
 
 # e2e_setup: Xvfb + fresh prefix for a run; writes TAVRIN_E2E_STATE.
