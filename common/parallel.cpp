@@ -4,8 +4,8 @@
 #include <exception>
 #include <limits>
 #include <mutex>
-#include <thread>
-#include <vector>
+
+#include "common/worker_pool.h"
 
 namespace tavrin {
 
@@ -46,16 +46,7 @@ void ForEachLine(int32_t firstLine, int32_t lastLine, int threads, const std::at
       }
     }
   };
-  std::vector<std::thread> helpers;
-  for (int64_t t = 1; t < wanted; ++t) {
-    try {
-      helpers.emplace_back(run);
-    } catch (...) {
-      break;  // fewer threads: the calling thread and those started share the lines
-    }
-  }
-  run();
-  for (auto& helper : helpers) helper.join();
+  RunOnThreads(wanted, run);
   if (failure) std::rethrow_exception(failure);
 }
 

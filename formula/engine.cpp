@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "common/worker_pool.h"
 #include "formula/complex.h"
 
 namespace tavrin {
@@ -543,16 +543,7 @@ void ComputeRecordsParallel(const EngineInputs& in, int32_t firstLine, int32_t l
     };
     constexpr int kMostThreads = 64;
     const int64_t wanted = std::min<int64_t>(std::clamp(threads, 1, kMostThreads), lineCount);
-    std::vector<std::thread> workers;
-    for (int64_t t = 1; t < wanted; ++t) {
-      try {
-        workers.emplace_back(work);
-      } catch (...) {
-        break;  // fewer threads: the calling thread and those started share the lines
-      }
-    }
-    work();
-    for (auto& worker : workers) worker.join();
+    RunOnThreads(wanted, work);
   });
   if (!known && !cancel.load()) ClearRows(band, lineCount, s.width);
 }

@@ -1,10 +1,10 @@
 #include "formula/engine_fast.h"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 #include "common/numeric.h"
+#include "common/worker_pool.h"
 #include "formula/vector/vector_table.h"
 
 namespace tavrin {
@@ -109,16 +109,7 @@ void ComputeRecordsFast(const EngineInputs& in, int32_t firstLine, int32_t lastL
   const auto work = [&] { kernel(job, feed); };
 
   const int64_t wanted = std::min<int64_t>(std::clamp(threads, 1, kMostThreads), lineCount);
-  std::vector<std::thread> workers;
-  for (int64_t t = 1; t < wanted; ++t) {
-    try {
-      workers.emplace_back(work);
-    } catch (...) {
-      break;  // fewer threads: those started and the calling thread share the lines
-    }
-  }
-  work();
-  for (auto& worker : workers) worker.join();
+  RunOnThreads(wanted, work);
 }
 
 void ComputeRecordsFast(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band,
