@@ -1,6 +1,7 @@
 #include "formula/engine_fast.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 #include "common/numeric.h"
@@ -37,6 +38,31 @@ bool NextLine(void* ctx, int32_t* row, double* cy) {
 }
 
 bool Cancelled(void* ctx) { return static_cast<SharedLines*>(ctx)->cancel->load(std::memory_order_relaxed); }
+
+// The points of the columns, mapped as the scalar engine maps them, then kMaxLanes more values
+// for the kernels' whole-vector loads. The band renderer calls the engine line by line, so each
+// thread keeps the last table and maps anew only when the view or the width changed.
+const double* ColumnPoints(double xMin, double xMax, int32_t width) {
+  struct Table {
+    uint64_t minBits = 0, maxBits = 0;
+    int32_t width = -1;
+    std::vector<double> points;
+  };
+  thread_local Table table;
+  const uint64_t minBits = std::bit_cast<uint64_t>(xMin), maxBits = std::bit_cast<uint64_t>(xMax);
+  if (table.width != width || table.minBits != minBits || table.maxBits != maxBits) {
+    table.width = -1;  // until the new table is whole
+    table.points.assign(static_cast<size_t>(width) + vec::kMaxLanes, 0.0);
+    const double xSpan = xMax - xMin, w = static_cast<double>(width);
+    for (int32_t k = 0; k < width; ++k) {
+      table.points[static_cast<size_t>(k)] = ((static_cast<double>(k) * xSpan) / w) + xMin;
+    }
+    table.minBits = minBits;
+    table.maxBits = maxBits;
+    table.width = width;
+  }
+  return table.points.data();
+}
 
 }  // namespace
 
@@ -92,13 +118,7 @@ void ComputeRecordsFast(const EngineInputs& in, int32_t firstLine, int32_t lastL
     return;
   }
 
-  // The points of the columns, mapped once for all lines as the scalar engine maps them.
-  const double xMin = in.XMin, xSpan = in.XMax - in.XMin, w = static_cast<double>(in.ScreenWidth);
-  std::vector<double> columns(static_cast<size_t>(in.ScreenWidth) + vec::kMaxLanes);
-  for (int32_t k = 0; k < in.ScreenWidth; ++k) {
-    columns[static_cast<size_t>(k)] = ((static_cast<double>(k) * xSpan) / w) + xMin;
-  }
-  job.columns = columns.data();
+  job.columns = ColumnPoints(in.XMin, in.XMax, in.ScreenWidth);
   job.records = band.Records;
   job.stride = band.Width;
 
