@@ -19,6 +19,7 @@
 #include "common/errors.h"
 #include "image/builtin_params.h"
 #include "image/colouring.h"
+#include "tests/support/sanitizers.h"
 
 namespace tavrin {
 namespace {
@@ -459,14 +460,6 @@ TEST(MakeDibImage, ASizeItsOffsetsCannotReachIsOutOfMemory) {
     }
   }
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TAVRIN_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAVRIN_ASAN 1
-#endif
-#endif
 
 // A real allocation that fails: a child process whose address space is capped just above what it
 // uses loads the file for an 8000 x 8000 screen (a 256 MB image and a 512 MB grid).

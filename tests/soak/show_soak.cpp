@@ -23,13 +23,7 @@
 #include "platform/headless/headless_host.h"
 #include "show/show_loop.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TAVRIN_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAVRIN_ASAN 1
-#endif
-#endif
+#include "tests/support/sanitizers.h"
 
 namespace tavrin {
 namespace {
