@@ -19,6 +19,7 @@
 #include "show/scene_presets.h"
 #include "show/scene_transitions.h"
 #include "show/show_loop.h"
+#include "tests/support/quiet_show.h"
 
 namespace tavrin::fuzz {
 
@@ -39,32 +40,8 @@ class BudgetHost : public HeadlessHost {
   }
 };
 
-class QuietSystem : public SystemCalls {
- public:
-  bool nt = true;
-  bool passwordOk = true;
-  int32_t cursor = -1;
-  int32_t ShowCursor(bool show) override { return cursor += show ? 1 : -1; }
-  void SystemParametersInfo(uint32_t, uint32_t) override {}
-  bool VerifyScreenSavePwd() override { return passwordOk; }
-  bool IsNtPlatform() override { return nt; }
-};
-
-class QuietMusic : public ShowMusic {
- public:
-  bool cdWatchActive = true;
-  void MusicCdOpen() override {}
-  void MusicCdWatch() override {}
-  void MusicCdPrevTrack() override {}
-  void MusicCdNextTrack() override {}
-  void MusicCdClose() override {}
-  void MusicFileOpen() override {}
-  void MusicFileWatch() override {}
-  void MusicFileClose() override {}
-  void MusicWavStart() override {}
-  void MusicWavStop() override {}
-  bool CdWatchActive() const override { return cdWatchActive; }
-};
+using testing::QuietMusic;
+using testing::QuietSystem;
 
 // The show's own steps, with the work capped after the scene is prepared.
 class CappedShow : public SaverShow {

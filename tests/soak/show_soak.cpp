@@ -23,6 +23,7 @@
 #include "platform/headless/headless_host.h"
 #include "show/show_loop.h"
 
+#include "tests/support/quiet_show.h"
 #include "tests/support/sanitizers.h"
 
 namespace tavrin {
@@ -61,28 +62,13 @@ class SoakHost : public HeadlessHost {
   }
 };
 
-class CdMusic : public ShowMusic {
+// CD music, so that the arrow keys change tracks rather than end the show.
+class CdMusic : public testing::QuietMusic {
  public:
   long watches = 0, trackChanges = 0;
-  void MusicCdOpen() override {}
   void MusicCdWatch() override { ++watches; }
   void MusicCdPrevTrack() override { ++trackChanges; }
   void MusicCdNextTrack() override { ++trackChanges; }
-  void MusicCdClose() override {}
-  void MusicFileOpen() override {}
-  void MusicFileWatch() override {}
-  void MusicFileClose() override {}
-  void MusicWavStart() override {}
-  void MusicWavStop() override {}
-  bool CdWatchActive() const override { return true; }
-};
-
-class NtSystem : public SystemCalls {
- public:
-  int32_t ShowCursor(bool show) override { return show ? 0 : -1; }
-  void SystemParametersInfo(uint32_t, uint32_t) override {}
-  bool VerifyScreenSavePwd() override { return true; }
-  bool IsNtPlatform() override { return true; }
 };
 
 // The real scene steps, with fresh settings before each scene and the bookkeeping after it.
@@ -137,7 +123,7 @@ TEST(Soak, AThousandScenesKeepMemoryFlatAndGiveBackEverySurface) {
   BuildFilterCatalogue();
   SoakHost host(kWidth, kHeight);
   host.SetTimersFireOnClock(true);
-  NtSystem sys;
+  testing::QuietSystem sys;
   CdMusic music;
   Settings settings;
   settings.SelectionMode = 2;
