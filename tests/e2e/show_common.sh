@@ -13,6 +13,13 @@ SHOW_PID=""
 SHOW_DIR=""
 SHOW_PROBE_PIDS=()
 
+# show_attach: joins the run (e2e_attach) and makes sure the show and everything the test started
+# end with the test (call first in every show test).
+show_attach() {
+  e2e_attach
+  trap 'show_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+}
+
 show_end() {
   if [ -n "$SHOW_PID" ] && kill -0 "$SHOW_PID" 2>/dev/null; then kill "$SHOW_PID" 2>/dev/null || true; fi
   local p

@@ -12,8 +12,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
 . "$here/show_common.sh"
-e2e_attach
-trap 'show_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+show_attach
 
 seconds="${TAVRIN_SOAK_SECONDS:-180}"
 show_prepare soak

@@ -7,8 +7,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
 . "$here/show_common.sh"
-e2e_attach
-trap 'show_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+show_attach
 
 # stop_run NAME MS COMMAND...: a show of scene 5 (depth 40, a long cycling run); the mouse wanders
 # over it for a while without ending it, then COMMAND's input must end it within MS milliseconds.
