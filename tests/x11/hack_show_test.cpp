@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "image/builtin_params.h"
 #include "image/filters.h"
 #include "image/param_file.h"
@@ -247,7 +249,8 @@ class HackParamsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("tavrin-hack-params-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+           ("tavrin-hack-params-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
