@@ -90,17 +90,7 @@ show_start /s
 show_wait_window '"Tavrin"' 60 || e2e_fail "no 'No frames to draw' box within 60 s"
 sleep 0.5
 shot="$(show_screenshot per-user-show)"
-box="$(show_viewable_window '"Tavrin"')"
-info="$(xwininfo -id "$box")"
-bx="$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")"
-by="$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")"
-bw="$(awk '/Width:/ {print $2}' <<<"$info")"
-bh="$(awk '/Height:/ {print $2}' <<<"$info")"
-mask=(-fill black -draw "rectangle $bx,$by $((bx + bw - 1)),$((by + bh - 1))")
-convert "$shot" -alpha off "${mask[@]}" "$SHOW_ARTIFACTS/per-user-show-masked.png"
-convert "$SHOW_ARTIFACTS/per-user-show-expected.png" -alpha off "${mask[@]}" "$SHOW_ARTIFACTS/per-user-show-expected-masked.png"
-differing="$(compare -metric AE -fuzz 1% "$SHOW_ARTIFACTS/per-user-show-masked.png" \
-  "$SHOW_ARTIFACTS/per-user-show-expected-masked.png" null: 2>&1 || true)"
+differing="$(show_differing_outside_box "$shot" "$SHOW_ARTIFACTS/per-user-show-expected.png" per-user-show)"
 [ "$differing" = 0 ] || e2e_fail "the show did not draw scene 5 at depth 11: $differing pixels differ (see $SHOW_ARTIFACTS)"
 show_end
 SHOW_PID=""

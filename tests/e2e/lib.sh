@@ -32,7 +32,7 @@
 # Windows preset), e2e_track, e2e_wait_line, e2e_alive, e2e_wait_exit, e2e_expect_exit,
 # e2e_expect_alive, e2e_window_ids, e2e_window_exists, e2e_wait_window, e2e_screenshot,
 # e2e_pixel, e2e_key, e2e_click, e2e_fail, e2e_log, e2e_xephyr_display; for other scripts
-# e2e_start_xvfb, e2e_start_xephyr, e2e_make_prefix, e2e_wine_env. Each says below what it takes.
+# e2e_start_xvfb, e2e_start_xephyr, e2e_wait_x_server, e2e_make_prefix, e2e_wine_env. Each says below what it takes.
 
 E2E_DISPLAY="${TAVRIN_E2E_DISPLAY:-:41}"
 E2E_SCREEN="${TAVRIN_E2E_SCREEN:-1024x768}"
@@ -51,6 +51,18 @@ e2e_wine_env() {
   export WINEARCH=win64
 }
 
+# e2e_wait_x_server DISPLAY PID NAME: waits up to 10 s until the X server NAME (process PID) on
+# DISPLAY answers; fails the test when it ends first or does not answer.
+e2e_wait_x_server() {
+  local display="$1" pid="$2" name="$3" i
+  for i in $(seq 1 100); do
+    if xdpyinfo -display "$display" >/dev/null 2>&1; then return 0; fi
+    kill -0 "$pid" 2>/dev/null || e2e_fail "$name $display did not start"
+    sleep 0.1
+  done
+  e2e_fail "$name $display did not answer within 10 s"
+}
+
 # e2e_start_xvfb DISPLAY WxH: starts Xvfb and waits until it answers; sets E2E_XVFB_PID.
 e2e_start_xvfb() {
   local display="$1" size="$2" n="${1#:}"
@@ -60,13 +72,7 @@ e2e_start_xvfb() {
   rm -f "/tmp/.X${n}-lock" "/tmp/.X11-unix/X${n}" 2>/dev/null || true
   setsid Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 </dev/null &
   E2E_XVFB_PID=$!
-  local i
-  for i in $(seq 1 100); do
-    if xdpyinfo -display "$display" >/dev/null 2>&1; then return 0; fi
-    kill -0 "$E2E_XVFB_PID" 2>/dev/null || e2e_fail "Xvfb $display did not start"
-    sleep 0.1
-  done
-  e2e_fail "Xvfb $display did not answer within 10 s"
+  e2e_wait_x_server "$display" "$E2E_XVFB_PID" Xvfb
 }
 
 # e2e_start_xephyr DISPLAY WxH...: Xephyr as a window of the current DISPLAY, with Xinerama and
@@ -83,13 +89,7 @@ e2e_start_xephyr() {
   rm -f "/tmp/.X${n}-lock" "/tmp/.X11-unix/X${n}" 2>/dev/null || true
   setsid Xephyr "$display" +xinerama "${screens[@]}" -nolisten tcp -noreset >/dev/null 2>&1 </dev/null &
   E2E_XEPHYR_PID=$!
-  local i
-  for i in $(seq 1 100); do
-    if xdpyinfo -display "$display" >/dev/null 2>&1; then return 0; fi
-    kill -0 "$E2E_XEPHYR_PID" 2>/dev/null || e2e_fail "Xephyr $display did not start"
-    sleep 0.1
-  done
-  e2e_fail "Xephyr $display did not answer within 10 s"
+  e2e_wait_x_server "$display" "$E2E_XEPHYR_PID" Xephyr
 }
 
 # e2e_xephyr_display: the display for a test's own Xephyr (TAVRIN_E2E_XEPHYR_DISPLAY, or the number

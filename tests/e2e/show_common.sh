@@ -91,6 +91,27 @@ show_viewable_window() {
   return 1
 }
 
+# show_differing_outside_box SHOT EXPECTED NAME [DRAW...]: how many pixels of the screenshot SHOT
+# differ from the picture EXPECTED, leaving out the rectangle of the "Tavrin" message box in front
+# of the show and whatever the ImageMagick DRAW arguments blacken on both; exact on a 24-bit
+# display (the 1 % fuzz only forgives a display that rounds channels). The masked pictures and
+# their difference go to SHOW_ARTIFACTS as NAME-*.png.
+show_differing_outside_box() {
+  local shot="$1" expected="$2" name="$3" box info bx by bw bh
+  shift 3
+  box="$(show_viewable_window '"Tavrin"')" || e2e_fail "no message box in front of the show"
+  info="$(xwininfo -id "$box")"
+  bx="$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")"
+  by="$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")"
+  bw="$(awk '/Width:/ {print $2}' <<<"$info")"
+  bh="$(awk '/Height:/ {print $2}' <<<"$info")"
+  local mask=(-fill black -draw "rectangle $bx,$by $((bx + bw - 1)),$((by + bh - 1))" "$@")
+  convert "$shot" -alpha off "${mask[@]}" "$SHOW_ARTIFACTS/$name-got-masked.png"
+  convert "$expected" -alpha off "${mask[@]}" "$SHOW_ARTIFACTS/$name-expected-masked.png"
+  compare -metric AE -fuzz 1% "$SHOW_ARTIFACTS/$name-got-masked.png" "$SHOW_ARTIFACTS/$name-expected-masked.png" \
+    "$SHOW_ARTIFACTS/$name-diff.png" 2>&1 || true
+}
+
 # show_wait_window PATTERN SECONDS: waits for such a window; false when it did not come. Fails the
 # test when the show ends first.
 show_wait_window() {

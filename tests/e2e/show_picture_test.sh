@@ -30,20 +30,9 @@ sleep 0.5
 shot="$(show_screenshot show-picture-steady)"
 
 # The box's own rectangle is left out of the comparison.
-box="$(show_viewable_window '"Tavrin"')"
-info="$(xwininfo -id "$box")"
-bx="$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")"
-by="$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")"
-bw="$(awk '/Width:/ {print $2}' <<<"$info")"
-bh="$(awk '/Height:/ {print $2}' <<<"$info")"
-mask=(-fill black -draw "rectangle $bx,$by $((bx + bw - 1)),$((by + bh - 1))")
-convert "$shot" -alpha off "${mask[@]}" "$SHOW_ARTIFACTS/show-picture-got-masked.png"
-convert "$SHOW_ARTIFACTS/show-picture-expected.png" -alpha off "${mask[@]}" "$SHOW_ARTIFACTS/show-picture-expected-masked.png"
-# Exact on a 24-bit display; a 1 % fuzz only forgives a display that rounds channels.
-differing="$(compare -metric AE -fuzz 1% "$SHOW_ARTIFACTS/show-picture-got-masked.png" \
-  "$SHOW_ARTIFACTS/show-picture-expected-masked.png" "$SHOW_ARTIFACTS/show-picture-diff.png" 2>&1 || true)"
+differing="$(show_differing_outside_box "$shot" "$SHOW_ARTIFACTS/show-picture-expected.png" show-picture)"
 [ "$differing" = 0 ] || e2e_fail "the screen differs from tavrin-render's picture in $differing pixels (see $SHOW_ARTIFACTS)"
-echo "the show drew scene $scene at depth $depth exactly as tavrin-render (${width}x${height}, box ${bw}x${bh} left out)"
+echo "the show drew scene $scene at depth $depth exactly as tavrin-render (${width}x${height}, the message box left out)"
 
 # The paint field is gone by now; ask the show to repaint a part that covers it and a part beside it.
 sleep 8
@@ -55,16 +44,15 @@ black="$(show_pixel_count "$shot" 50x100+400+150 '#000000')"
 [ "$magenta" = 12500 ] || e2e_fail "the repainted part shows $magenta of 12500 pixels of the captured magenta field"
 [ "$black" = 5000 ] || e2e_fail "the repainted part beside the field shows $black of 5000 pixels of the captured black desktop"
 # Outside the repainted rectangle the scene stays.
-convert "$shot" -alpha off "${mask[@]}" -fill black -draw "rectangle 150,150 449,249" "$SHOW_ARTIFACTS/show-picture-after.png"
-convert "$SHOW_ARTIFACTS/show-picture-expected-masked.png" -fill black -draw "rectangle 150,150 449,249" \
-  "$SHOW_ARTIFACTS/show-picture-expected-after.png"
-differing="$(compare -metric AE -fuzz 1% "$SHOW_ARTIFACTS/show-picture-after.png" "$SHOW_ARTIFACTS/show-picture-expected-after.png" null: 2>&1 || true)"
+differing="$(show_differing_outside_box "$shot" "$SHOW_ARTIFACTS/show-picture-expected.png" show-picture-after \
+  -draw "rectangle 150,150 449,249")"
 [ "$differing" = 0 ] || e2e_fail "the repaint changed $differing pixels outside the repainted rectangle"
 echo "a repaint shows the desktop captured before the show, not the scene"
 
 # The box is answered (Return presses its OK button); the show goes on with the melt and the next
 # scene until a key ends it. Wine without a window manager takes a while to take a closed box down:
 # the key is pressed once its X window is gone.
+box="$(show_viewable_window '"Tavrin"')" || e2e_fail "the message box went"
 xdotool key Return
 for i in $(seq 1 100); do xwininfo -id "$box" >/dev/null 2>&1 || break; sleep 0.1; done
 ! xwininfo -id "$box" >/dev/null 2>&1 || e2e_fail "the message box did not close on Return"
