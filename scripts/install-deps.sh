@@ -12,11 +12,15 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   wine wine64 xvfb xserver-xephyr xauth x11-utils xdotool imagemagick fonts-ipafont-gothic zip unzip python3 \
   fonts-wine fonts-liberation libxrender1 libxrandr2 libxcursor1 libxi6 libxcomposite1 \
   libxinerama1 libxfixes3 libxxf86vm1 libgnutls30 libdbus-1-3 libasound2-plugins \
-  libx11-dev libxext-dev xscreensaver x11-xserver-utils procps locales >/dev/null
+  libx11-dev libxext-dev xscreensaver x11-xserver-utils procps locales \
+  nsis dpkg-dev fakeroot lintian file fonts-dejavu-core >/dev/null
 # (clang and its runtime libraries build the sanitized unit tests and the fuzz targets. Wine's X11
-# driver and its message boxes rely on the libraries and fonts on the lines before the last, which
-# Debian only recommends. The last line is the Linux hack: Xlib and MIT-SHM to build it,
-# the screen-saver daemon and xhost for its end-to-end tests, ps and pgrep to watch the processes.)
+# driver and its message boxes rely on the libraries and fonts on the lines before the last two,
+# which Debian only recommends. The line before the last is the Linux hack: Xlib and MIT-SHM to
+# build it, the screen-saver daemon and xhost for its end-to-end tests, ps and pgrep to watch the
+# processes. The last line is the packaging: makensis for the Windows setup program, the Debian
+# package's tools (dpkg-shlibdeps works out its dependencies, lintian checks it), and the font of
+# the scene gallery's labels.)
 # Wine runs the tests in the Japanese code page 932 (LC_ALL=ja_JP.UTF-8) and names files in the Unix
 # locale's character set, so a file name such as "ソ" needs that locale to exist.
 if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then

@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# The setup program (Tavrin-<version>-setup.exe, made by the dist target) under Wine, silently:
+#  - an install for the user alone, without administrator rights, puts Tavrin.scr, Tavrin.fs1,
+#    the notes and the uninstaller into %LOCALAPPDATA%\Programs\Tavrin (or the /D= folder), makes
+#    Tavrin the screen saver (SCRNSAVE.EXE, ScreenSaveActive), remembers the one it replaced, adds
+#    the Start menu entries and the uninstall entry; the installed Tavrin.scr /s runs the show,
+#    which a key ends;
+#  - a second install over the first keeps the user's Tavrin.ini (both places) and still
+#    remembers the screen saver from before the first;
+#  - the silent uninstall takes away what the install put there, keeps Tavrin.ini, and puts back
+#    the previous screen saver (none: the value is deleted) while Tavrin is still the screen
+#    saver; one the user chose since then stays.
+# Then, non-silent, the pages speak Japanese to a Japanese user and English to anyone else.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/lib.sh"
+. "$here/show_common.sh"
+show_attach
+
+version="$(sed -n 's/^project(Tavrin VERSION \([0-9.]*\).*/\1/p' "$TAVRIN_SOURCE_DIR/CMakeLists.txt")"
+setup="$TAVRIN_WIN64_DIR/Tavrin-$version-setup.exe"
+# The setup program is the dist target's; make it when it is missing or older than Tavrin.scr.
+if [ ! -f "$setup" ] || [ "$setup" -ot "$TAVRIN_WIN64_DIR/Tavrin.scr" ]; then
+  cmake --build "$TAVRIN_WIN64_DIR" --target dist >"$E2E_ROOT/dist.log" 2>&1 ||
+    e2e_fail "the dist target failed: $(tail -5 "$E2E_ROOT/dist.log")"
+fi
+[ -f "$setup" ] || e2e_fail "no $setup after the dist target"
+
+desktop='HKCU\Control Panel\Desktop'
+uninst_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrin'
+user_dir="$WINEPREFIX/drive_c/users/$(id -un)"
+default_dir="$user_dir/AppData/Local/Programs/Tavrin"
+menu_dir="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tavrin"
+appdata_ini="$user_dir/AppData/Roaming/Tavrin/Tavrin.ini"
+
+# reg_value KEY NAME: prints the value's data; status 1 when there is no such value.
+reg_value() {
+  local out
+  out="$(wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r')" || return 1
+  awk -v name="$2" '{ for (i = 1; i <= NF; i++) if ($i ~ /^REG_/ && i > 1) {
+        key = $1; for (j = 2; j < i; j++) key = key " " $j
+        if (key == name) { data = ""; for (j = i + 1; j <= NF; j++) data = data (j > i + 1 ? " " : "") $j; print data; found = 1 } } }
+      END { exit !found }' <<<"$out"
+}
+expect_value() {  # KEY NAME WANT
+  local got
+  got="$(reg_value "$1" "$2")" || e2e_fail "no value $2 in $1 (wanted '$3')"
+  [ "$got" = "$3" ] || e2e_fail "$1 $2 is '$got', wanted '$3'"
+}
+expect_no_value() {  # KEY NAME
+  local got
+  if got="$(reg_value "$1" "$2")"; then e2e_fail "$1 $2 is still there: '$got'"; fi
+}
+expect_no_key() {
+  if wine reg query "$1" >/dev/null 2>&1; then e2e_fail "the key $1 is still there"; fi
+}
+set_value() {  # KEY NAME DATA, or KEY NAME - to delete it
+  if [ "$3" = - ]; then
+    wine reg delete "$1" /v "$2" /f >/dev/null 2>&1 || true
+  else
+    wine reg add "$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null 2>&1 || e2e_fail "could not set $1 $2"
+  fi
+}
+
+installed_files=(Tavrin.scr Tavrin.fs1 INSTALL.txt INSTALL.ja.txt uninstall.exe)
+
+# silent_install LINUX_DIR [/D=...]: runs the setup silently and checks what it left.
+silent_install() {
+  local dir="$1"
+  shift
+  wine "$setup" /S "$@" >"$E2E_ROOT/setup.out" 2>&1 || e2e_fail "setup.exe /S $* ended with status $?"
+  local f
+  for f in "${installed_files[@]}"; do [ -f "$dir/$f" ] || e2e_fail "no $f in $dir after the install"; done
+  cmp -s "$dir/Tavrin.scr" "$TAVRIN_WIN64_DIR/Tavrin.scr" || e2e_fail "the installed Tavrin.scr is not the build's"
+  cmp -s "$dir/Tavrin.fs1" "$TAVRIN_WIN64_DIR/Tavrin.fs1" || e2e_fail "the installed Tavrin.fs1 is not the build's"
+  local scr
+  # Wine names the user's folders on drive C:, any other through Z:.
+  case "$dir" in
+    "$WINEPREFIX/drive_c/"*) scr="C:${dir#"$WINEPREFIX/drive_c"}" && scr="${scr//\//\\}\\Tavrin.scr" ;;
+    *) scr="$(e2e_winpath "$dir")\\Tavrin.scr" ;;
+  esac
+  expect_value "$desktop" SCRNSAVE.EXE "$scr"
+  expect_value "$desktop" ScreenSaveActive 1
+  [ -f "$menu_dir/Tavrin settings.lnk" ] || e2e_fail "no Start menu entry 'Tavrin settings'"
+  [ -n "$(find "$menu_dir" -name '*.lnk' ! -name 'Tavrin settings.lnk')" ] || e2e_fail "no Start menu entry for the uninstaller"
+  expect_value "$uninst_key" DisplayName Tavrin
+  expect_value "$uninst_key" DisplayVersion "$version"
+  expect_value "$uninst_key" DisplayIcon "$scr,0"
+  expect_value "$uninst_key" UninstallString "\"${scr%\\Tavrin.scr}\\uninstall.exe\""
+  expect_value "$uninst_key" QuietUninstallString "\"${scr%\\Tavrin.scr}\\uninstall.exe\" /S"
+  local size
+  size="$(reg_value "$uninst_key" EstimatedSize)" || e2e_fail "no EstimatedSize"
+  [ $((size)) -gt 100 ] || e2e_fail "EstimatedSize $size (KB) is too small for Tavrin.scr"
+  INSTALLED_SCR="$scr"
+}
+
+# silent_uninstall LINUX_DIR: the uninstaller copies itself away and runs from there, so the
+# command returns before it is done: wait until its own file is gone.
+silent_uninstall() {
+  local dir="$1" i
+  wine "$dir/uninstall.exe" /S >"$E2E_ROOT/uninstall.out" 2>&1 || e2e_fail "uninstall.exe /S ended with status $?"
+  for i in $(seq 1 300); do
+    [ -e "$dir/uninstall.exe" ] || break
+    sleep 0.1
+  done
+  [ ! -e "$dir/uninstall.exe" ] || e2e_fail "uninstall.exe is still there after 30 s"
+  sleep 1  # its last registry writes and folder removal
+  local f
+  for f in "${installed_files[@]}"; do [ ! -e "$dir/$f" ] || e2e_fail "$f is still in $dir after the uninstall"; done
+  [ ! -e "$menu_dir" ] || e2e_fail "the Start menu folder is still there: $(ls "$menu_dir")"
+  expect_no_key "$uninst_key"
+  expect_no_key 'HKCU\Software\Tavrin'
+}
+
+# --- Cases: the screen saver before, the folder, what the user does between install and uninstall.
+#   name             before                     ScreenSaveActive  /D folder        user's choice after
+cases=(
+  "previous        C:\\windows\\system32\\ssstars.scr   0     -                -"
+  "none            -                          -     $E2E_ROOT/inst   -"
+  "changed-since   C:\\windows\\system32\\ssstars.scr   1     -                C:\\windows\\system32\\other.scr"
+)
+for row in "${cases[@]}"; do
+  read -r name before active folder changed <<<"$row"
+  set_value "$desktop" SCRNSAVE.EXE "$before"
+  set_value "$desktop" ScreenSaveActive "$active"
+  if [ "$folder" = - ]; then
+    dir="$default_dir"
+    d_option=()
+  else
+    dir="$folder"
+    rm -rf "$dir"
+    d_option=("/D=$(e2e_winpath "$dir")")
+  fi
+  silent_install "$dir" "${d_option[@]}"
+  echo "$name: installed into $dir, SCRNSAVE.EXE names it, the entries are there"
+
+  # The user's settings, beside the program and in %APPDATA%, survive a second install.
+  printf '[Section]\r\n\x91\x49\x91\xf0=3\r\n' >"$dir/Tavrin.ini"
+  mkdir -p "$(dirname "$appdata_ini")"
+  printf '[Section]\r\n\x91\x49\x91\xf0=5\r\n' >"$appdata_ini"
+  cp "$dir/Tavrin.ini" "$E2E_ROOT/beside.ini"
+  cp "$appdata_ini" "$E2E_ROOT/appdata.ini"
+  silent_install "$dir" "${d_option[@]}"
+  cmp -s "$dir/Tavrin.ini" "$E2E_ROOT/beside.ini" || e2e_fail "$name: the second install changed Tavrin.ini beside the program"
+  cmp -s "$appdata_ini" "$E2E_ROOT/appdata.ini" || e2e_fail "$name: the second install changed %APPDATA%\\Tavrin\\Tavrin.ini"
+  if [ "$before" = - ]; then
+    expect_no_value 'HKCU\Software\Tavrin\Setup' PreviousScreenSaver
+  else
+    expect_value 'HKCU\Software\Tavrin\Setup' PreviousScreenSaver "$before"
+  fi
+  echo "$name: a second install kept both Tavrin.ini and the screen saver from before"
+
+  if [ "$name" = previous ]; then
+    # The installed program runs the show; a key ends it.
+    SHOW_DIR="$dir"
+    show_start /s
+    sleep 2
+    show_expect_alive_for 500
+    ms="$(show_input_ends_show 2000 xdotool key x)"
+    echo "$name: the installed Tavrin.scr /s showed its window; a key ended it within $ms ms"
+  fi
+
+  if [ "$changed" != - ]; then set_value "$desktop" SCRNSAVE.EXE "$changed"; fi
+  silent_uninstall "$dir"
+  cmp -s "$dir/Tavrin.ini" "$E2E_ROOT/beside.ini" || e2e_fail "$name: the silent uninstall did not keep Tavrin.ini"
+  cmp -s "$appdata_ini" "$E2E_ROOT/appdata.ini" || e2e_fail "$name: the silent uninstall did not keep the %APPDATA% Tavrin.ini"
+  if [ "$changed" != - ]; then
+    expect_value "$desktop" SCRNSAVE.EXE "$changed"
+    expect_value "$desktop" ScreenSaveActive 1
+    echo "$name: uninstalled; the screen saver the user chose since then stays"
+  elif [ "$before" = - ]; then
+    expect_no_value "$desktop" SCRNSAVE.EXE
+    expect_no_value "$desktop" ScreenSaveActive
+    echo "$name: uninstalled; no screen saver again, as before"
+  else
+    expect_value "$desktop" SCRNSAVE.EXE "$before"
+    expect_value "$desktop" ScreenSaveActive "$active"
+    echo "$name: uninstalled; the previous screen saver is back"
+  fi
+  rm -rf "$dir" "$(dirname "$appdata_ini")"
+done
+
+# --- The pages' language follows the user's interface language (under Wine: the locale).
+#   locale        the window's title
+languages=(
+  "ja_JP.UTF-8  Tavrin $version セットアップ"
+  "C.UTF-8      Tavrin $version Setup"
+)
+for row in "${languages[@]}"; do
+  read -r locale title <<<"$row"
+  LANG="$locale" LC_ALL="$locale" wine "$setup" >"$E2E_ROOT/setup-pages.out" 2>&1 &
+  SHOW_PID=$!
+  e2e_track "$SHOW_PID"
+  e2e_wait_window "$title" 30
+  # Cancel, and confirm it (the setup asks first).
+  e2e_key Escape "$title"
+  for i in $(seq 1 50); do
+    e2e_alive "$SHOW_PID" || break
+    if [ $((i % 10)) = 5 ]; then xdotool key Return 2>/dev/null || true; fi
+    sleep 0.1
+  done
+  e2e_wait_exit "$SHOW_PID" 10 || e2e_fail "the setup in $locale did not end on Cancel"
+  echo "$locale: the setup's window is titled '$title'; cancelling ends it"
+done
+[ ! -e "$default_dir" ] || e2e_fail "a cancelled setup left $default_dir"
