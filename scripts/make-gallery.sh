@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Renders the 14 scenes with the native tavrin-render (exactly as the show draws them) and lays
+# them out as one labelled contact sheet, docs/scenes.png, the picture at the top of the README.
+#
+#   bash scripts/make-gallery.sh [OUT.png]
+#
+# Environment: TAVRIN_GALLERY_SIZE (each scene's size, default 256x192), TAVRIN_GALLERY_DEPTH
+# (default 40). Needs ImageMagick and the DejaVu fonts (scripts/install-deps.sh); builds
+# tavrin-render when it is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="${1:-docs/scenes.png}"
+size="${TAVRIN_GALLERY_SIZE:-256x192}"
+depth="${TAVRIN_GALLERY_DEPTH:-40}"
+font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+render=build/native/tools/tavrin-render
+for program in montage convert; do
+  command -v "$program" >/dev/null || { echo "$program is missing: install imagemagick" >&2; exit 1; }
+done
+[ -f "$font" ] || { echo "no $font: install fonts-dejavu-core" >&2; exit 1; }
+if [ ! -x "$render" ]; then
+  cmake --preset native >/dev/null
+  cmake --build --preset native --target tavrin-render
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+tiles=()
+for scene in $(seq 0 13); do
+  "$render" --scene "$scene" --depth "$depth" --size "$size" --png "$work/$scene.png"
+  tiles+=(-label "Scene $scene" "$work/$scene.png")
+done
+mkdir -p "$(dirname "$out")"
+# Seven across, two rows; white labels under each picture on a dark sheet. 256 colours keep the
+# file small (the pictures come from a 256-entry palette and its blends).
+montage -font "$font" -pointsize 15 -fill '#e8e8e8' -background '#1b1b1b' \
+  "${tiles[@]}" -tile 7x2 -geometry "$size+6+6" "$work/sheet.png"
+convert "$work/sheet.png" -dither None -colors 256 -define png:exclude-chunks=date,time -strip "PNG8:$out"
+echo "wrote $out ($(du -k "$out" | cut -f1) KB)"
