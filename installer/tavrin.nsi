@@ -43,6 +43,7 @@ Var AllUsers      ; 1: Tavrin.scr in the system folder, entries for every user
 Var ScrDir        ; where Tavrin.scr goes: $INSTDIR, or the system folder
 Var ModeJustMe
 Var ModeEveryone
+Var UserDir       ; the default folder for the user alone
 
 !define MUI_ICON "${NSISDIR}\Contrib\Graphics\Icons\modern-install.ico"
 !define MUI_UNICON "${NSISDIR}\Contrib\Graphics\Icons\modern-uninstall.ico"
@@ -70,7 +71,7 @@ LangString SetupCaption ${LANG_JAPANESE} "Tavrin ${VERSION} セットアップ"
 LangString ModeTitle ${LANG_ENGLISH} "Who will use Tavrin?"
 LangString ModeTitle ${LANG_JAPANESE} "Tavrin を使うのは誰ですか?"
 LangString ModeSubtitle ${LANG_ENGLISH} "Install Tavrin for yourself or for everyone on this computer."
-LangString ModeSubtitle ${LANG_JAPANESE} "自分だけに入れるか、このコンピューターを使う全員に入れるかを選んでください。"
+LangString ModeSubtitle ${LANG_JAPANESE} "自分だけか、このコンピューターを使う全員かを選んでください。"
 LangString ModeJustMeText ${LANG_ENGLISH} "Only for me (no administrator rights needed)"
 LangString ModeJustMeText ${LANG_JAPANESE} "自分だけ (管理者の権限は要りません)"
 LangString ModeEveryoneText ${LANG_ENGLISH} "For everyone on this computer (needs administrator rights)"
@@ -183,24 +184,27 @@ Function IsAdmin
   Pop $R9
 FunctionEnd
 
-; Sets the shell context, $ScrDir and (unless /D named one) $INSTDIR for $AllUsers.
+; Sets the shell context, $ScrDir and (unless /D or the user named one) $INSTDIR for $AllUsers.
+; (With the context "all", $LOCALAPPDATA is the machine's folder: hence $UserDir.)
 Function ApplyMode
   ${If} $AllUsers == 1
     SetShellVarContext all
     StrCpy $ScrDir $SYSDIR
-    ${If} $INSTDIR == "$LOCALAPPDATA\Programs\Tavrin"
+    ${If} $INSTDIR == $UserDir
       StrCpy $INSTDIR "$PROGRAMFILES64\Tavrin"
     ${EndIf}
   ${Else}
     SetShellVarContext current
     ${If} $INSTDIR == "$PROGRAMFILES64\Tavrin"
-      StrCpy $INSTDIR "$LOCALAPPDATA\Programs\Tavrin"
+      StrCpy $INSTDIR $UserDir
     ${EndIf}
     StrCpy $ScrDir $INSTDIR
   ${EndIf}
 FunctionEnd
 
 Function .onInit
+  SetShellVarContext current
+  StrCpy $UserDir "$LOCALAPPDATA\Programs\Tavrin"
   StrCpy $AllUsers 0
   ${GetParameters} $0
   ClearErrors
