@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The setup program (Tavrin-<version>-setup.exe, made by the dist target) under Wine, silently:
 #  - an install for the user alone, without administrator rights, puts Tavrin.scr, Tavrin.fs1,
-#    the notes and the uninstaller into %LOCALAPPDATA%\Programs\Tavrin (or the /D= folder), makes
+#    the notes and the uninstaller into %LOCALAPPDATA%\Programs\Tavrin (or the /D= folder; for
+#    everyone, /ALLUSERS: Tavrin.scr and Tavrin.fs1 into the system folder, the rest into
+#    Program Files, the entries for every user), makes
 #    Tavrin the screen saver (SCRNSAVE.EXE, ScreenSaveActive), remembers the one it replaced, adds
 #    the Start menu entries and the uninstall entry; the installed Tavrin.scr /s runs the show,
 #    which a key ends;
@@ -27,11 +29,40 @@ fi
 [ -f "$setup" ] || e2e_fail "no $setup after the dist target"
 
 desktop='HKCU\Control Panel\Desktop'
-uninst_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrin'
 user_dir="$WINEPREFIX/drive_c/users/$(id -un)"
-default_dir="$user_dir/AppData/Local/Programs/Tavrin"
-menu_dir="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tavrin"
 appdata_ini="$user_dir/AppData/Roaming/Tavrin/Tavrin.ini"
+
+# use_mode user|all FOLDER: where the case's install goes (FOLDER - for the default): sets DIR
+# (notes, uninstaller), SCR_DIR (Tavrin.scr), MENU_DIR, UNINST_KEY and SETUP_OPTIONS.
+use_mode() {
+  local uninstall='Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrin'
+  if [ "$1" = all ]; then
+    DIR="$WINEPREFIX/drive_c/Program Files/Tavrin"
+    SCR_DIR="$WINEPREFIX/drive_c/windows/system32"
+    MENU_DIR="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tavrin"
+    UNINST_KEY="HKLM\\$uninstall"
+    SETUP_OPTIONS=(/ALLUSERS)
+  else
+    DIR="$user_dir/AppData/Local/Programs/Tavrin"
+    MENU_DIR="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tavrin"
+    UNINST_KEY="HKCU\\$uninstall"
+    SETUP_OPTIONS=()
+  fi
+  if [ "$2" != - ]; then
+    DIR="$2"
+    rm -rf "$DIR"
+    SETUP_OPTIONS+=("/D=$(e2e_winpath "$DIR")")
+  fi
+  if [ "$1" != all ]; then SCR_DIR="$DIR"; fi
+}
+
+# winname PATH: the Windows name of a path; Wine names its own drive C:, anything else Z:.
+winname() {
+  case "$1" in
+    "$WINEPREFIX/drive_c/"*) local p="C:${1#"$WINEPREFIX/drive_c"}" && echo "${p//\//\\}" ;;
+    *) e2e_winpath "$1" ;;
+  esac
+}
 
 # reg_value KEY NAME: prints the value's data; status 1 when there is no such value.
 reg_value() {
@@ -62,86 +93,74 @@ set_value() {  # KEY NAME DATA, or KEY NAME - to delete it
   fi
 }
 
-installed_files=(Tavrin.scr Tavrin.fs1 INSTALL.txt INSTALL.ja.txt uninstall.exe)
-
-# silent_install LINUX_DIR [/D=...]: runs the setup silently and checks what it left.
+# silent_install: runs the setup silently (SETUP_OPTIONS) and checks what it left.
 silent_install() {
-  local dir="$1"
-  shift
-  wine "$setup" /S "$@" >"$E2E_ROOT/setup.out" 2>&1 || e2e_fail "setup.exe /S $* ended with status $?"
+  wine "$setup" /S "${SETUP_OPTIONS[@]}" >"$E2E_ROOT/setup.out" 2>&1 || e2e_fail "setup.exe /S ${SETUP_OPTIONS[*]} ended with status $?"
   local f
-  for f in "${installed_files[@]}"; do [ -f "$dir/$f" ] || e2e_fail "no $f in $dir after the install"; done
-  cmp -s "$dir/Tavrin.scr" "$TAVRIN_WIN64_DIR/Tavrin.scr" || e2e_fail "the installed Tavrin.scr is not the build's"
-  cmp -s "$dir/Tavrin.fs1" "$TAVRIN_WIN64_DIR/Tavrin.fs1" || e2e_fail "the installed Tavrin.fs1 is not the build's"
-  local scr
-  # Wine names the user's folders on drive C:, any other through Z:.
-  case "$dir" in
-    "$WINEPREFIX/drive_c/"*) scr="C:${dir#"$WINEPREFIX/drive_c"}" && scr="${scr//\//\\}\\Tavrin.scr" ;;
-    *) scr="$(e2e_winpath "$dir")\\Tavrin.scr" ;;
-  esac
+  for f in Tavrin.scr Tavrin.fs1; do
+    cmp -s "$SCR_DIR/$f" "$TAVRIN_WIN64_DIR/$f" || e2e_fail "$SCR_DIR/$f is not the build's"
+  done
+  for f in INSTALL.txt INSTALL.ja.txt uninstall.exe; do [ -f "$DIR/$f" ] || e2e_fail "no $f in $DIR after the install"; done
+  local scr uninstaller
+  scr="$(winname "$SCR_DIR")\\Tavrin.scr"
+  uninstaller="$(winname "$DIR")\\uninstall.exe"
   expect_value "$desktop" SCRNSAVE.EXE "$scr"
   expect_value "$desktop" ScreenSaveActive 1
-  [ -f "$menu_dir/Tavrin settings.lnk" ] || e2e_fail "no Start menu entry 'Tavrin settings'"
-  [ -n "$(find "$menu_dir" -name '*.lnk' ! -name 'Tavrin settings.lnk')" ] || e2e_fail "no Start menu entry for the uninstaller"
-  expect_value "$uninst_key" DisplayName Tavrin
-  expect_value "$uninst_key" DisplayVersion "$version"
-  expect_value "$uninst_key" DisplayIcon "$scr,0"
-  expect_value "$uninst_key" UninstallString "\"${scr%\\Tavrin.scr}\\uninstall.exe\""
-  expect_value "$uninst_key" QuietUninstallString "\"${scr%\\Tavrin.scr}\\uninstall.exe\" /S"
+  [ -f "$MENU_DIR/Tavrin settings.lnk" ] || e2e_fail "no Start menu entry 'Tavrin settings' in $MENU_DIR"
+  [ -n "$(find "$MENU_DIR" -name '*.lnk' ! -name 'Tavrin settings.lnk')" ] || e2e_fail "no Start menu entry for the uninstaller"
+  expect_value "$UNINST_KEY" DisplayName Tavrin
+  expect_value "$UNINST_KEY" DisplayVersion "$version"
+  expect_value "$UNINST_KEY" DisplayIcon "$scr,0"
+  expect_value "$UNINST_KEY" UninstallString "\"$uninstaller\""
+  expect_value "$UNINST_KEY" QuietUninstallString "\"$uninstaller\" /S"
   local size
-  size="$(reg_value "$uninst_key" EstimatedSize)" || e2e_fail "no EstimatedSize"
+  size="$(reg_value "$UNINST_KEY" EstimatedSize)" || e2e_fail "no EstimatedSize"
   [ $((size)) -gt 100 ] || e2e_fail "EstimatedSize $size (KB) is too small for Tavrin.scr"
-  INSTALLED_SCR="$scr"
 }
 
-# silent_uninstall LINUX_DIR: the uninstaller copies itself away and runs from there, so the
-# command returns before it is done: wait until its own file is gone.
+# silent_uninstall: the uninstaller copies itself away and runs from there, so the command
+# returns before it is done: wait until its own file is gone.
 silent_uninstall() {
-  local dir="$1" i
-  wine "$dir/uninstall.exe" /S >"$E2E_ROOT/uninstall.out" 2>&1 || e2e_fail "uninstall.exe /S ended with status $?"
+  local i f
+  wine "$DIR/uninstall.exe" /S >"$E2E_ROOT/uninstall.out" 2>&1 || e2e_fail "uninstall.exe /S ended with status $?"
   for i in $(seq 1 300); do
-    [ -e "$dir/uninstall.exe" ] || break
+    [ -e "$DIR/uninstall.exe" ] || break
     sleep 0.1
   done
-  [ ! -e "$dir/uninstall.exe" ] || e2e_fail "uninstall.exe is still there after 30 s"
+  [ ! -e "$DIR/uninstall.exe" ] || e2e_fail "uninstall.exe is still there after 30 s"
   sleep 1  # its last registry writes and folder removal
-  local f
-  for f in "${installed_files[@]}"; do [ ! -e "$dir/$f" ] || e2e_fail "$f is still in $dir after the uninstall"; done
-  [ ! -e "$menu_dir" ] || e2e_fail "the Start menu folder is still there: $(ls "$menu_dir")"
-  expect_no_key "$uninst_key"
+  for f in Tavrin.scr Tavrin.fs1; do [ ! -e "$SCR_DIR/$f" ] || e2e_fail "$f is still in $SCR_DIR after the uninstall"; done
+  for f in INSTALL.txt INSTALL.ja.txt; do [ ! -e "$DIR/$f" ] || e2e_fail "$f is still in $DIR after the uninstall"; done
+  [ ! -e "$MENU_DIR" ] || e2e_fail "the Start menu folder is still there: $(ls "$MENU_DIR")"
+  expect_no_key "$UNINST_KEY"
   expect_no_key 'HKCU\Software\Tavrin'
 }
 
-# --- Cases: the screen saver before, the folder, what the user does between install and uninstall.
-#   name             before                     ScreenSaveActive  /D folder        user's choice after
+# --- Cases: for whom, the screen saver before, the folder, what the user does between install
+# and uninstall.
+#   name           mode  before                               active  /D folder        user's choice after
 cases=(
-  "previous        C:\\windows\\system32\\ssstars.scr   0     -                -"
-  "none            -                          -     $E2E_ROOT/inst   -"
-  "changed-since   C:\\windows\\system32\\ssstars.scr   1     -                C:\\windows\\system32\\other.scr"
+  "previous        user  C:\\windows\\system32\\ssstars.scr   0       -                -"
+  "none            user  -                                    -       $E2E_ROOT/inst   -"
+  "changed-since   user  C:\\windows\\system32\\ssstars.scr   1       -                C:\\windows\\system32\\other.scr"
+  "everyone        all   C:\\windows\\system32\\ssstars.scr   1       -                -"
 )
 for row in "${cases[@]}"; do
-  read -r name before active folder changed <<<"$row"
+  read -r name mode before active folder changed <<<"$row"
   set_value "$desktop" SCRNSAVE.EXE "$before"
   set_value "$desktop" ScreenSaveActive "$active"
-  if [ "$folder" = - ]; then
-    dir="$default_dir"
-    d_option=()
-  else
-    dir="$folder"
-    rm -rf "$dir"
-    d_option=("/D=$(e2e_winpath "$dir")")
-  fi
-  silent_install "$dir" "${d_option[@]}"
-  echo "$name: installed into $dir, SCRNSAVE.EXE names it, the entries are there"
+  use_mode "$mode" "$folder"
+  silent_install
+  echo "$name: installed Tavrin.scr into $SCR_DIR, the rest into $DIR; SCRNSAVE.EXE names it, the entries are there"
 
   # The user's settings, beside the program and in %APPDATA%, survive a second install.
-  printf '[Section]\r\n\x91\x49\x91\xf0=3\r\n' >"$dir/Tavrin.ini"
+  printf '[Section]\r\n\x91\x49\x91\xf0=3\r\n' >"$SCR_DIR/Tavrin.ini"
   mkdir -p "$(dirname "$appdata_ini")"
   printf '[Section]\r\n\x91\x49\x91\xf0=5\r\n' >"$appdata_ini"
-  cp "$dir/Tavrin.ini" "$E2E_ROOT/beside.ini"
+  cp "$SCR_DIR/Tavrin.ini" "$E2E_ROOT/beside.ini"
   cp "$appdata_ini" "$E2E_ROOT/appdata.ini"
-  silent_install "$dir" "${d_option[@]}"
-  cmp -s "$dir/Tavrin.ini" "$E2E_ROOT/beside.ini" || e2e_fail "$name: the second install changed Tavrin.ini beside the program"
+  silent_install
+  cmp -s "$SCR_DIR/Tavrin.ini" "$E2E_ROOT/beside.ini" || e2e_fail "$name: the second install changed Tavrin.ini beside the program"
   cmp -s "$appdata_ini" "$E2E_ROOT/appdata.ini" || e2e_fail "$name: the second install changed %APPDATA%\\Tavrin\\Tavrin.ini"
   if [ "$before" = - ]; then
     expect_no_value 'HKCU\Software\Tavrin\Setup' PreviousScreenSaver
@@ -152,7 +171,7 @@ for row in "${cases[@]}"; do
 
   if [ "$name" = previous ]; then
     # The installed program runs the show; a key ends it.
-    SHOW_DIR="$dir"
+    SHOW_DIR="$SCR_DIR"
     show_start /s
     sleep 2
     show_expect_alive_for 500
@@ -161,8 +180,8 @@ for row in "${cases[@]}"; do
   fi
 
   if [ "$changed" != - ]; then set_value "$desktop" SCRNSAVE.EXE "$changed"; fi
-  silent_uninstall "$dir"
-  cmp -s "$dir/Tavrin.ini" "$E2E_ROOT/beside.ini" || e2e_fail "$name: the silent uninstall did not keep Tavrin.ini"
+  silent_uninstall
+  cmp -s "$SCR_DIR/Tavrin.ini" "$E2E_ROOT/beside.ini" || e2e_fail "$name: the silent uninstall did not keep Tavrin.ini"
   cmp -s "$appdata_ini" "$E2E_ROOT/appdata.ini" || e2e_fail "$name: the silent uninstall did not keep the %APPDATA% Tavrin.ini"
   if [ "$changed" != - ]; then
     expect_value "$desktop" SCRNSAVE.EXE "$changed"
@@ -177,7 +196,8 @@ for row in "${cases[@]}"; do
     expect_value "$desktop" ScreenSaveActive "$active"
     echo "$name: uninstalled; the previous screen saver is back"
   fi
-  rm -rf "$dir" "$(dirname "$appdata_ini")"
+  rm -f "$SCR_DIR/Tavrin.ini"
+  rm -rf "$DIR" "$(dirname "$appdata_ini")"
 done
 
 # --- The pages' language follows the user's interface language (under Wine: the locale).
@@ -202,4 +222,5 @@ for row in "${languages[@]}"; do
   e2e_wait_exit "$SHOW_PID" 10 || e2e_fail "the setup in $locale did not end on Cancel"
   echo "$locale: the setup's window is titled '$title'; cancelling ends it"
 done
-[ ! -e "$default_dir" ] || e2e_fail "a cancelled setup left $default_dir"
+use_mode user -
+[ ! -e "$DIR" ] || e2e_fail "a cancelled setup left $DIR"

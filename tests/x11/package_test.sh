@@ -52,7 +52,7 @@ dpkg-deb -x "$deb" "$X11_WORK/unpacked"
 file "$X11_WORK/unpacked/usr/libexec/xscreensaver/tavrin" | grep -q ', stripped' || x11_fail "the hack is not stripped"
 echo "$(basename "$deb"): section x11, Depends: $(field Depends); the hack's six files and nothing else"
 
-lintian --fail-on error --no-tag-display-limit "$deb" >"$X11_WORK/lintian.log" 2>&1 ||
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$X11_WORK/lintian.log" 2>&1 ||
   x11_fail "lintian: $(cat "$X11_WORK/lintian.log")"
 echo "lintian: no error ($(grep -c '^W:' "$X11_WORK/lintian.log" || true) warnings)"
 
