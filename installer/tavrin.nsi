@@ -7,7 +7,8 @@
 ; %LOCALAPPDATA%\Programs\Tavrin; "for everyone" (page, or /ALLUSERS) puts Tavrin.scr into the
 ; system folder, where the Screen Saver settings list it. Either way Tavrin becomes the user's
 ; screen saver, and the one it replaced is remembered under HKCU\Software\Tavrin\Setup for the
-; uninstaller to put back. Silent: setup.exe /S [/ALLUSERS] [/D=folder]; uninstall.exe /S.
+; uninstaller to put back. Silent: setup.exe /S [/ALLUSERS] [/D=folder]; uninstall.exe /S
+; [/REMOVESETTINGS].
 ; The pages speak the user's interface language: Japanese, or English for everyone else.
 
 Unicode true
@@ -20,6 +21,7 @@ ManifestDPIAware true
 !include nsDialogs.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
+!include Sections.nsh
 
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavrin"
 !define DESKTOP_KEY "Control Panel\Desktop"
@@ -297,25 +299,6 @@ Section "Tavrin" SecProgram
 SectionEnd
 
 ; --- uninstall --------------------------------------------------------------------------------
-; The mode comes from the entries: installed for everyone when the machine's entry names this
-; folder.
-Function un.onInit
-  StrCpy $AllUsers 0
-  ClearErrors
-  ReadRegStr $0 HKLM "${UNINST_KEY}" "InstallLocation"
-  ${IfNot} ${Errors}
-  ${AndIf} $0 == $INSTDIR
-    StrCpy $AllUsers 1
-  ${EndIf}
-  ${If} $AllUsers == 1
-    SetShellVarContext all
-    StrCpy $ScrDir $SYSDIR
-  ${Else}
-    SetShellVarContext current
-    StrCpy $ScrDir $INSTDIR
-  ${EndIf}
-FunctionEnd
-
 Section "un.$(ProgramSection)" SecUnProgram
   SectionIn RO
   Call un.PutBackScreenSaver
@@ -332,7 +315,7 @@ Section "un.$(ProgramSection)" SecUnProgram
   RMDir $INSTDIR
 SectionEnd
 
-; Off unless the user ticks it; a silent uninstall keeps the settings. Tavrin.ini lives beside
+; Off unless the user ticks it; a silent uninstall keeps the settings unless /REMOVESETTINGS. Tavrin.ini lives beside
 ; the program or, where that folder cannot be written, in the user's %APPDATA%\Tavrin.
 Section /o "un.$(SettingsSection)" SecUnSettings
   Delete "$ScrDir\Tavrin.ini"
@@ -341,3 +324,28 @@ Section /o "un.$(SettingsSection)" SecUnSettings
   RMDir "$APPDATA\Tavrin"
   RMDir $INSTDIR
 SectionEnd
+
+; /REMOVESETTINGS ticks the settings (for a silent uninstall). The mode comes from the entries:
+; installed for everyone when the machine's entry names this folder.
+Function un.onInit
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/REMOVESETTINGS" $1
+  ${IfNot} ${Errors}
+    SectionSetFlags ${SecUnSettings} ${SF_SELECTED}
+  ${EndIf}
+  StrCpy $AllUsers 0
+  ClearErrors
+  ReadRegStr $0 HKLM "${UNINST_KEY}" "InstallLocation"
+  ${IfNot} ${Errors}
+  ${AndIf} $0 == $INSTDIR
+    StrCpy $AllUsers 1
+  ${EndIf}
+  ${If} $AllUsers == 1
+    SetShellVarContext all
+    StrCpy $ScrDir $SYSDIR
+  ${Else}
+    SetShellVarContext current
+    StrCpy $ScrDir $INSTDIR
+  ${EndIf}
+FunctionEnd

@@ -9,7 +9,8 @@
 #    which a key ends;
 #  - a second install over the first keeps the user's Tavrin.ini (both places) and still
 #    remembers the screen saver from before the first;
-#  - the silent uninstall takes away what the install put there, keeps Tavrin.ini, and puts back
+#  - the silent uninstall takes away what the install put there, keeps Tavrin.ini (unless
+#    /REMOVESETTINGS asks to remove the settings), and puts back
 #    the previous screen saver (none: the value is deleted) while Tavrin is still the screen
 #    saver; one the user chose since then stays.
 # Then, non-silent, the pages speak Japanese to a Japanese user and English to anyone else.
@@ -118,11 +119,11 @@ silent_install() {
   [ $((size)) -gt 100 ] || e2e_fail "EstimatedSize $size (KB) is too small for Tavrin.scr"
 }
 
-# silent_uninstall: the uninstaller copies itself away and runs from there, so the command
-# returns before it is done: wait until its own file is gone.
+# silent_uninstall [OPTION]: the uninstaller copies itself away and runs from there, so the
+# command returns before it is done: wait until its own file is gone.
 silent_uninstall() {
   local i f
-  wine "$DIR/uninstall.exe" /S >"$E2E_ROOT/uninstall.out" 2>&1 || e2e_fail "uninstall.exe /S ended with status $?"
+  wine "$DIR/uninstall.exe" /S "$@" >"$E2E_ROOT/uninstall.out" 2>&1 || e2e_fail "uninstall.exe /S $* ended with status $?"
   for i in $(seq 1 300); do
     [ -e "$DIR/uninstall.exe" ] || break
     sleep 0.1
@@ -137,16 +138,16 @@ silent_uninstall() {
 }
 
 # --- Cases: for whom, the screen saver before, the folder, what the user does between install
-# and uninstall.
-#   name           mode  before                               active  /D folder        user's choice after
+# and uninstall, the uninstaller's option.
+#   name           mode  before                               active  /D folder        user's choice after                uninstall
 cases=(
-  "previous        user  C:\\windows\\system32\\ssstars.scr   0       -                -"
-  "none            user  -                                    -       $E2E_ROOT/inst   -"
-  "changed-since   user  C:\\windows\\system32\\ssstars.scr   1       -                C:\\windows\\system32\\other.scr"
-  "everyone        all   C:\\windows\\system32\\ssstars.scr   1       -                -"
+  "previous        user  C:\\windows\\system32\\ssstars.scr   0       -                -                                  -"
+  "none            user  -                                    -       $E2E_ROOT/inst   -                                  /REMOVESETTINGS"
+  "changed-since   user  C:\\windows\\system32\\ssstars.scr   1       -                C:\\windows\\system32\\other.scr   -"
+  "everyone        all   C:\\windows\\system32\\ssstars.scr   1       -                -                                  -"
 )
 for row in "${cases[@]}"; do
-  read -r name mode before active folder changed <<<"$row"
+  read -r name mode before active folder changed uninstall_option <<<"$row"
   set_value "$desktop" SCRNSAVE.EXE "$before"
   set_value "$desktop" ScreenSaveActive "$active"
   use_mode "$mode" "$folder"
@@ -180,9 +181,18 @@ for row in "${cases[@]}"; do
   fi
 
   if [ "$changed" != - ]; then set_value "$desktop" SCRNSAVE.EXE "$changed"; fi
-  silent_uninstall
-  cmp -s "$SCR_DIR/Tavrin.ini" "$E2E_ROOT/beside.ini" || e2e_fail "$name: the silent uninstall did not keep Tavrin.ini"
-  cmp -s "$appdata_ini" "$E2E_ROOT/appdata.ini" || e2e_fail "$name: the silent uninstall did not keep the %APPDATA% Tavrin.ini"
+  if [ "$uninstall_option" = - ]; then
+    silent_uninstall
+    cmp -s "$SCR_DIR/Tavrin.ini" "$E2E_ROOT/beside.ini" || e2e_fail "$name: the silent uninstall did not keep Tavrin.ini"
+    cmp -s "$appdata_ini" "$E2E_ROOT/appdata.ini" || e2e_fail "$name: the silent uninstall did not keep the %APPDATA% Tavrin.ini"
+    echo "$name: the silent uninstall kept both Tavrin.ini"
+  else
+    silent_uninstall "$uninstall_option"
+    [ ! -e "$SCR_DIR/Tavrin.ini" ] || e2e_fail "$name: $uninstall_option left Tavrin.ini beside the program"
+    [ ! -e "$(dirname "$appdata_ini")" ] || e2e_fail "$name: $uninstall_option left %APPDATA%\\Tavrin"
+    [ ! -e "$DIR" ] || e2e_fail "$name: $uninstall_option left the folder $DIR: $(ls "$DIR")"
+    echo "$name: uninstall.exe /S $uninstall_option took the settings and the folder away too"
+  fi
   if [ "$changed" != - ]; then
     expect_value "$desktop" SCRNSAVE.EXE "$changed"
     expect_value "$desktop" ScreenSaveActive 1
