@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The hack under the real screen-saver daemon (sourced after lib.sh by xscreensaver_test.sh, which
 # runs the hack `cmake --install` put in a folder, and package_test.sh, which runs the one the
 # Debian package installed).
