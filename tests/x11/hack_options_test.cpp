@@ -112,6 +112,25 @@ TEST(HackOptions, UsageNamesEveryOption) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
 }
 
+// The usage text and the parser read the same rows: each ranged option's line gives the range
+// the parser holds it to, and the values just outside it are refused.
+TEST(HackOptions, UsageAndParserTakeTheRangesFromTheTable) {
+  const std::string usage = HackUsage();
+  for (const HackOption& row : HackOptionTable()) {
+    if (!row.HasRange()) continue;
+    const std::string name = std::string("-") + row.name;
+    const std::string range = "from " + std::to_string(row.low) + " to " + std::to_string(row.high);
+    const size_t line = usage.find("  " + name + " " + row.valueForm);
+    ASSERT_NE(line, std::string::npos) << name;
+    EXPECT_NE(usage.substr(line, usage.find('\n', line) - line).find(range), std::string::npos) << name;
+    for (const long long bad : {row.low - 1, row.high + 1}) {
+      EXPECT_NE(ParseHackOptions({"tavrin", name, std::to_string(bad)}).error.find(range), std::string::npos)
+          << name << " " << bad;
+    }
+    EXPECT_EQ(ParseHackOptions({"tavrin", name, std::to_string(row.high)}).error, "") << name;
+  }
+}
+
 TEST(ConfigFolder, TableOfEnvironments) {
   struct Case {
     const char* xdg;
