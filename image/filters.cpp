@@ -85,12 +85,14 @@ struct LineSineCache {
 template <PixelMaths Maths>
 void FilterLines(PixelGrid& grid, int32_t width, const FilterArgs& args, int32_t firstLine, int32_t lastLine,
                  uint8_t selector) {
+  // A copy of its own: no record written in the loop can be the parameters, so they stay in registers.
+  const FilterArgs a = args;
   const int32_t wanted = selector;
   for (int32_t y = firstLine; y <= lastLine; ++y) {
     PixelRecord* row = grid.RecordRow(y);
     for (int32_t x = 0; x < width; ++x) {
       PixelRecord& r = row[x];
-      if (r.Inside == wanted) r.Iter = Maths(r, args);
+      if (r.Inside == wanted) r.Iter = Maths(r, a);
     }
   }
 }
@@ -99,6 +101,7 @@ void FilterLines(PixelGrid& grid, int32_t width, const FilterArgs& args, int32_t
 template <SharedSineMaths Maths>
 void FilterLineSharingSine(PixelGrid& grid, int32_t width, const FilterArgs& args, int32_t line, uint8_t selector,
                            LineSineCache& cache) {
+  const FilterArgs a = args;  // in registers, as above
   const int32_t wanted = selector;
   PixelRecord* row = grid.RecordRow(line);
   for (int32_t x = 0; x < width; ++x) {
@@ -106,7 +109,7 @@ void FilterLineSharingSine(PixelGrid& grid, int32_t width, const FilterArgs& arg
     if (r.Inside != wanted) continue;
     double& sine = cache.values[static_cast<size_t>(x)];
     if (!cache.filled) sine = SineOfY0Squared(r);
-    r.Iter = Maths(r, args, sine);
+    r.Iter = Maths(r, a, sine);
   }
   cache.filled = true;
 }
