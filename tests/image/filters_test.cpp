@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -212,15 +213,10 @@ TEST(AddFilter, AppendsEnabledEntriesWithTheCataloguesParamCount) {
   AddFilter(p, 20, false, 6, 0, 0, 0, 0);
   ASSERT_EQ(p.OutsideFilters.size(), 2u);
   ASSERT_EQ(p.InsideFilters.size(), 1u);
-  ASSERT_GE(p.OutsideFilters.size(), 2u);
   const FilterSpec& first = p.OutsideFilters[0];
   EXPECT_EQ(first.FilterId, 13);
   EXPECT_NE(first.Enabled, 0);
-  EXPECT_EQ(first.P1, 1);
-  EXPECT_EQ(first.P2, 2);
-  EXPECT_EQ(first.P3, 3);
-  EXPECT_EQ(first.P4, 4);
-  EXPECT_EQ(first.P5, 5);
+  EXPECT_EQ((std::array{first.P1, first.P2, first.P3, first.P4, first.P5}), (std::array<double, 5>{1, 2, 3, 4, 5}));
   EXPECT_EQ(first.ParamCount, 2);
   EXPECT_EQ(p.OutsideFilters[1].FilterId, 4);
   EXPECT_EQ(p.OutsideFilters[1].ParamCount, 1);

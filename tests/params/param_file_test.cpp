@@ -21,6 +21,7 @@
 #include "common/errors.h"
 #include "image/builtin_params.h"
 #include "image/colouring.h"
+#include "tests/params/params_tool_fixture.h"
 #include "tests/support/sanitizers.h"
 
 namespace tavrin {
@@ -338,25 +339,16 @@ TEST(ParamFile, BuiltinParametersServe) {
 
 // ---- Loading from disk --------------------------------------------------------------------
 
-class LoadParamFileTest : public ::testing::Test {
+// A fresh folder per test (the tool tests' fixture; the tool itself is not run here).
+class LoadParamFileTest : public ParamsToolTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tavrin_params_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
-    return path;
+    WriteText(Path(name), std::string(bytes.begin(), bytes.end()));
+    return Path(name);
   }
   static std::vector<uint8_t> Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string text = ReadText(path);
+    return {text.begin(), text.end()};
   }
   static RenderParams Builtin() {
     RenderParams p;
@@ -371,8 +363,6 @@ class LoadParamFileTest : public ::testing::Test {
     EXPECT_EQ(p.Grid.Width(), kW) << what;
     EXPECT_EQ(p.ScreenDib.Height, kH) << what;
   }
-
-  std::filesystem::path dir_;
 };
 
 TEST_F(LoadParamFileTest, GoodFileIsLoadedAndLeftUnchanged) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -93,15 +94,9 @@ TEST(HackOptions, TableOfCommandLines) {
     }
     ASSERT_EQ(parsed.error, "") << shown;
     const HackOptions& o = parsed.options;
-    EXPECT_EQ(o.target, c.target) << shown;
-    EXPECT_EQ(o.windowId, c.windowId) << shown;
-    EXPECT_EQ(o.scene, c.scene) << shown;
-    EXPECT_EQ(o.depth, c.depth) << shown;
-    EXPECT_EQ(o.randomDepth, c.randomDepth) << shown;
-    EXPECT_EQ(o.cycleFrames, c.cycleFrames) << shown;
-    EXPECT_EQ(o.params, c.params) << shown;
-    EXPECT_EQ(o.display, c.display) << shown;
-    EXPECT_EQ(o.help, c.help) << shown;
+    EXPECT_EQ(std::tie(o.target, o.windowId, o.scene, o.depth, o.randomDepth, o.cycleFrames, o.params, o.display, o.help),
+              std::tie(c.target, c.windowId, c.scene, c.depth, c.randomDepth, c.cycleFrames, c.params, c.display, c.help))
+        << shown;
   }
 }
 
@@ -207,11 +202,9 @@ TEST_F(HackSettingsTest, OptionsGoOnTopOfTheIniFile) {
     ASSERT_EQ(parsed.error, "");
     const Settings s = HackSettings(parsed.options, store_, ini_);
     const std::string shown = ::testing::PrintToString(c.args);
-    EXPECT_EQ(s.PresetIndex, c.scene) << shown;
-    EXPECT_EQ(s.SelectionMode, c.mode) << shown;
-    EXPECT_EQ(s.Depth, c.depth) << shown;
-    EXPECT_EQ(s.DepthRandom, c.random) << shown;
-    EXPECT_EQ(s.CycleInterval, c.cycle) << shown;
+    EXPECT_EQ(std::tie(s.PresetIndex, s.SelectionMode, s.Depth, s.DepthRandom, s.CycleInterval),
+              std::tie(c.scene, c.mode, c.depth, c.random, c.cycle))
+        << shown;
     // Music plays only on Windows, whatever the file says.
     EXPECT_EQ(s.BgmKind, 0) << shown;
   }
