@@ -213,12 +213,9 @@ TEST_F(HackSettingsTest, OptionsGoOnTopOfTheIniFile) {
 TEST_F(HackSettingsTest, WithoutAnIniFileTheProgramsDefaultsServe) {
   for (const std::string& path : {ini_, std::string()}) {
     const Settings s = HackSettings(HackOptions{}, store_, path);
-    EXPECT_EQ(s.PresetIndex, 0);
-    EXPECT_EQ(s.SelectionMode, 2);
-    EXPECT_EQ(s.Depth, 10);
-    EXPECT_EQ(s.DepthRandom, 1);
-    EXPECT_EQ(s.CycleInterval, 1000);
-    EXPECT_EQ(s.BgmKind, 0);
+    EXPECT_EQ(std::tie(s.PresetIndex, s.SelectionMode, s.Depth, s.DepthRandom, s.CycleInterval, s.BgmKind),
+              std::make_tuple(0, 2, 10, 1, 1000, 0))
+        << path;
   }
   EXPECT_FALSE(fs::exists(ini_)) << "reading must not create the ini file";
 }
