@@ -53,17 +53,18 @@ bool WithinMemory(Step&& step) {
   return true;
 }
 
-// Opens the file, or says why not. A missing file is created empty when asked (it stays
-// rejected: it holds nothing); opening for appending never truncates a file that exists.
+// Opens the file, or says why not. When asked, a file that cannot be opened is created empty
+// (it stays rejected: it holds nothing); opening for appending never truncates a file that exists.
 File Open(const std::string& path, MissingParamFile missing, ParamFileBytes& result) {
   errno = 0;
   File in(path.empty() ? nullptr : std::fopen(path.c_str(), "rb"));
   if (in) return in;
   const bool absent = path.empty() || errno == ENOENT;
-  if (absent && missing == MissingParamFile::CreateEmpty) {
+  if (missing == MissingParamFile::CreateEmpty && !path.empty()) {
     result.Created = File(std::fopen(path.c_str(), "ab")) != nullptr;
   }
-  result.Rejected = ParamFileRejection{absent ? ParamFileFault::Missing : ParamFileFault::Unreadable, path};
+  const bool nothingThere = absent || result.Created;
+  result.Rejected = ParamFileRejection{nothingThere ? ParamFileFault::Missing : ParamFileFault::Unreadable, path};
   return in;
 }
 

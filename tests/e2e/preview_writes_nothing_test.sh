@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The live preview only reads: started as /p <hwnd> in a folder that holds nothing but the
 # program, it leaves the folder as it found it (no Tavrin.fs1, no Tavrin.ini) and makes no
-# folder of its own for the user's settings either.
+# folder of its own for the user's settings either. The show itself (/s) still creates the
+# missing Tavrin.fs1 empty, as it always has.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
@@ -33,3 +34,10 @@ if [ "$per_user_before" = 0 ] && [ -n "$appdata" ] && [ -e "$appdata/Tavrin" ]; 
   e2e_fail "the preview made the per-user folder $appdata/Tavrin"
 fi
 echo "preview writes nothing: the folder still holds only Tavrin.scr"
+
+e2e_scr "$dir" "$dir/../preview-writes-nothing-show.out" /s
+show_pid=$E2E_PID
+e2e_wait_window Tavrin_main 30
+kill -9 "$show_pid"
+[ -f "$dir/Tavrin.fs1" ] && [ ! -s "$dir/Tavrin.fs1" ] || e2e_fail "the show did not create an empty Tavrin.fs1"
+echo "the show creates the missing parameter file empty, as before"
