@@ -46,7 +46,8 @@ int main() {
     size_t cyclingPeak = 0, bandBytes = 0, longLived = 0;
     {
       RenderParams p;
-      if (ParseParamBytes(p, BuiltinParamFile(), w, h) != ParamFileFault::None) return 1;
+      if (ParseParamBytes(p, BuiltinParamFile())) return 1;
+      AllocateForScreen(p, w, h);
       bandBytes = p.Grid.BandBytes() + p.BandDib.Bits.size();
       longLived = p.Grid.LongLivedBytes() + p.ScreenDib.Bits.size();
       host.peak = 0;

@@ -4,7 +4,7 @@
 // parameters. The band renderer applies the enabled filters to each band before colouring.
 #include <atomic>
 #include <cstdint>
-#include <string>
+#include <span>
 #include <vector>
 
 #include "image/pixel_grid.h"
@@ -34,20 +34,16 @@ struct FilterSet {
 
 // One kind of filter as the catalogue lists it.
 struct FilterKind {
-  uint8_t Kind = 0;        // 6: maps the value, 2: takes parameters (informational only)
-  std::string Name;        // display name
-  uint8_t ParamCount = 0;  // 0, 1 or 2
+  uint8_t Kind = 0;            // 6: maps the value, 2: takes parameters (informational only)
+  const char* Name = "";       // display name
+  uint8_t ParamCount = 0;      // 0, 1 or 2
 };
 
 inline constexpr int16_t FilterCatalogueCount = 23;
 
-// The catalogue, indexed by filter id 0..22. Empty until BuildFilterCatalogue has run.
-const std::vector<FilterKind>& FilterCatalogue();
-
-// Fills the catalogue: Kind 6 entries first (ids 0, 1, 2, 15..18, 22), then Kind 2 (3..14, 19..21).
-void BuildFilterCatalogue();
-// Stores one entry; an id outside 0..22 raises TavrinError(Subscript).
-void SetFilterKind(uint8_t kind, uint8_t paramCount, int16_t id, const std::string& name);
+// The catalogue, indexed by filter id 0..22: a constant table, made when the program is built
+// (each kind's row in filters.cpp also carries its maths).
+std::span<const FilterKind, FilterCatalogueCount> FilterCatalogue();
 
 // Rewrites Iter of the records of lines firstLine..lastLine (both included, columns 0..width - 1)
 // whose Inside equals `selector` (0: escaped pixels, 1: the others); `bailout` is the escape
@@ -70,7 +66,7 @@ void ApplyBandFiltersParallel(const FilterSet& filters, PixelGrid& grid, int32_t
                               int32_t firstLine, int32_t lastLine, int threads, const std::atomic<bool>& cancel);
 
 // Appends an enabled filter to OutsideFilters (outsideList true) or InsideFilters. ParamCount
-// comes from the catalogue (built on first use if start-up has not built it yet); an id outside
+// comes from the catalogue; an id outside
 // 0..22 raises TavrinError(Subscript) and leaves the list as it was.
 void AddFilter(FilterSet& filters, int16_t filterId, bool outsideList, double p1, double p2, double p3, double p4,
                double p5);

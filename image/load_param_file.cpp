@@ -1,84 +1,126 @@
-// LoadParamFile lives apart from the format code in param_file.cpp: it is the one piece that needs
-// the built-in bytes, and tavrin-params, which makes those bytes, must link without them.
+#include "image/load_param_file.h"
+
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
 #include <new>
 #include <stdexcept>
-#include <vector>
+#include <utility>
 
 #include "common/errors.h"
 #include "image/builtin_params.h"
-#include "image/param_file.h"
 
 namespace tavrin {
 
 namespace {
 
-// Appends up to `count` bytes from `in` to `out`; stops early at the end of the file.
-void ReadUpTo(std::ifstream& in, std::vector<uint8_t>& out, uint64_t count) {
+struct CloseFile {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, CloseFile>;
+
+// Appends up to `count` bytes from `in` to `out`; stops early at the end of the file. False on a
+// read error (a folder opened as a file reads with an error, too).
+bool ReadUpTo(std::FILE* in, std::vector<uint8_t>& out, uint64_t count) {
   constexpr uint64_t kChunk = uint64_t{1} << 20;
-  while (count > 0 && in) {
+  while (count > 0) {
     const size_t step = static_cast<size_t>(std::min(count, kChunk));
     const size_t before = out.size();
     out.resize(before + step);
-    in.read(reinterpret_cast<char*>(out.data() + before), static_cast<std::streamsize>(step));
-    const auto got = static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0));
+    const size_t got = std::fread(out.data() + before, 1, step, in);
     out.resize(before + got);
-    if (got < step) break;
+    if (got < step) return std::ferror(in) == 0;
     count -= step;
   }
+  return true;
 }
 
-// Runs `step`; memory that cannot be had is an answer, not an error: false then. ParseParamBytes
-// builds everything aside before it changes its record, so a step that ran out leaves it as it was.
+// Runs `step`; memory that cannot be had is an answer, not an error: false then. The steps build
+// everything aside before they change their record, so a step that ran out leaves it as it was.
 template <class Step>
 bool WithinMemory(Step&& step) {
   try {
     step();
-    return true;
   } catch (const std::bad_alloc&) {
+    return false;
   } catch (const std::length_error&) {  // more elements than a vector can ever hold
+    return false;
   } catch (const TavrinError& e) {
     if (e.kind() != ErrorKind::OutOfMemory) throw;
+    return false;
   }
-  return false;
+  return true;
+}
+
+// Opens the file, or says why not. When asked, a file that cannot be opened is created empty
+// (it stays rejected: it holds nothing); opening for appending never truncates a file that exists.
+File Open(const std::string& path, MissingParamFile missing, ParamFileBytes& result) {
+  errno = 0;
+  File in(path.empty() ? nullptr : std::fopen(path.c_str(), "rb"));
+  if (in) return in;
+  const bool absent = path.empty() || errno == ENOENT;
+  if (missing == MissingParamFile::CreateEmpty && !path.empty()) {
+    result.Created = File(std::fopen(path.c_str(), "ab")) != nullptr;
+  }
+  const bool nothingThere = absent || result.Created;
+  result.Rejected = ParamFileRejection{nothingThere ? ParamFileFault::Missing : ParamFileFault::Unreadable, path};
+  return in;
+}
+
+// Parses `bytes` and allocates for the screen into a record of its own: `p` changes only when
+// both have worked.
+void LoadInto(RenderParams& p, std::span<const uint8_t> bytes, int32_t screenWidth, int32_t screenHeight) {
+  RenderParams loaded;
+  if (const auto fault = ParseParamBytes(loaded, bytes)) {
+    Raise(ErrorKind::InvalidCall, std::string("parameters cannot serve: ") + DescribeParamFileFault(*fault));
+  }
+  AllocateForScreen(loaded, screenWidth, screenHeight);
+  p = std::move(loaded);
 }
 
 }  // namespace
 
-ParamLoadResult LoadParamFile(RenderParams& p, const std::string& path, int32_t screenWidth,
-                              int32_t screenHeight) {
+ParamFileBytes ReadParamFile(const std::string& path, MissingParamFile missing) {
+  ParamFileBytes result;
+  const File in = Open(path, missing, result);
+  if (!in) return result;
+  const auto reject = [&](ParamFileFault fault) {
+    result.Rejected = ParamFileRejection{fault, path};
+    result.Bytes = {};
+  };
+  if (!ReadUpTo(in.get(), result.Bytes, kParamPaletteOffset)) {
+    reject(ParamFileFault::Unreadable);
+  } else if (const auto fault = CheckParamBytes(result.Bytes)) {
+    reject(*fault);
+  } else if (!ReadUpTo(in.get(), result.Bytes, ParamBytesNeeded(result.Bytes) - result.Bytes.size())) {
+    reject(ParamFileFault::Unreadable);
+  }
+  return result;
+}
+
+std::optional<ParamFileRejection> CheckParamFile(const std::string& path) {
+  ParamFileBytes head;
+  const File in = Open(path, MissingParamFile::Leave, head);
+  if (!in) return head.Rejected;
+  if (!ReadUpTo(in.get(), head.Bytes, kParamPaletteOffset)) return ParamFileRejection{ParamFileFault::Unreadable, path};
+  if (const auto fault = CheckParamBytes(head.Bytes)) return ParamFileRejection{*fault, path};
+  return std::nullopt;
+}
+
+ParamLoadResult LoadParamFile(RenderParams& p, const std::string& path, MissingParamFile missing,
+                              int32_t screenWidth, int32_t screenHeight) {
   ParamLoadResult result;
-  std::vector<uint8_t> bytes;
-  std::ifstream in(path, std::ios::binary);
-  if (in.is_open()) {
-    // The header and counts first: they say how much more is worth reading, and a file that
-    // cannot serve is not read any further. The reserved records at the end are never read.
-    ReadUpTo(in, bytes, kParamPaletteOffset);
-    result.Fault = CheckParamFile(bytes);
-  } else {
-    // A missing file is created empty. Opening for appending creates it without ever truncating
-    // a file that exists but could not be read.
-    std::ofstream create(path, std::ios::binary | std::ios::app);
-    result.Created = create.is_open();
-    result.Unreadable = !result.Created;
-    if (result.Created) result.Fault = CheckParamFile(bytes);  // no bytes: reads as zeros
-  }
-
-  bool fileServed = false;
-  if (result.Fault == ParamFileFault::None && !result.Unreadable) {
-    // A palette from the file may be what does not fit in memory; the built-in one is tried then.
-    fileServed = WithinMemory([&] {
-      ReadUpTo(in, bytes, ParamBytesNeeded(bytes) - bytes.size());
-      result.Fault = ParseParamBytes(p, bytes, screenWidth, screenHeight);
-    }) && result.Fault == ParamFileFault::None;
-  }
-  in.close();
-  bytes = {};
-
-  if (!fileServed) {
-    result.UsedBuiltinDefault = true;
-    result.OutOfMemory = !WithinMemory([&] { ParseParamBytes(p, BuiltinParamFile(), screenWidth, screenHeight); });
+  // The file's palette may be what does not fit in memory; the built-in one is tried then.
+  const bool fileServed = WithinMemory([&] {
+    ParamFileBytes file = ReadParamFile(path, missing);
+    result.Created = file.Created;
+    result.Rejected = std::move(file.Rejected);
+    if (!result.Rejected) LoadInto(p, file.Bytes, screenWidth, screenHeight);
+  });
+  if (!fileServed) result.Rejected = ParamFileRejection{ParamFileFault::OutOfMemory, path};
+  if (result.Rejected) {
+    result.OutOfMemory = !WithinMemory([&] { LoadInto(p, BuiltinParamFile(), screenWidth, screenHeight); });
   }
   return result;
 }

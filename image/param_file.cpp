@@ -177,24 +177,33 @@ std::vector<uint8_t> SerializeParamFile(const ParamFileContents& c, uint64_t max
 
 const char* DescribeParamFileFault(ParamFileFault fault) {
   switch (fault) {
-    case ParamFileFault::None: return "usable";
+    case ParamFileFault::Missing: return "no such file";
+    case ParamFileFault::Unreadable: return "cannot be read";
+    case ParamFileFault::TooShort: return "ends before its counts";
     case ParamFileFault::PaletteTooSmall: return "palette has fewer than 2 entries";
     case ParamFileFault::PaletteTooLarge: return "palette has more than 16777216 entries";
     case ParamFileFault::BandHeightTooSmall: return "band height below 1";
     case ParamFileFault::FilterListTooLong: return "a filter list has more than 65536 records";
+    case ParamFileFault::OutOfMemory: return "does not fit in memory";
   }
   return "unknown fault";
 }
 
-ParamFileFault CheckParamFile(std::span<const uint8_t> bytes) {
+std::optional<ParamFileFault> CheckParamBytes(std::span<const uint8_t> bytes) {
   const ParamFileContents head = DecodeFixedPart(bytes);
-  if (head.PaletteCount < 2) return ParamFileFault::PaletteTooSmall;
-  if (head.PaletteCount > kMaxPaletteCount) return ParamFileFault::PaletteTooLarge;
-  if (head.BandHeight < 1) return ParamFileFault::BandHeightTooSmall;
-  if (head.OutsideFilterCount > kMaxFilterListCount || head.InsideFilterCount > kMaxFilterListCount) {
-    return ParamFileFault::FilterListTooLong;
+  std::optional<ParamFileFault> fault;
+  if (head.PaletteCount < 2) {
+    fault = ParamFileFault::PaletteTooSmall;
+  } else if (head.PaletteCount > kMaxPaletteCount) {
+    fault = ParamFileFault::PaletteTooLarge;
+  } else if (head.BandHeight < 1) {
+    fault = ParamFileFault::BandHeightTooSmall;
+  } else if (head.OutsideFilterCount > kMaxFilterListCount || head.InsideFilterCount > kMaxFilterListCount) {
+    fault = ParamFileFault::FilterListTooLong;
   }
-  return ParamFileFault::None;
+  // A file cut inside its header or counts reads as zeros there: the cut is the real reason.
+  if (fault && bytes.size() < kParamPaletteOffset) fault = ParamFileFault::TooShort;
+  return fault;
 }
 
 uint64_t ParamBytesNeeded(std::span<const uint8_t> headerAndCounts) {
@@ -202,16 +211,12 @@ uint64_t ParamBytesNeeded(std::span<const uint8_t> headerAndCounts) {
   return ParamFileSize(head.PaletteCount, head.OutsideFilterCount, head.InsideFilterCount, -1);
 }
 
-ParamFileFault ParseParamBytes(RenderParams& p, std::span<const uint8_t> bytes, int32_t screenWidth,
-                               int32_t screenHeight) {
-  const ParamFileFault fault = CheckParamFile(bytes);
-  if (fault != ParamFileFault::None) return fault;
-  screenWidth = std::max(screenWidth, 0);
-  screenHeight = std::max(screenHeight, 0);
+std::optional<ParamFileFault> ParseParamBytes(RenderParams& p, std::span<const uint8_t> bytes) {
+  if (const auto fault = CheckParamBytes(bytes)) return fault;
   const ParamFileContents head = DecodeFixedPart(bytes);
 
-  // Everything that allocates is built aside first: if memory runs out, `p` stays as it was.
-  // The sections follow kParamFileSections; the reserved records at the end are not read.
+  // The sections follow kParamFileSections; the reserved records at the end are not read. They
+  // are built aside first: if memory runs out, `p` stays as it was.
   uint64_t position = kParamPaletteOffset;
   std::vector<PaletteEntry> palette(static_cast<size_t>(head.PaletteCount));
   for (PaletteEntry& e : palette) {
@@ -229,24 +234,11 @@ ParamFileFault ParseParamBytes(RenderParams& p, std::span<const uint8_t> bytes, 
   std::vector<FilterSpec> outsideFilters = readList(head.OutsideFilterCount);
   std::vector<FilterSpec> insideFilters = readList(head.InsideFilterCount);
 
-  // The images first: they refuse a size their 32-bit offsets cannot reach before anything of
-  // the screen's size is allocated, and the grid is larger still.
-  const int32_t bandLines = std::min(head.BandHeight, screenHeight);
-  DibImage bandDib = MakeDibImage(screenWidth, bandLines, true);
-  DibImage screenDib = MakeDibImage(screenWidth, screenHeight, true);
-  PixelGrid grid;
-  grid.Allocate(screenWidth, screenHeight, bandLines);
-
   CopyToShow(head, p);  // the header fields marked Copied in RecordLayout<ParamFileContents>
-  p.ScreenWidth = screenWidth;
-  p.ScreenHeight = screenHeight;
   p.Palette = std::move(palette);
   p.OutsideFilters = std::move(outsideFilters);  // a count of 0 or less: an empty list
   p.InsideFilters = std::move(insideFilters);
-  p.Grid = std::move(grid);
-  p.BandDib = std::move(bandDib);
-  p.ScreenDib = std::move(screenDib);
-  return ParamFileFault::None;
+  return std::nullopt;
 }
 
 }  // namespace tavrin

@@ -11,7 +11,8 @@
 // Two views of the same bytes live here:
 // - ParamFileContents: every byte of a file, reserved ones included, for the tavrin-params tool
 //   (ReadParamFileContents and SerializeParamFile are exact inverses).
-// - ParseParamBytes / LoadParamFile: what the show takes from a file into RenderParams.
+// - ParseParamBytes: what the show takes from a file into RenderParams (reading the file from
+//   disk and the fallback on the built-in parameters: image/load_param_file.h).
 //
 // The layout is declared once, in the field tables below (RecordLayout): reading, writing, the
 // show's parse and the JSON form of tavrin-params all follow them. A new header field is one more
@@ -294,57 +295,34 @@ ParamFileContents ReadParamFileContents(std::span<const uint8_t> bytes);
 std::vector<uint8_t> SerializeParamFile(const ParamFileContents& contents,
                                         uint64_t maxBytes = uint64_t{1} << 30);
 
-// Why a file cannot serve the show.
-enum class ParamFileFault {
-  None,
+// Why a parameter file cannot be used; the built-in parameters (BuiltinParamFile()) serve instead.
+// The settings dialog names the reason in the user's language, so a value keeps its meaning.
+enum class ParamFileFault : uint8_t {
+  Missing,             // there is no file at the path
+  Unreadable,          // it cannot be opened or read (a folder, no permission, a read error)
+  TooShort,            // it ends before its counts (231 bytes), and what it holds cannot serve
   PaletteTooSmall,     // fewer than 2 entries: the colouring's fold divides by PaletteCount - 1
   PaletteTooLarge,     // more than kMaxPaletteCount entries
   BandHeightTooSmall,  // below 1: the band renderer divides by it and never draws
   FilterListTooLong,   // a list count above kMaxFilterListCount
+  OutOfMemory,         // it could serve, but its palette and the screen's pictures do not fit in memory
 };
+// A short English description, for tools and logs.
 const char* DescribeParamFileFault(ParamFileFault fault);
 
-// Whether the header and counts at the start of `bytes` (missing bytes read as zero) can serve.
-ParamFileFault CheckParamFile(std::span<const uint8_t> bytes);
+// Whether the header and counts at the start of `bytes` (missing bytes read as zero) can serve:
+// nothing when they can, else why not.
+std::optional<ParamFileFault> CheckParamBytes(std::span<const uint8_t> bytes);
 
 // Bytes of a file the show needs to read: everything but the reserved records, for counts that
-// passed CheckParamFile.
+// passed CheckParamBytes.
 uint64_t ParamBytesNeeded(std::span<const uint8_t> headerAndCounts);
 
-// Takes a parameter file held in memory into `p`, as the show loads it: header fields, counts,
-// palette and filter lists; then allocates the grid and the two images for a screen of
-// `screenWidth` x `screenHeight` pixels. Missing bytes read as zero; the reserved records are not
-// read. When the file cannot serve (see ParamFileFault), nothing in `p` changes and the fault is
-// returned. Negative screen sizes count as 0. Memory that cannot be had ends it with an error
-// (std::bad_alloc, or TavrinError(OutOfMemory) for images beyond their 2 GB), `p` unchanged.
-//
-// - A filter list whose count is 0 or less is empty.
-// - The grid keeps full records for min(BandHeight, screenHeight) lines, and BandDib is that many
-//   lines high: a band never shows more lines than the screen has, so a larger BandHeight draws as
-//   one band over the whole screen without allocating lines nobody sees.
-ParamFileFault ParseParamBytes(RenderParams& p, std::span<const uint8_t> bytes, int32_t screenWidth,
-                               int32_t screenHeight);
-
-struct ParamLoadResult {
-  bool UsedBuiltinDefault = false;  // the file could not serve; the built-in parameters were loaded
-  ParamFileFault Fault = ParamFileFault::None;  // why, when the file was read but cannot serve
-  bool Unreadable = false;          // the file could neither be opened nor created
-  bool Created = false;             // the file was missing and has been created empty
-  // The grid and the images for this screen could not be had (not even with the built-in
-  // palette): `p` was left as it was, without them.
-  bool OutOfMemory = false;
-};
-
-// Loads the parameter file at `path` into `p` and allocates the grid and images for the screen.
-// A missing file is created empty (and, reading as zeros, cannot serve); an existing file is only
-// read, never changed. When the file cannot serve or cannot be read, the built-in parameters
-// (BuiltinParamFile(), the same bytes as the shipped Tavrin.fs1) are loaded instead; so they are
-// when the file's own parameters do not fit in memory. A screen too large for memory leaves `p`
-// as it was and says so (OutOfMemory); it never ends in an error.
-//
-// Defined apart from the format code so that tools which only convert files need not link the
-// built-in bytes (library tavrin_builtin_params).
-ParamLoadResult LoadParamFile(RenderParams& p, const std::string& path, int32_t screenWidth,
-                              int32_t screenHeight);
+// Takes a parameter file held in memory into `p`: header fields, palette and filter lists (a list
+// whose count is 0 or less is empty); it allocates nothing of the screen's size (AllocateForScreen,
+// image/render_params.h, does). Missing bytes read as zero; the reserved records are not read.
+// When the file cannot serve, nothing in `p` changes and the fault is returned. A palette that
+// cannot be had ends it with std::bad_alloc, `p` unchanged.
+std::optional<ParamFileFault> ParseParamBytes(RenderParams& p, std::span<const uint8_t> bytes);
 
 }  // namespace tavrin

@@ -28,6 +28,15 @@ struct RenderParams : EngineInputs, FilterSet, ColourSettings {
   bool RenderAborted = false;
 };
 
+// Makes the grid and the two images for a screen of width x height pixels (sizes below 0 count as
+// 0) and sets the screen size; everything else in `p` stays. The band window and BandDib are
+// min(BandHeight, height) lines high (none for a BandHeight below 1): a band never shows more lines
+// than the screen has, so a larger BandHeight draws as one band over the whole screen without
+// allocating lines nobody sees. The images come first: they refuse a size their 32-bit offsets
+// cannot reach (TavrinError(OutOfMemory)) before the larger grid is allocated. Everything is built
+// aside, so memory that cannot be had (std::bad_alloc, or that error) leaves `p` as it was.
+void AllocateForScreen(RenderParams& p, int32_t width, int32_t height);
+
 // The engine over the grid's band window. ComputeLines moves the window to firstLine (to line 0
 // with singleRow not 0: every line then goes to the window's first row) once the inputs have
 // passed their checks; firstLine > lastLine computes nothing and leaves the window where it is.

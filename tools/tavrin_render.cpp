@@ -37,6 +37,7 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,12 +45,12 @@
 
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "common/option_value.h"
 #include "common/random.h"
 #include "formula/engine_select.h"
-#include "image/builtin_params.h"
 #include "image/colour_cycling.h"
 #include "image/filters.h"
-#include "image/param_file.h"
+#include "image/load_param_file.h"
 #include "image/render_params.h"
 #include "platform/headless/headless_host.h"
 #include "show/band_renderer.h"
@@ -89,9 +90,7 @@ struct Options {
 };
 
 // A bad argument: the message names it.
-struct UsageError {
-  std::string message;
-};
+using UsageError = OptionError;
 
 // ---------------------------------------------------------------------------------------------
 // Arguments. CLI11 does the syntax (names, values, --name=value, --help); each option's take
@@ -114,18 +113,9 @@ double Number(const std::string& option, std::string_view text) {
   return *v;
 }
 
-long long Whole(const std::string& option, std::string_view text, long long lo, long long hi) {
-  const std::optional<double> v = ParseStrict(text);
-  if (!v || *v != Floor(*v) || *v < static_cast<double>(lo) || *v > static_cast<double>(hi)) {
-    throw UsageError{option + ": expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                     ", got \"" + std::string(text) + "\""};
-  }
-  return static_cast<long long>(*v);
-}
-
 int16_t Whole16(const std::string& option, std::string_view text) {
   return static_cast<int16_t>(
-      Whole(option, text, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+      WholeOptionValue(option, text, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 template <size_t N>
@@ -141,8 +131,8 @@ void TakeSize(Options& o, const std::string& n, const std::string& v) {
   auto parts = Split(v, 'x');
   if (parts.size() != 2) parts = Split(v, 'X');
   if (parts.size() != 2) throw UsageError{n + ": expected WxH, got \"" + v + "\""};
-  o.width = static_cast<int32_t>(Whole(n, parts[0], 1, kMaxSide));
-  o.height = static_cast<int32_t>(Whole(n, parts[1], 1, kMaxSide));
+  o.width = static_cast<int32_t>(WholeOptionValue(n, parts[0], 1, kMaxSide));
+  o.height = static_cast<int32_t>(WholeOptionValue(n, parts[1], 1, kMaxSide));
 }
 
 // An option with one value: `take` gets the option's name and the value.
@@ -177,7 +167,7 @@ void AddOptions(CLI::App& app, Options& o, std::vector<std::string>& frameArgs) 
   AddValueOption(app, "--p1", "RE,IM", "formula parameter P1, set before the scene step",
                  [&o](S n, S v) { o.p1 = Numbers<2>(n, v, "RE,IM"); });
   AddValueOption(app, "--formula", "ID", "formula number after the scene step",
-                 [&o](S n, S v) { o.formula = static_cast<uint8_t>(Whole(n, v, 0, 255)); });
+                 [&o](S n, S v) { o.formula = static_cast<uint8_t>(WholeOptionValue(n, v, 0, 255)); });
   AddValueOption(app, "--view", "XMIN,YMIN,XMAX,YMAX", "view rectangle after the scene step",
                  [&o](S n, S v) { o.view = Numbers<4>(n, v, "XMIN,YMIN,XMAX,YMAX"); });
   AddValueOption(app, "--bailout", "B", "escape threshold after the scene step",
@@ -194,7 +184,7 @@ void AddOptions(CLI::App& app, Options& o, std::vector<std::string>& frameArgs) 
                    o.engine.Kind = v == "fast" ? EngineKind::Fast : EngineKind::Scalar;
                  });
   AddValueOption(app, "--threads", "N", "threads for engine, filters and colouring, 1 to 64 (default: all cores)",
-                 [&o](S n, S v) { o.engine.Threads = static_cast<int>(Whole(n, v, 1, 64)); });
+                 [&o](S n, S v) { o.engine.Threads = static_cast<int>(WholeOptionValue(n, v, 1, 64)); });
   app.add_flag("--time", o.time, "print \"render_seconds S\": parameters and render, no file written");
   app.add_option("--frame", frameArgs, "colour-cycling frame K (0 to 32767) as PNG")
       ->type_name("K OUT.png")
@@ -225,7 +215,7 @@ Options ParseArguments(int argc, char** argv, bool& helpShown) {
   if (!frameArgs.empty()) {
     if (frameArgs.size() != 2) throw UsageError{"--frame: expected K OUT.png"};
     // The show draws at most CycleInterval + 1 frames, CycleInterval being 16-bit.
-    o.frame = static_cast<int32_t>(Whole("--frame", frameArgs[0], 0, std::numeric_limits<int16_t>::max()));
+    o.frame = static_cast<int32_t>(WholeOptionValue("--frame", frameArgs[0], 0, std::numeric_limits<int16_t>::max()));
     o.frameOut = frameArgs[1];
   }
   return o;
@@ -234,38 +224,19 @@ Options ParseArguments(int argc, char** argv, bool& helpShown) {
 // ---------------------------------------------------------------------------------------------
 // Parameters.
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) return std::nullopt;
-  std::vector<uint8_t> bytes(kParamPaletteOffset);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-  if (in && CheckParamFile(bytes) == ParamFileFault::None) {
-    // Only as much as the show reads: a file that claims more than it holds reads as zeros.
-    const uint64_t needed = ParamBytesNeeded(bytes);
-    const size_t before = bytes.size();
-    bytes.resize(static_cast<size_t>(needed));
-    in.read(reinterpret_cast<char*>(bytes.data() + before), static_cast<std::streamsize>(needed - before));
-    bytes.resize(before + static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-  }
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 // Loads the parameters as the show does: a file that cannot serve gives way to the built-in ones.
+// A file that is not there or cannot be read is a bad argument.
 void LoadParameters(const Options& o, RenderParams& p) {
-  if (o.params) {
-    const auto bytes = ReadWholeFile(*o.params);
-    if (!bytes) throw UsageError{"--params: cannot read \"" + *o.params + "\""};
-    const ParamFileFault fault = ParseParamBytes(p, *bytes, o.width, o.height);
-    if (fault == ParamFileFault::None) return;
-    std::cerr << kToolName << ": " << *o.params << " cannot serve (" << DescribeParamFileFault(fault)
-              << "); using the built-in parameters, as the show does\n";
+  const ParamLoadResult r =
+      LoadParamFile(p, o.params.value_or(""), MissingParamFile::Leave, o.width, o.height);
+  if (r.OutOfMemory) throw std::bad_alloc();
+  if (!o.params || !r.Rejected) return;
+  const ParamFileFault fault = r.Rejected->Fault;
+  if (fault == ParamFileFault::Missing || fault == ParamFileFault::Unreadable) {
+    throw UsageError{"--params: cannot read \"" + *o.params + "\""};
   }
-  const ParamFileFault builtin = ParseParamBytes(p, BuiltinParamFile(), o.width, o.height);
-  if (builtin != ParamFileFault::None) {
-    Raise(ErrorKind::InvalidCall, std::string("built-in parameters cannot serve: ") + DescribeParamFileFault(builtin));
-  }
+  std::cerr << kToolName << ": " << *o.params << " cannot serve (" << DescribeParamFileFault(fault)
+            << "); using the built-in parameters, as the show does\n";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -305,7 +276,6 @@ struct RenderResult {
 std::unique_ptr<RenderResult> Render(const Options& o) {
   auto result = std::make_unique<RenderResult>();
   RenderParams& p = result->params;
-  BuildFilterCatalogue();
   LoadParameters(o, p);
   SetEngineChoice(o.engine);
 

@@ -35,6 +35,26 @@ struct HackOptions {
   bool help = false;
 };
 
+// One option of the command line, a row of HackOptionTable(): its name, what it takes and its
+// help. The usage text and the daemon's settings page (tavrin.xml, checked against this table by a
+// test) both follow these rows.
+struct HackOption {
+  const char* name;       // without dashes
+  const char* valueForm;  // the value's name in the usage text; nullptr: a switch, no value
+  // A whole number from low to high (HasRange()), checked before `take` sees it; otherwise the
+  // value is text and `take` checks it.
+  long long low = 0;
+  long long high = -1;
+  const char* help = "";
+  // Sets the option: `value` is the value's text (empty for a switch), `number` its whole number
+  // when the option has a range. Throws OptionError (common/option_value.h) for a bad value.
+  void (*take)(HackOptions& options, const std::string& value, long long number) = nullptr;
+  bool HasRange() const { return low <= high; }
+};
+
+// Every option, in the order the usage text lists them.
+const std::vector<HackOption>& HackOptionTable();
+
 struct ParsedOptions {
   HackOptions options;
   std::string error;  // empty when the command line is fine; otherwise one line naming the argument
@@ -43,7 +63,7 @@ struct ParsedOptions {
 // argv[0] is the program's name and is not looked at.
 ParsedOptions ParseHackOptions(const std::vector<std::string>& args);
 
-// The usage text (several lines, ending in a line break).
+// The usage text (several lines, ending in a line break): a line for every option of the table.
 std::string HackUsage();
 
 // The folder of Tavrin.ini and Tavrin.fs1: $XDG_CONFIG_HOME/tavrin when that is an absolute path,

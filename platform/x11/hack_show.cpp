@@ -26,7 +26,7 @@ void HackShow::ApplySceneStep() {
   if (pendingSize_) {
     const auto [width, height] = *pendingSize_;
     pendingSize_.reset();
-    ResizeRenderParams(params_, width, height);
+    AllocateForScreen(params_, width, height);
   }
   SaverShow::ApplySceneStep();
 }

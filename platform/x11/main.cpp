@@ -93,7 +93,6 @@ int Main(int argc, char** argv) {
   }
 
   try {
-    SkipOnError([] { BuildFilterCatalogue(); });
     const std::string paramPath = options.params ? *options.params : folder.empty() ? "" : folder + "/Tavrin.fs1";
     const std::string note =
         LoadHackParams(parts->params, paramPath, options.params.has_value(), target.width, target.height);

@@ -70,7 +70,8 @@ inline void LoadShortBuiltinParams(RenderParams& params, int32_t width, int32_t 
     std::copy(count, count + 4, b.begin() + kParamHeaderSize);
     return b;
   }();
-  if (ParseParamBytes(params, bytes, width, height) != ParamFileFault::None) Broken("the built-in parameters");
+  if (ParseParamBytes(params, bytes)) Broken("the built-in parameters");
+  AllocateForScreen(params, width, height);
 }
 
 // Everything of one run that the fuzz input chooses besides the parameters and the settings.

@@ -42,9 +42,6 @@ class TextIniStore : public IniStore {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool catalogueBuilt = (BuildFilterCatalogue(), true);
-  (void)catalogueBuilt;
-
   FuzzInput in(data, size);
   const auto width = static_cast<int32_t>(in.Range(1, 10));
   const auto height = static_cast<int32_t>(in.Range(1, 8));

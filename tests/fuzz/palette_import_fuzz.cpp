@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file.Palette = palette.Colours;
   file.PaletteCount = static_cast<int32_t>(n);
   const std::vector<uint8_t> bytes = SerializeParamFile(file);
-  if (CheckParamFile(bytes) != ParamFileFault::None) Broken("an imported palette makes a file that cannot serve");
+  if (CheckParamBytes(bytes)) Broken("an imported palette makes a file that cannot serve");
   if (ReadParamFileContents(bytes).Palette != palette.Colours) Broken("the file does not hold the palette");
   return 0;
 }

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz_show.h"
-#include "image/param_file.h"
+#include "image/load_param_file.h"
 
 namespace {
 
@@ -45,9 +45,6 @@ const std::string& ParamPath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool catalogueBuilt = (BuildFilterCatalogue(), true);
-  (void)catalogueBuilt;
-
   FuzzInput in(data, size);
   const auto width = static_cast<int32_t>(in.Range(0, 12));
   const auto height = static_cast<int32_t>(in.Range(0, 9));
@@ -63,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> file = in.Rest();
   // A file that cannot serve is answered with the built-in parameters, the same ones for every
   // such file (the unit tests show that): only files that serve go on.
-  if (CheckParamFile(file) != ParamFileFault::None) return 0;
+  if (CheckParamBytes(file)) return 0;
   if (StoredPaletteCount(file) > kMaxFuzzPalette) return 0;
 
   std::FILE* out = std::fopen(ParamPath().c_str(), "wb");
@@ -72,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(out);
 
   RenderParams params;
-  const ParamLoadResult loaded = LoadParamFile(params, ParamPath(), width, height);
+  const ParamLoadResult loaded = LoadParamFile(params, ParamPath(), MissingParamFile::Leave, width, height);
   std::remove(ParamPath().c_str());
-  if (loaded.OutOfMemory || loaded.Unreadable || loaded.UsedBuiltinDefault || loaded.Fault != ParamFileFault::None) {
+  if (loaded.OutOfMemory || loaded.Rejected) {
     Broken("a file that serves was not loaded");
   }
   if (params.ScreenWidth != width || params.ScreenHeight != height) Broken("the screen size was not taken");

@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (needed > complete || complete - needed != kReservedRecordSize * ReservedRecordsFor(read.ExtraUpper)) {
     Broken("the bytes the show reads are not the file without its reserved records");
   }
-  const ParamFileFault fault = CheckParamFile(file);
-  if ((fault == ParamFileFault::None) != (read.PaletteCount >= 2 && read.PaletteCount <= kMaxPaletteCount &&
+  if (!CheckParamBytes(file).has_value() != (read.PaletteCount >= 2 && read.PaletteCount <= kMaxPaletteCount &&
                                           read.BandHeight >= 1 && read.OutsideFilterCount <= kMaxFilterListCount &&
                                           read.InsideFilterCount <= kMaxFilterListCount)) {
     Broken("the check disagrees with the counts");

@@ -54,9 +54,9 @@ struct SceneRender {
 };
 
 SceneRender RenderScene(int16_t scene) {
-  BuildFilterCatalogue();
   RenderParams p;
-  EXPECT_EQ(ParseParamBytes(p, BuiltinParamFile(), kWidth, kHeight), ParamFileFault::None);
+  EXPECT_EQ(ParseParamBytes(p, BuiltinParamFile()), std::nullopt);
+  AllocateForScreen(p, kWidth, kHeight);
   Settings settings;
   settings.PresetIndex = scene;
   settings.Depth = kDepth;

@@ -93,9 +93,9 @@ TEST_F(RenderTool, FilesHoldWhatThePipelineDrew) {
       << Err();
 
   // The same render in this process.
-  BuildFilterCatalogue();
   RenderParams p;
-  ASSERT_EQ(ParseParamBytes(p, BuiltinParamFile(), 16, 12), ParamFileFault::None);
+  ASSERT_EQ(ParseParamBytes(p, BuiltinParamFile()), std::nullopt);
+  AllocateForScreen(p, 16, 12);
   Settings s;
   s.PresetIndex = 1;
   s.Depth = 30;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -11,11 +12,13 @@
 
 #include "common/errors.h"
 #include "tests/image/pipeline_fixture.h"
+#include "tests/support/error_kind.h"
 
 namespace tavrin {
 namespace {
 
 using testing::MakeTestParams;
+using testing::RaisedKind;
 
 // A 3 x 2 band whose every record is `r`; the filter runs over both lines.
 double FilterOne(const FilterSpec& spec, const PixelRecord& r, double bailout = 4.0) {
@@ -94,11 +97,7 @@ TEST(ApplyFilter, EdgeCases) {
   EXPECT_EQ(FilterOne(Spec(4, 0.0), r), 0.0);
 
   // 1 with bailout 4, A = 3, B = 5, I = 7: 7 + (4 - 3) / (5 - 3).
-  r.Iter = 7;
-  r.X0 = 1;
-  r.Y0 = std::sqrt(2.0);
-  r.X1 = 1;
-  r.Y1 = 2;
+  r = PixelRecord{.Iter = 7, .X0 = 1, .Y0 = std::sqrt(2.0), .X1 = 1, .Y1 = 2};
   EXPECT_DOUBLE_EQ(FilterOne(Spec(1), r, 4.0), 7.5);
   // A = B (the orbit never escaped): unchanged.
   r.X1 = r.X0;
@@ -106,20 +105,11 @@ TEST(ApplyFilter, EdgeCases) {
   EXPECT_EQ(FilterOne(Spec(1), r, 4.0), 7.0);
 
   // 19 with P2 = 0 divides by 0.1: 1 + (4 + 3 + 1 + 2) / 0.1 x 2.
-  r.Iter = 1;
-  r.X0 = 1;
-  r.Y0 = 2;
-  r.X1 = 3;
-  r.Y1 = 4;
-  r.Xpos = 5;
+  r = PixelRecord{.Iter = 1, .X0 = 1, .Y0 = 2, .X1 = 3, .Y1 = 4, .Xpos = 5};
   EXPECT_DOUBLE_EQ(FilterOne(Spec(19, 2.0, 0.0), r), 201.0);
 
   // 14 divides by B - A + 0.01: with B = A that is 0.01 alone, although Y1 differs from Y0.
-  r.Iter = 1;
-  r.X0 = 0.6;
-  r.Y0 = 0.8;
-  r.X1 = 0.8;
-  r.Y1 = 0.6;
+  r = PixelRecord{.Iter = 1, .X0 = 0.6, .Y0 = 0.8, .X1 = 0.8, .Y1 = 0.6};
   EXPECT_NEAR(FilterOne(Spec(14, 2.0), r), 1.251139457685062, 1e-12);
 
   // 2 replaces the value.
@@ -173,18 +163,13 @@ TEST(ApplyFilter, LinesOutsideTheBandWindowAreRefused) {
   RenderParams p = MakeTestParams(2, 8, 2);  // records for 2 lines only
   p.Grid.SetWindow(4);
   EXPECT_NO_THROW(ApplyFilter(p.Grid, p.ScreenWidth, p.Bailout, Spec(3, 1.0), 4, 5, 0));
-  try {
-    ApplyFilter(p.Grid, p.ScreenWidth, p.Bailout, Spec(3, 1.0), 4, 6, 0);
-    FAIL() << "no error";
-  } catch (const TavrinError& e) {
-    EXPECT_EQ(e.kind(), ErrorKind::Subscript);
-  }
+  EXPECT_EQ(RaisedKind([&] { ApplyFilter(p.Grid, p.ScreenWidth, p.Bailout, Spec(3, 1.0), 4, 6, 0); }),
+            ErrorKind::Subscript);
   EXPECT_THROW(ApplyFilter(p.Grid, p.ScreenWidth, p.Bailout, Spec(3, 1.0), 3, 4, 0), TavrinError);
 }
 
 TEST(FilterCatalogue, TwentyThreeKindsWithTheirNamesAndCounts) {
-  BuildFilterCatalogue();
-  const auto& c = FilterCatalogue();
+  const auto c = FilterCatalogue();
   ASSERT_EQ(c.size(), 23u);
   EXPECT_EQ(FilterCatalogueCount, 23);
   const struct {
@@ -208,17 +193,16 @@ TEST(FilterCatalogue, TwentyThreeKindsWithTheirNamesAndCounts) {
       {22, "Test Mapping Filter", 6, 0},
   };
   for (const auto& r : rows) {
-    EXPECT_EQ(c[r.id].Name, r.name);
+    EXPECT_STREQ(c[r.id].Name, r.name);
     EXPECT_EQ(c[r.id].Kind, r.kind) << r.id;
     EXPECT_EQ(c[r.id].ParamCount, r.params) << r.id;
   }
   int kind6 = 0;
   for (const auto& k : c) {
-    EXPECT_FALSE(k.Name.empty());
+    EXPECT_STRNE(k.Name, "");
     kind6 += k.Kind == 6;
   }
   EXPECT_EQ(kind6, 8);
-  EXPECT_THROW(SetFilterKind(2, 1, 23, "x"), TavrinError);
 }
 
 TEST(AddFilter, AppendsEnabledEntriesWithTheCataloguesParamCount) {
@@ -229,15 +213,10 @@ TEST(AddFilter, AppendsEnabledEntriesWithTheCataloguesParamCount) {
   AddFilter(p, 20, false, 6, 0, 0, 0, 0);
   ASSERT_EQ(p.OutsideFilters.size(), 2u);
   ASSERT_EQ(p.InsideFilters.size(), 1u);
-  ASSERT_GE(p.OutsideFilters.size(), 2u);
   const FilterSpec& first = p.OutsideFilters[0];
   EXPECT_EQ(first.FilterId, 13);
   EXPECT_NE(first.Enabled, 0);
-  EXPECT_EQ(first.P1, 1);
-  EXPECT_EQ(first.P2, 2);
-  EXPECT_EQ(first.P3, 3);
-  EXPECT_EQ(first.P4, 4);
-  EXPECT_EQ(first.P5, 5);
+  EXPECT_EQ((std::array{first.P1, first.P2, first.P3, first.P4, first.P5}), (std::array<double, 5>{1, 2, 3, 4, 5}));
   EXPECT_EQ(first.ParamCount, 2);
   EXPECT_EQ(p.OutsideFilters[1].FilterId, 4);
   EXPECT_EQ(p.OutsideFilters[1].ParamCount, 1);
@@ -250,12 +229,7 @@ TEST(AddFilter, IdOutsideTheCatalogueIsASubscriptErrorAndTheListStays) {
   ResetFilterLists(p);
   AddFilter(p, 3, false, 1, 0, 0, 0, 0);
   for (const int16_t id : {int16_t{23}, int16_t{-1}}) {
-    try {
-      AddFilter(p, id, false, 1, 0, 0, 0, 0);
-      FAIL() << "no error for id " << id;
-    } catch (const TavrinError& e) {
-      EXPECT_EQ(e.kind(), ErrorKind::Subscript);
-    }
+    EXPECT_EQ(RaisedKind([&] { AddFilter(p, id, false, 1, 0, 0, 0, 0); }), ErrorKind::Subscript) << id;
     EXPECT_EQ(p.InsideFilters.size(), 1u);
   }
   // The next good entry lands right after the first one.

@@ -42,7 +42,8 @@ double EscapedValueBound(const ScenePreset& scene, std::string& unknown) {
 
 TEST(ShippedPalette, ExceedsTheLargestEscapedValueOfEveryScene) {
   RenderParams p;
-  ASSERT_EQ(ParseParamBytes(p, BuiltinParamFile(), 16, 16), ParamFileFault::None);
+  ASSERT_EQ(ParseParamBytes(p, BuiltinParamFile()), std::nullopt);
+  AllocateForScreen(p, 16, 16);
   // A value v folds to itself when v <= M and then rounds to M (no frames) from M - 0.5 on.
   const double usable = (static_cast<int32_t>(p.Palette.size()) - 1) - 0.5;
   double largest = 0;

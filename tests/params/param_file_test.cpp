@@ -1,5 +1,7 @@
 #include "image/param_file.h"
 
+#include "image/load_param_file.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -19,6 +21,7 @@
 #include "common/errors.h"
 #include "image/builtin_params.h"
 #include "image/colouring.h"
+#include "tests/params/params_tool_fixture.h"
 #include "tests/support/sanitizers.h"
 
 namespace tavrin {
@@ -75,7 +78,7 @@ TEST(ParamFile, FlagBytesAreTrueWhenNotZero) {
     RenderParams p;
     p.InterpolatePalette = !c.expected;
     p.CycleFromMinimum = !c.expected;
-    ASSERT_EQ(ParseParamBytes(p, f.bytes, kW, kH), ParamFileFault::None);
+    ASSERT_EQ(ParseParamBytes(p, f.bytes), std::nullopt);
     EXPECT_EQ(p.InterpolatePalette, c.expected) << int{c.byte};
     EXPECT_EQ(p.CycleFromMinimum, c.expected) << int{c.byte};
   }
@@ -99,14 +102,10 @@ TEST(ParamFile, HeaderFieldsAreCopiedFromTheirOffsets) {
   f.Filter(164, 2, 0, 7.0, -1.0, 1);
   f.U8(4, 0xAB);    // reserved bytes change nothing
   RenderParams p;
-  ASSERT_EQ(ParseParamBytes(p, f.bytes, kW, kH), ParamFileFault::None);
+  ASSERT_EQ(ParseParamBytes(p, f.bytes), std::nullopt);
   EXPECT_EQ(p.FormulaId, 27);
-  EXPECT_EQ(p.XMin, -2.5);
-  EXPECT_EQ(p.YMin, -1.25);
-  EXPECT_EQ(p.XMax, 1.5);
-  EXPECT_EQ(p.YMax, 2.75);
-  EXPECT_EQ(p.Bailout, 4.5);
-  EXPECT_EQ(p.MaxIter, 700);
+  const double read[] = {p.XMin, p.YMin, p.XMax, p.YMax, p.Bailout, p.MaxIter};
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(read[i], values[i]) << "the double at " << 22 + 8 * i;
   EXPECT_EQ(p.P1Re, 0.4);
   EXPECT_EQ(p.P1Im, -0.3);
   EXPECT_EQ(p.P2Re, 3);
@@ -125,8 +124,9 @@ TEST(ParamFile, HeaderFieldsAreCopiedFromTheirOffsets) {
   EXPECT_EQ(p.InsideFilter.P5, -1.0);
   EXPECT_EQ(p.InsideFilter.ParamCount, 1);
   EXPECT_EQ(p.Palette.size(), 3u);
-  EXPECT_EQ(p.ScreenWidth, kW);
-  EXPECT_EQ(p.ScreenHeight, kH);
+  // Parsing allocates nothing of the screen's size.
+  EXPECT_FALSE(p.Grid.Allocated());
+  EXPECT_TRUE(p.ScreenDib.Bits.empty());
 }
 
 TEST(ParamFile, PaletteTriplesAreBlueGreenRed) {
@@ -135,7 +135,7 @@ TEST(ParamFile, PaletteTriplesAreBlueGreenRed) {
   f.U8(231 + 4, 20);
   f.U8(231 + 5, 30);
   RenderParams p;
-  ASSERT_EQ(ParseParamBytes(p, f.bytes, kW, kH), ParamFileFault::None);
+  ASSERT_EQ(ParseParamBytes(p, f.bytes), std::nullopt);
   ASSERT_EQ(p.Palette.size(), 3u);
   EXPECT_EQ(p.Palette[1].Blue, 10);
   EXPECT_EQ(p.Palette[1].Green, 20);
@@ -144,6 +144,7 @@ TEST(ParamFile, PaletteTriplesAreBlueGreenRed) {
   EXPECT_EQ(p.Palette[2].Red, 4);
 
   // A pixel coloured with that entry holds the bytes 10, 20, 30 in this order.
+  AllocateForScreen(p, kW, kH);
   p.Grid.SetWindow(0);
   for (int32_t x = 0; x < kW; ++x) p.Grid.Rec(0, x).Iter = 1;
   ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0);
@@ -159,7 +160,7 @@ TEST(ParamFile, FilterListsFollowThePalette) {
   f.Filter(f.FilterRecordOffset(2, 1), 4, 1, 8, 0, 1);
   f.Filter(f.FilterRecordOffset(2, 2), 4, -1, 20, 9, 1);
   RenderParams p;
-  ASSERT_EQ(ParseParamBytes(p, f.bytes, kW, kH), ParamFileFault::None);
+  ASSERT_EQ(ParseParamBytes(p, f.bytes), std::nullopt);
   ASSERT_EQ(p.OutsideFilters.size(), 2u);
   ASSERT_EQ(p.InsideFilters.size(), 1u);
   ASSERT_EQ(p.OutsideFilters.size(), 2u);
@@ -173,7 +174,7 @@ TEST(ParamFile, FilterListsFollowThePalette) {
   EXPECT_EQ(p.InsideFilters[0].P5, 9);
 }
 
-TEST(ParamFile, ListCountsOfZeroOrLessReadNoRecordsAndKeepTheList) {
+TEST(ParamFile, ListCountsOfZeroOrLessReadNoRecordsAndEmptyTheLists) {
   for (const int32_t count : {0, -1, std::numeric_limits<int32_t>::min()}) {
     RawFile f(2, 16, count, count, 0);
     // With no filter records the reserved record comes right after the palette.
@@ -188,7 +189,7 @@ TEST(ParamFile, ListCountsOfZeroOrLessReadNoRecordsAndKeepTheList) {
     RenderParams p;
     p.OutsideFilters.assign(3, FilterSpec{7, 1, 1, 2, 3, 4, 5, 1});
     p.InsideFilters.assign(1, FilterSpec{9, 1, 0, 0, 0, 0, 0, 0});
-    ASSERT_EQ(ParseParamBytes(p, f.bytes, kW, kH), ParamFileFault::None);
+    ASSERT_EQ(ParseParamBytes(p, f.bytes), std::nullopt);
     // A count of 0 or less is an empty list: nothing of the lists held before survives.
     EXPECT_TRUE(p.OutsideFilters.empty()) << count;
     EXPECT_TRUE(p.InsideFilters.empty()) << count;
@@ -226,7 +227,7 @@ TEST(ParamFile, ShortFileReadsAsZeros) {
   // Cut inside the outside filter's record: its FilterId and Enabled survive, the rest reads 0.
   std::vector<uint8_t> cut(f.bytes.begin(), f.bytes.begin() + static_cast<long>(f.FilterRecordOffset(3, 0) + 6));
   RenderParams p;
-  ASSERT_EQ(ParseParamBytes(p, cut, kW, kH), ParamFileFault::None);
+  ASSERT_EQ(ParseParamBytes(p, cut), std::nullopt);
   EXPECT_TRUE(p.InterpolatePalette);
   ASSERT_EQ(p.OutsideFilters.size(), 1u);
   EXPECT_EQ(p.OutsideFilters[0].FilterId, 5);
@@ -235,173 +236,218 @@ TEST(ParamFile, ShortFileReadsAsZeros) {
 
   // Cut inside the palette: the missing channel bytes read as 0.
   cut.assign(f.bytes.begin(), f.bytes.begin() + 231 + 7);
-  ASSERT_EQ(ParseParamBytes(p, cut, kW, kH), ParamFileFault::None);
+  ASSERT_EQ(ParseParamBytes(p, cut), std::nullopt);
   EXPECT_EQ(p.Palette[2].Blue, 2);
   EXPECT_EQ(p.Palette[2].Green, 0);
   EXPECT_EQ(p.Palette[2].Red, 0);
   EXPECT_EQ(p.OutsideFilters[0].FilterId, 0);
 }
 
-TEST(ParamFile, AllocatesGridAndImagesForTheScreen) {
-  struct Case { int32_t bandHeight, bandLines; };
-  for (const Case c : {Case{4, 4}, {6, 6}, {1, 1}, {100, kH}}) {
-    RawFile f(2, c.bandHeight);
+TEST(AllocateForScreen, GridAndImagesForTheScreenWithTheBandCutToIt) {
+  struct Case { int32_t width, height, bandHeight, w, h, bandLines; };
+  for (const Case c : {Case{kW, kH, 4, kW, kH, 4}, {kW, kH, 6, kW, kH, 6}, {kW, kH, 1, kW, kH, 1},
+                       {kW, kH, 100, kW, kH, kH},  // one band over the whole screen
+                       {kW, kH, 0, kW, kH, 0}, {kW, kH, -3, kW, kH, 0},
+                       {0, -4, 16, 0, 0, 0}}) {  // sizes below 0 count as 0
+    RawFile f(2, 16);
     RenderParams p;
-    ASSERT_EQ(ParseParamBytes(p, f.bytes, kW, kH), ParamFileFault::None);
+    ASSERT_EQ(ParseParamBytes(p, f.bytes), std::nullopt);
+    p.BandHeight = c.bandHeight;
+    p.P1Re = 0.25;
+    AllocateForScreen(p, c.width, c.height);
+    const std::string at = std::to_string(c.width) + "x" + std::to_string(c.height) + " band " + std::to_string(c.bandHeight);
     EXPECT_EQ(p.BandHeight, c.bandHeight) << "the band height itself is kept";
-    EXPECT_EQ(p.Grid.Width(), kW);
-    EXPECT_EQ(p.Grid.Height(), kH);
-    EXPECT_EQ(p.Grid.BandRows(), c.bandLines) << c.bandHeight;
-    EXPECT_EQ(p.BandDib.Width, kW);
-    EXPECT_EQ(p.BandDib.Height, c.bandLines) << c.bandHeight;
-    EXPECT_EQ(p.BandDib.Bits.size(), static_cast<size_t>(kW * c.bandLines * 4));
-    EXPECT_EQ(p.ScreenDib.Width, kW);
-    EXPECT_EQ(p.ScreenDib.Height, kH);
-    EXPECT_EQ(p.ScreenDib.Bits.size(), static_cast<size_t>(kW * kH * 4));
+    EXPECT_EQ(p.P1Re, 0.25) << "everything else stays";
+    EXPECT_EQ(p.Palette.size(), 2u);
+    EXPECT_EQ(p.ScreenWidth, c.w) << at;
+    EXPECT_EQ(p.ScreenHeight, c.h) << at;
+    EXPECT_EQ(p.Grid.Width(), c.w) << at;
+    EXPECT_EQ(p.Grid.Height(), c.h) << at;
+    EXPECT_EQ(p.Grid.BandRows(), c.bandLines) << at;
+    EXPECT_EQ(p.BandDib.Width, c.w) << at;
+    EXPECT_EQ(p.BandDib.Height, c.bandLines) << at;
+    EXPECT_EQ(p.BandDib.Bits.size(), static_cast<size_t>(c.w * c.bandLines * 4)) << at;
+    EXPECT_EQ(p.ScreenDib.Width, c.w) << at;
+    EXPECT_EQ(p.ScreenDib.Height, c.h) << at;
+    EXPECT_EQ(p.ScreenDib.Bits.size(), static_cast<size_t>(c.w * c.h * 4)) << at;
   }
 }
 
+TEST(AllocateForScreen, ASizeThatCannotBeHadLeavesTheOldGridAndImages) {
+  RenderParams p;
+  ASSERT_EQ(ParseParamBytes(p, RawFile(2, 4).bytes), std::nullopt);
+  AllocateForScreen(p, kW, kH);
+  EXPECT_THROW(AllocateForScreen(p, 65536, 65536), TavrinError);
+  EXPECT_EQ(p.ScreenWidth, kW);
+  EXPECT_EQ(p.Grid.Width(), kW);
+  EXPECT_EQ(p.Grid.BandRows(), 4);
+  EXPECT_EQ(p.ScreenDib.Height, kH);
+}
+
 TEST(ParamFile, FilesThatCannotServeChangeNothing) {
-  struct Case { int32_t palette, bandHeight, outside, inside; ParamFileFault fault; };
+  using F = ParamFileFault;
+  struct Case { int32_t palette, bandHeight, outside, inside; size_t keep; std::optional<F> fault; };
   const int32_t big = std::numeric_limits<int32_t>::max();
-  for (const Case c : {Case{0, 16, 0, 0, ParamFileFault::PaletteTooSmall},
-                       {1, 16, 0, 0, ParamFileFault::PaletteTooSmall},
-                       {-4, 16, 0, 0, ParamFileFault::PaletteTooSmall},
-                       {kMaxPaletteCount + 1, 16, 0, 0, ParamFileFault::PaletteTooLarge},
-                       {big, 16, 0, 0, ParamFileFault::PaletteTooLarge},
-                       {2, 0, 0, 0, ParamFileFault::BandHeightTooSmall},
-                       {2, -5, 0, 0, ParamFileFault::BandHeightTooSmall},
-                       {2, 16, kMaxFilterListCount + 1, 0, ParamFileFault::FilterListTooLong},
-                       {2, 16, 0, big, ParamFileFault::FilterListTooLong}}) {
+  const size_t all = SIZE_MAX;
+  for (const Case c : {Case{0, 16, 0, 0, all, F::PaletteTooSmall},
+                       {1, 16, 0, 0, all, F::PaletteTooSmall},
+                       {-4, 16, 0, 0, all, F::PaletteTooSmall},
+                       {kMaxPaletteCount + 1, 16, 0, 0, all, F::PaletteTooLarge},
+                       {big, 16, 0, 0, all, F::PaletteTooLarge},
+                       {2, 0, 0, 0, all, F::BandHeightTooSmall},
+                       {2, -5, 0, 0, all, F::BandHeightTooSmall},
+                       {2, 16, kMaxFilterListCount + 1, 0, all, F::FilterListTooLong},
+                       {2, 16, 0, big, all, F::FilterListTooLong},
+                       // Cut before the counts end: the cut is the reason, unless what is there serves.
+                       {2, 16, 0, 0, 0, F::TooShort},
+                       {2, 16, 0, 0, 100, F::TooShort},
+                       {2, 16, 0, 0, 215, F::TooShort},
+                       {2, 16, 0, 0, 216, std::nullopt}}) {  // a palette count of 2 needs its first byte only
     // Only the header and counts: the counts claim sections the bytes do not have.
     RawFile f(0, c.bandHeight);
     f.I32(215, c.palette);
     f.I32(219, c.outside);
     f.I32(223, c.inside);
-    EXPECT_EQ(CheckParamFile(f.bytes), c.fault) << c.palette << " " << c.bandHeight;
+    if (c.keep != all) f.bytes.resize(c.keep);
+    const std::string at = std::to_string(c.palette) + " " + std::to_string(c.bandHeight) + " " + std::to_string(c.keep);
+    EXPECT_EQ(CheckParamBytes(f.bytes), c.fault) << at;
+    if (!c.fault) continue;
     RenderParams p;
     p.XMin = 123;
     p.Palette.resize(9);
-    EXPECT_EQ(ParseParamBytes(p, f.bytes, kW, kH), c.fault);
+    EXPECT_EQ(ParseParamBytes(p, f.bytes), c.fault) << at;
     EXPECT_EQ(p.XMin, 123);
     EXPECT_EQ(p.Palette.size(), 9u);
-    EXPECT_FALSE(p.Grid.Allocated());
   }
   // The limits themselves are allowed.
   RawFile f(0, 1);
   f.I32(215, kMaxPaletteCount);
   f.I32(219, kMaxFilterListCount);
   f.I32(223, kMaxFilterListCount);
-  EXPECT_EQ(CheckParamFile(f.bytes), ParamFileFault::None);
+  EXPECT_EQ(CheckParamBytes(f.bytes), std::nullopt);
   EXPECT_EQ(ParamBytesNeeded(f.bytes), 231 + 3ull * kMaxPaletteCount + 45ull * 2 * kMaxFilterListCount);
-  // An empty file reads as all zeros.
-  EXPECT_EQ(CheckParamFile({}), ParamFileFault::PaletteTooSmall);
 }
 
 TEST(ParamFile, BuiltinParametersServe) {
   RenderParams p;
-  ASSERT_EQ(ParseParamBytes(p, BuiltinParamFile(), 64, 48), ParamFileFault::None);
+  ASSERT_EQ(ParseParamBytes(p, BuiltinParamFile()), std::nullopt);
   EXPECT_GE(p.Palette.size(), 2u);
   EXPECT_GE(p.BandHeight, 1);
   // The scenes overwrite only the primary outside filter's kind: it must be on to be seen.
   EXPECT_NE(p.OutsideFilter.Enabled, 0);
-  EXPECT_TRUE(p.Grid.Allocated());
 }
 
 // ---- Loading from disk --------------------------------------------------------------------
 
-class LoadParamFileTest : public ::testing::Test {
+// A fresh folder per test (the tool tests' fixture; the tool itself is not run here).
+class LoadParamFileTest : public ParamsToolTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tavrin_params_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
-    return path;
+    WriteText(Path(name), std::string(bytes.begin(), bytes.end()));
+    return Path(name);
   }
   static std::vector<uint8_t> Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string text = ReadText(path);
+    return {text.begin(), text.end()};
   }
   static RenderParams Builtin() {
     RenderParams p;
-    ParseParamBytes(p, BuiltinParamFile(), kW, kH);
+    ParseParamBytes(p, BuiltinParamFile());
     return p;
   }
-
-  std::filesystem::path dir_;
+  static void ExpectBuiltin(const RenderParams& p, const std::string& what) {
+    const RenderParams expected = Builtin();
+    EXPECT_EQ(p.XMin, expected.XMin) << what;
+    EXPECT_EQ(p.BandHeight, expected.BandHeight) << what;
+    EXPECT_EQ(p.Palette.size(), expected.Palette.size()) << what;
+    EXPECT_EQ(p.Grid.Width(), kW) << what;
+    EXPECT_EQ(p.ScreenDib.Height, kH) << what;
+  }
 };
 
 TEST_F(LoadParamFileTest, GoodFileIsLoadedAndLeftUnchanged) {
   RawFile f(4, 3, 1, 0, 1);
   f.F64(22, -1.75);
   const std::string path = Write("Tavrin.fs1", f.bytes);
-  RenderParams p;
-  const ParamLoadResult r = LoadParamFile(p, path, kW, kH);
-  EXPECT_FALSE(r.UsedBuiltinDefault);
-  EXPECT_EQ(r.Fault, ParamFileFault::None);
-  EXPECT_EQ(p.XMin, -1.75);
-  EXPECT_EQ(p.Palette.size(), 4u);
-  EXPECT_EQ(p.BandHeight, 3);
-  EXPECT_EQ(p.OutsideFilters.size(), 1u);
-  EXPECT_EQ(p.Grid.BandRows(), 3);
-  EXPECT_EQ(Read(path), f.bytes);
+  for (const MissingParamFile missing : {MissingParamFile::Leave, MissingParamFile::CreateEmpty}) {
+    EXPECT_EQ(CheckParamFile(path), std::nullopt);
+    RenderParams p;
+    const ParamLoadResult r = LoadParamFile(p, path, missing, kW, kH);
+    EXPECT_EQ(r.Rejected, std::nullopt);
+    EXPECT_FALSE(r.Created);
+    EXPECT_EQ(p.XMin, -1.75);
+    EXPECT_EQ(p.Palette.size(), 4u);
+    EXPECT_EQ(p.BandHeight, 3);
+    EXPECT_EQ(p.OutsideFilters.size(), 1u);
+    EXPECT_EQ(p.Grid.BandRows(), 3);
+    EXPECT_EQ(p.ScreenWidth, kW);
+    EXPECT_EQ(Read(path), f.bytes);
+  }
 }
 
-TEST_F(LoadParamFileTest, MissingFileIsCreatedEmptyAndTheBuiltinDefaultServes) {
-  const std::string path = (dir_ / "Tavrin.fs1").string();
-  RenderParams p;
-  const ParamLoadResult r = LoadParamFile(p, path, kW, kH);
-  EXPECT_TRUE(r.Created);
-  EXPECT_TRUE(r.UsedBuiltinDefault);
-  EXPECT_EQ(r.Fault, ParamFileFault::PaletteTooSmall);
-  ASSERT_TRUE(std::filesystem::exists(path));
-  EXPECT_EQ(std::filesystem::file_size(path), 0u);
-  const RenderParams expected = Builtin();
-  EXPECT_EQ(p.Palette.size(), expected.Palette.size());
-  EXPECT_EQ(p.BandHeight, expected.BandHeight);
-  EXPECT_TRUE(p.Grid.Allocated());
+// The show beside the program creates a missing file empty (it always has); the preview, the hack
+// and the tools leave it missing. Either way the built-in parameters serve.
+TEST_F(LoadParamFileTest, AMissingFileIsCreatedEmptyOnlyWhenAsked) {
+  for (const MissingParamFile missing : {MissingParamFile::Leave, MissingParamFile::CreateEmpty}) {
+    const bool create = missing == MissingParamFile::CreateEmpty;
+    const std::string path = (dir_ / (create ? "created.fs1" : "left.fs1")).string();
+    EXPECT_EQ(CheckParamFile(path), (ParamFileRejection{ParamFileFault::Missing, path}));
+    EXPECT_FALSE(std::filesystem::exists(path)) << "checking creates nothing";
+    RenderParams p;
+    const ParamLoadResult r = LoadParamFile(p, path, missing, kW, kH);
+    EXPECT_EQ(r.Rejected, (ParamFileRejection{ParamFileFault::Missing, path}));
+    EXPECT_EQ(r.Created, create);
+    EXPECT_FALSE(r.OutOfMemory);
+    EXPECT_EQ(std::filesystem::exists(path), create);
+    if (create) EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    ExpectBuiltin(p, path);
+  }
 }
 
-TEST_F(LoadParamFileTest, FileThatCannotServeIsReplacedByTheDefaultAndLeftUnchanged) {
-  struct Case { const char* what; int32_t palette, bandHeight, outside; size_t keep; };
-  for (const Case c : {Case{"one palette entry", 1, 16, 0, SIZE_MAX},
-                       {"band height 0", 2, 0, 0, SIZE_MAX},
-                       {"band height -5", 2, -5, 0, SIZE_MAX},
-                       {"huge palette count, short file", std::numeric_limits<int32_t>::max(), 16, 0, 400},
-                       {"huge filter count, short file", 2, 16, 1 << 30, 300},
-                       {"cut inside the header", 2, 16, 0, 100}}) {
+// Bad files, each with the reason the loader and the check give (the settings dialog names it).
+TEST_F(LoadParamFileTest, AFileThatCannotServeIsNamedWithItsReasonAndLeftUnchanged) {
+  using F = ParamFileFault;
+  struct Case { const char* what; int32_t palette, bandHeight, outside; size_t keep; F fault; };
+  for (const Case c : {Case{"one palette entry", 1, 16, 0, SIZE_MAX, F::PaletteTooSmall},
+                       {"no palette", 0, 16, 0, SIZE_MAX, F::PaletteTooSmall},
+                       {"band height 0", 2, 0, 0, SIZE_MAX, F::BandHeightTooSmall},
+                       {"band height -5", 2, -5, 0, SIZE_MAX, F::BandHeightTooSmall},
+                       {"huge palette count, short file", std::numeric_limits<int32_t>::max(), 16, 0, 400,
+                        F::PaletteTooLarge},
+                       {"huge filter count, short file", 2, 16, 1 << 30, 300, F::FilterListTooLong},
+                       {"cut inside the header", 2, 16, 0, 100, F::TooShort},
+                       {"empty", 2, 16, 0, 0, F::TooShort}}) {
     RawFile f(0, c.bandHeight);
     f.I32(215, c.palette);
     f.I32(219, c.outside);
     if (c.keep != SIZE_MAX) f.bytes.resize(c.keep, 0x77);  // cut, or garbage where sections belong
     const std::string path = Write("Tavrin.fs1", f.bytes);
+    const ParamFileRejection expected{c.fault, path};
+    EXPECT_EQ(CheckParamFile(path), expected) << c.what;
     RenderParams p;
-    const ParamLoadResult r = LoadParamFile(p, path, kW, kH);
-    EXPECT_TRUE(r.UsedBuiltinDefault) << c.what;
-    EXPECT_NE(r.Fault, ParamFileFault::None) << c.what;
+    const ParamLoadResult r = LoadParamFile(p, path, MissingParamFile::CreateEmpty, kW, kH);
+    EXPECT_EQ(r.Rejected, expected) << c.what;
     EXPECT_FALSE(r.Created) << c.what;
-    EXPECT_EQ(p.Palette.size(), Builtin().Palette.size()) << c.what;
+    ExpectBuiltin(p, c.what);
     EXPECT_EQ(Read(path), f.bytes) << c.what;
   }
 }
 
-TEST_F(LoadParamFileTest, UnreadablePathFallsBackToTheDefault) {
-  // A path inside a folder that does not exist can be neither read nor created.
-  const std::string path = (dir_ / "no such folder" / "Tavrin.fs1").string();
-  RenderParams p;
-  const ParamLoadResult r = LoadParamFile(p, path, kW, kH);
-  EXPECT_TRUE(r.Unreadable);
-  EXPECT_FALSE(r.Created);
-  EXPECT_TRUE(r.UsedBuiltinDefault);
-  EXPECT_EQ(p.Palette.size(), Builtin().Palette.size());
+TEST_F(LoadParamFileTest, APathThatCannotBeReadOrCreatedFallsBackToTheDefault) {
+  // A path inside a folder that does not exist can be neither read nor created; a folder where
+  // the file should be can be opened on some systems, but not read.
+  const std::string inMissingFolder = (dir_ / "no such folder" / "Tavrin.fs1").string();
+  const std::string folder = (dir_ / "folder.fs1").string();
+  std::filesystem::create_directories(folder);
+  struct Case { std::string path; ParamFileFault fault; };
+  for (const Case& c : {Case{inMissingFolder, ParamFileFault::Missing}, Case{folder, ParamFileFault::Unreadable}}) {
+    EXPECT_EQ(CheckParamFile(c.path), (ParamFileRejection{c.fault, c.path}));
+    RenderParams p;
+    const ParamLoadResult r = LoadParamFile(p, c.path, MissingParamFile::CreateEmpty, kW, kH);
+    EXPECT_EQ(r.Rejected, (ParamFileRejection{c.fault, c.path}));
+    EXPECT_FALSE(r.Created) << c.path;
+    ExpectBuiltin(p, c.path);
+  }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "no such folder"));
 }
 
@@ -413,19 +459,18 @@ TEST_F(LoadParamFileTest, AFileThatVanishesBetweenRunsGivesTheBuiltinDefault) {
   const std::string path = Write("Tavrin.fs1", f.bytes);
   {
     RenderParams p;
-    EXPECT_FALSE(LoadParamFile(p, path, kW, kH).UsedBuiltinDefault);
+    EXPECT_EQ(LoadParamFile(p, path, MissingParamFile::CreateEmpty, kW, kH).Rejected, std::nullopt);
     EXPECT_EQ(p.XMin, -1.75);
   }
   std::filesystem::remove(path);
-  for (const bool created : {true, false}) {
+  struct Run { bool created; ParamFileFault fault; };
+  for (const Run run : {Run{true, ParamFileFault::Missing}, Run{false, ParamFileFault::TooShort}}) {
     RenderParams p;
-    const ParamLoadResult r = LoadParamFile(p, path, kW, kH);
-    EXPECT_EQ(r.Created, created);
-    EXPECT_TRUE(r.UsedBuiltinDefault);
+    const ParamLoadResult r = LoadParamFile(p, path, MissingParamFile::CreateEmpty, kW, kH);
+    EXPECT_EQ(r.Created, run.created);
+    EXPECT_EQ(r.Rejected, (ParamFileRejection{run.fault, path}));
     EXPECT_FALSE(r.OutOfMemory);
-    EXPECT_EQ(p.XMin, Builtin().XMin);
-    EXPECT_EQ(p.Palette.size(), Builtin().Palette.size());
-    EXPECT_TRUE(p.Grid.Allocated());
+    ExpectBuiltin(p, path);
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
   }
 }
@@ -437,9 +482,9 @@ TEST_F(LoadParamFileTest, AScreenTooLargeForMemoryLeavesTheRecordAsItWas) {
   for (const auto& [width, height] : {std::pair{65536, 65536}, {1 << 29, 1}, {std::numeric_limits<int32_t>::max(), 2}}) {
     RenderParams p;
     p.BandHeight = 77;
-    const ParamLoadResult r = LoadParamFile(p, path, width, height);
+    const ParamLoadResult r = LoadParamFile(p, path, MissingParamFile::CreateEmpty, width, height);
     EXPECT_TRUE(r.OutOfMemory) << width << "x" << height;
-    EXPECT_TRUE(r.UsedBuiltinDefault) << "the built-in palette is tried too";
+    EXPECT_EQ(r.Rejected, (ParamFileRejection{ParamFileFault::OutOfMemory, path})) << "the built-in palette is tried too";
     EXPECT_EQ(p.BandHeight, 77);
     EXPECT_FALSE(p.Grid.Allocated());
     EXPECT_TRUE(p.ScreenDib.Bits.empty());
@@ -478,7 +523,7 @@ TEST_F(LoadParamFileTest, AnAllocationThatFailsIsAnAnswerNotACrash) {
         limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{128} << 20);
         setrlimit(RLIMIT_AS, &limit);
         RenderParams p;
-        const ParamLoadResult r = LoadParamFile(p, path, 8000, 8000);
+        const ParamLoadResult r = LoadParamFile(p, path, MissingParamFile::Leave, 8000, 8000);
         std::exit(r.OutOfMemory && !p.Grid.Allocated() && p.Palette.empty() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

@@ -55,8 +55,9 @@ void ExpectList(const std::vector<FilterSpec>& list, std::span<const SceneFilter
     EXPECT_NE(list[i].Enabled, 0);
     EXPECT_EQ(list[i].P1, expected[i].P1);
     EXPECT_EQ(list[i].P2, expected[i].P2);
+    EXPECT_EQ(list[i].P3, expected[i].P3);
+    EXPECT_EQ(list[i].P4, expected[i].P4);
     EXPECT_EQ(list[i].P5, expected[i].P5);
-    EXPECT_EQ(list[i].ParamCount, FilterCatalogue()[static_cast<size_t>(expected[i].FilterId)].ParamCount);
   }
 }
 
@@ -103,6 +104,9 @@ TEST(ScenePresets, SceneOneWritesItsRowAndLeavesTheRest) {
   EXPECT_EQ(p.P1Im, 0.3);
   ExpectList(p.OutsideFilters, SceneFilterList(SceneFilterListId::Swirls));
   ExpectList(p.InsideFilters, SceneFilterList(SceneFilterListId::Times20));
+  // Each entry carries the parameter count of its kind: 13 takes P1 and P2, 14, 9 and 4 take P1.
+  const uint8_t counts[] = {2, 1, 1, 1};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(p.OutsideFilters[i].ParamCount, counts[i]) << i;
   // Only the primary outside filter's kind changes.
   EXPECT_EQ(p.OutsideFilter.Enabled, -1);
   EXPECT_EQ(p.OutsideFilter.P1, 2.5);

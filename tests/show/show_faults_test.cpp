@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "image/filters.h"
-#include "image/param_file.h"
+#include "image/load_param_file.h"
 #include "show/dib_buffer.h"
 #include "show/show_loop.h"
 #include "show_test_support.h"
@@ -42,7 +42,7 @@ TEST(ShowFaults, AScreenTooLargeForMemoryShowsTheDrawingBuffersMessageAndEnds) {
   settings.SelectionMode = 2;
   settings.BgmKind = 1;
   RenderParams params;
-  const ParamLoadResult loaded = LoadParamFile(params, "/nonexistent/Tavrin.fs1", kWidth, kHeight);
+  const ParamLoadResult loaded = LoadParamFile(params, "/nonexistent/Tavrin.fs1", MissingParamFile::Leave, kWidth, kHeight);
   ASSERT_TRUE(loaded.OutOfMemory);
   RandomSource random;
   SaverShow show(host, sys, settings, params, &music, 'S', -1, random);
@@ -56,7 +56,6 @@ TEST(ShowFaults, AScreenTooLargeForMemoryShowsTheDrawingBuffersMessageAndEnds) {
 }
 
 TEST(ShowFaults, SurfacesThatCannotBeMadeAreSaidOnceEachAndTheShowGoesOn) {
-  BuildFilterCatalogue();
   CallLog calls;
   RecordingHost host(32, 24, calls);
   RecordingSystem sys(calls);

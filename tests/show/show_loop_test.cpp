@@ -460,7 +460,6 @@ TEST(ShutdownShow, StopsComputationsBeforeFreeingWhatTheyWrite) {
 
 // Params the real steps can run with: a 32 x 24 screen, bands of 4 lines, an index palette.
 void SetUpRealScene(RenderParams& p, Settings& s) {
-  BuildFilterCatalogue();
   SetUpParams(p, 32, 24, 256, 4);
   p.OutsideFilter = {1, 0, 1, 1, 1, 1, 1, 0};  // not enabled: the scene writes only its id
   p.InsideFilter = {0, 0, 0, 0, 0, 0, 0, 0};

@@ -120,7 +120,6 @@ class SoakShow : public SaverShow {
 };
 
 TEST(Soak, AThousandScenesKeepMemoryFlatAndGiveBackEverySurface) {
-  BuildFilterCatalogue();
   SoakHost host(kWidth, kHeight);
   host.SetTimersFireOnClock(true);
   testing::QuietSystem sys;
@@ -129,7 +128,8 @@ TEST(Soak, AThousandScenesKeepMemoryFlatAndGiveBackEverySurface) {
   settings.SelectionMode = 2;
   settings.BgmKind = 1;
   RenderParams params;
-  ASSERT_EQ(ParseParamBytes(params, BuiltinParamFile(), kWidth, kHeight), ParamFileFault::None);
+  ASSERT_EQ(ParseParamBytes(params, BuiltinParamFile()), std::nullopt);
+  AllocateForScreen(params, kWidth, kHeight);
   RandomSource random;
   SoakShow show(host, sys, settings, params, music, random);
   host.SetEvents(&show);

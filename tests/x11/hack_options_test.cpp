@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -93,15 +94,9 @@ TEST(HackOptions, TableOfCommandLines) {
     }
     ASSERT_EQ(parsed.error, "") << shown;
     const HackOptions& o = parsed.options;
-    EXPECT_EQ(o.target, c.target) << shown;
-    EXPECT_EQ(o.windowId, c.windowId) << shown;
-    EXPECT_EQ(o.scene, c.scene) << shown;
-    EXPECT_EQ(o.depth, c.depth) << shown;
-    EXPECT_EQ(o.randomDepth, c.randomDepth) << shown;
-    EXPECT_EQ(o.cycleFrames, c.cycleFrames) << shown;
-    EXPECT_EQ(o.params, c.params) << shown;
-    EXPECT_EQ(o.display, c.display) << shown;
-    EXPECT_EQ(o.help, c.help) << shown;
+    EXPECT_EQ(std::tie(o.target, o.windowId, o.scene, o.depth, o.randomDepth, o.cycleFrames, o.params, o.display, o.help),
+              std::tie(c.target, c.windowId, c.scene, c.depth, c.randomDepth, c.cycleFrames, c.params, c.display, c.help))
+        << shown;
   }
 }
 
@@ -110,6 +105,25 @@ TEST(HackOptions, UsageNamesEveryOption) {
   for (const char* name : {"-root", "-window ", "-window-id", "-display", "-scene", "-depth", "-random-depth",
                            "-cycle-frames", "-params", "XDG_CONFIG_HOME"})
     EXPECT_NE(usage.find(name), std::string::npos) << name;
+}
+
+// The usage text and the parser read the same rows: each ranged option's line gives the range
+// the parser holds it to, and the values just outside it are refused.
+TEST(HackOptions, UsageAndParserTakeTheRangesFromTheTable) {
+  const std::string usage = HackUsage();
+  for (const HackOption& row : HackOptionTable()) {
+    if (!row.HasRange()) continue;
+    const std::string name = std::string("-") + row.name;
+    const std::string range = "from " + std::to_string(row.low) + " to " + std::to_string(row.high);
+    const size_t line = usage.find("  " + name + " " + row.valueForm);
+    ASSERT_NE(line, std::string::npos) << name;
+    EXPECT_NE(usage.substr(line, usage.find('\n', line) - line).find(range), std::string::npos) << name;
+    for (const long long bad : {row.low - 1, row.high + 1}) {
+      EXPECT_NE(ParseHackOptions({"tavrin", name, std::to_string(bad)}).error.find(range), std::string::npos)
+          << name << " " << bad;
+    }
+    EXPECT_EQ(ParseHackOptions({"tavrin", name, std::to_string(row.high)}).error, "") << name;
+  }
 }
 
 TEST(ConfigFolder, TableOfEnvironments) {
@@ -188,11 +202,9 @@ TEST_F(HackSettingsTest, OptionsGoOnTopOfTheIniFile) {
     ASSERT_EQ(parsed.error, "");
     const Settings s = HackSettings(parsed.options, store_, ini_);
     const std::string shown = ::testing::PrintToString(c.args);
-    EXPECT_EQ(s.PresetIndex, c.scene) << shown;
-    EXPECT_EQ(s.SelectionMode, c.mode) << shown;
-    EXPECT_EQ(s.Depth, c.depth) << shown;
-    EXPECT_EQ(s.DepthRandom, c.random) << shown;
-    EXPECT_EQ(s.CycleInterval, c.cycle) << shown;
+    EXPECT_EQ(std::tie(s.PresetIndex, s.SelectionMode, s.Depth, s.DepthRandom, s.CycleInterval),
+              std::tie(c.scene, c.mode, c.depth, c.random, c.cycle))
+        << shown;
     // Music plays only on Windows, whatever the file says.
     EXPECT_EQ(s.BgmKind, 0) << shown;
   }
@@ -201,12 +213,9 @@ TEST_F(HackSettingsTest, OptionsGoOnTopOfTheIniFile) {
 TEST_F(HackSettingsTest, WithoutAnIniFileTheProgramsDefaultsServe) {
   for (const std::string& path : {ini_, std::string()}) {
     const Settings s = HackSettings(HackOptions{}, store_, path);
-    EXPECT_EQ(s.PresetIndex, 0);
-    EXPECT_EQ(s.SelectionMode, 2);
-    EXPECT_EQ(s.Depth, 10);
-    EXPECT_EQ(s.DepthRandom, 1);
-    EXPECT_EQ(s.CycleInterval, 1000);
-    EXPECT_EQ(s.BgmKind, 0);
+    EXPECT_EQ(std::tie(s.PresetIndex, s.SelectionMode, s.Depth, s.DepthRandom, s.CycleInterval, s.BgmKind),
+              std::make_tuple(0, 2, 10, 1, 1000, 0))
+        << path;
   }
   EXPECT_FALSE(fs::exists(ini_)) << "reading must not create the ini file";
 }

@@ -131,8 +131,8 @@ struct Rig {
   std::unique_ptr<HackShow> show;
 
   Rig(int32_t width, int32_t height, bool hold, int16_t cycleInterval = 1000) : host(width, height) {
-    BuildFilterCatalogue();
-    EXPECT_EQ(ParseParamBytes(params, BuiltinParamFile(), width, height), ParamFileFault::None);
+    EXPECT_EQ(ParseParamBytes(params, BuiltinParamFile()), std::nullopt);
+    AllocateForScreen(params, width, height);
     settings.SelectionMode = 0;
     settings.PresetIndex = 3;
     settings.Depth = 20;
@@ -153,9 +153,9 @@ struct Rig {
 
 // Scene 3 at depth 20 rendered by a show that started at this size: the window's pixels.
 std::vector<uint32_t> FreshPicture(int32_t width, int32_t height) {
-  BuildFilterCatalogue();
   RenderParams p;
-  EXPECT_EQ(ParseParamBytes(p, BuiltinParamFile(), width, height), ParamFileFault::None);
+  EXPECT_EQ(ParseParamBytes(p, BuiltinParamFile()), std::nullopt);
+  AllocateForScreen(p, width, height);
   Settings s;
   s.PresetIndex = 3;
   s.Depth = 20;
@@ -311,9 +311,11 @@ TEST_F(HackParamsTest, AFileIsReadAndOneThatCannotServeIsNamed) {
   EXPECT_EQ(r.Palette.size(), 65536u);
 }
 
-TEST(ResizeRenderParams, NewGridAndImagesEverythingElseKept) {
+// A new window size remakes the grid and images, as HackShow does before the next scene.
+TEST(HackResize, NewGridAndImagesEverythingElseKept) {
   RenderParams p;
-  ASSERT_EQ(ParseParamBytes(p, BuiltinParamFile(), 64, 48), ParamFileFault::None);
+  ASSERT_EQ(ParseParamBytes(p, BuiltinParamFile()), std::nullopt);
+  AllocateForScreen(p, 64, 48);
   p.P1Re = 0.25;
   const auto samePalette = [palette = p.Palette](const std::vector<PaletteEntry>& other) {
     if (other.size() != palette.size()) return false;
@@ -325,9 +327,9 @@ TEST(ResizeRenderParams, NewGridAndImagesEverythingElseKept) {
   struct Case {
     int32_t width, height, bandRows;
   };
-  for (const Case c : {Case{100, 70, 16}, Case{30, 10, 10}, Case{0, -4, 1}}) {
-    ResizeRenderParams(p, c.width, c.height);
-    const int32_t w = std::max(c.width, 1), h = std::max(c.height, 1);
+  for (const Case c : {Case{100, 70, 16}, Case{30, 10, 10}, Case{0, -4, 0}}) {
+    AllocateForScreen(p, c.width, c.height);
+    const int32_t w = std::max(c.width, 0), h = std::max(c.height, 0);
     EXPECT_EQ(p.ScreenWidth, w);
     EXPECT_EQ(p.ScreenHeight, h);
     EXPECT_EQ(p.Grid.Width(), w);

@@ -5,8 +5,7 @@
 #include <memory>
 
 #include "common/errors.h"
-#include "image/filters.h"
-#include "image/param_file.h"
+#include "image/load_param_file.h"
 #include "image/render_params.h"
 #include "platform/win32/preview_window.h"
 #include "show/show_loop.h"
@@ -184,8 +183,10 @@ void RunPreviewShow(ProgramContext& ctx, HWND preview, HWND parent) {
   KeepCheap();
 
   auto* parts = new PreviewParts;  // never deleted: see PreviewParts
-  SkipOnError([&] { BuildFilterCatalogue(); });
-  SkipOnError([&] { LoadParamFile(parts->params, ctx.exeFolder + "\\Tavrin.fs1", width, height); });
+  // The preview only reads: a missing parameter file stays missing.
+  SkipOnError([&] {
+    LoadParamFile(parts->params, ctx.exeFolder + "\\Tavrin.fs1", MissingParamFile::Leave, width, height);
+  });
   const double holdStillMs = (std::max<double>(ctx.settings.CycleInterval, 0) + 1) * 1000.0 / kPreviewFramesPerSecond;
   parts->host = std::make_unique<PreviewShowHost>(preview, parent, width, height, holdStillMs);
   // No music, no cursor, no password: no music module and a switch letter that is not S.

@@ -8,8 +8,7 @@
 
 #include "common/errors.h"
 #include "formula/engine.h"
-#include "image/filters.h"
-#include "image/param_file.h"
+#include "image/load_param_file.h"
 #include "image/render_params.h"
 #include "music/music.h"
 #include "platform/win32/handover.h"
@@ -50,12 +49,12 @@ void RunShowMode(ProgramContext& ctx) {
   auto* parts = new ShowParts;  // never deleted: see ShowParts
   SetComputePriorityHooks(&RaiseComputePriority, &RestoreComputePriority);
 
-  // Start-up's part, in its order: the filter catalogue, then the parameter file for a grid and
-  // images of the screen's size (the built-in parameters when the file cannot serve).
-  SkipOnError([&] { BuildFilterCatalogue(); });
+  // Start-up's part: the parameter file for a grid and images of the screen's size (the built-in
+  // parameters when the file cannot serve). A missing file is created empty, as it always was.
   const int32_t screenWidth = GetSystemMetrics(SM_CXSCREEN);
   const int32_t screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  SkipOnError([&] { LoadParamFile(parts->params, ctx.exeFolder + "\\Tavrin.fs1", screenWidth, screenHeight); });
+  const std::string paramPath = ctx.exeFolder + "\\Tavrin.fs1";
+  SkipOnError([&] { LoadParamFile(parts->params, paramPath, MissingParamFile::CreateEmpty, screenWidth, screenHeight); });
 
   // The load handler: the window sized to the screen at (0, 0), the screen captured as its
   // backdrop before it appears.

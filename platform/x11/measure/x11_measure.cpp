@@ -62,7 +62,8 @@ class TimingHost : public X11ShowHost {
 
 // The Windows measuring program's synthetic scene: offsets spread over half the palette.
 bool SyntheticScene(RenderParams& p, int w, int h) {
-  if (ParseParamBytes(p, BuiltinParamFile(), w, h) != ParamFileFault::None) return false;
+  if (ParseParamBytes(p, BuiltinParamFile())) return false;
+  AllocateForScreen(p, w, h);
   p.CycleFromMinimum = false;
   const int32_t span = std::max(1, static_cast<int32_t>(p.Palette.size()) / 2);
   for (int y = 0; y < h; ++y)

@@ -115,7 +115,9 @@ class InputTiming : public ShowEvents {
 };
 
 bool LoadBuiltin(RenderParams& p, int w, int h) {
-  return ParseParamBytes(p, BuiltinParamFile(), w, h) == ParamFileFault::None;
+  if (ParseParamBytes(p, BuiltinParamFile())) return false;
+  AllocateForScreen(p, w, h);
+  return true;
 }
 
 int MeasureCycling(int frames) {
@@ -245,7 +247,6 @@ class MeltStop : public ShowEvents {
   StopTimingHost host(window.hwnd(), mirrors);
   WinSystemCalls sys(window.hwnd(), true);
   RenderParams p;
-  BuildFilterCatalogue();
   if (!LoadBuiltin(p, host.ScreenWidth(), host.ScreenHeight())) ExitProcess(4);
   p.FormulaId = 27;
   p.P1Re = exponent;
