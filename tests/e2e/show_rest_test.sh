@@ -43,14 +43,23 @@ moving() {  # true when two screenshots 0.3 s apart differ
 }
 for i in $(seq 1 60); do moving start && break; sleep 0.5; done
 moving cycling || e2e_fail "the picture does not move: no cycling to rest from"
+# cpu_ms SECONDS: the show's CPU time over that long.
+cpu_ms() {
+  local t0 t1
+  t0=$(ticks)
+  sleep "$1"
+  t1=$(ticks)
+  echo $(((t1 - t0) * 1000 / $(getconf CLK_TCK)))
+}
+used=$(cpu_ms 2)
+echo "cycling: ${used} ms of CPU in 2 s"
+# (What the process counts must be the show's: cycling shows in it.)
+[ "$used" -ge 40 ] || e2e_fail "cycling used only $used ms of CPU in 2 s: not the show's process?"
 
 rest_probe session 7 >/dev/null || e2e_fail "no notification window to post the lock to"
 sleep 1  # heard at the show's next pump, within 20 frames
 moving locked && e2e_fail "the picture still moves while the session is locked"
-t0=$(ticks)
-sleep 3
-t1=$(ticks)
-used=$(((t1 - t0) * 1000 / $(getconf CLK_TCK)))
+used=$(cpu_ms 3)
 echo "locked: ${used} ms of CPU in 3 s"
 [ "$used" -le 150 ] || e2e_fail "resting, the show used $used ms of CPU in 3 s"
 
