@@ -18,8 +18,10 @@ namespace tavrin {
 namespace {
 
 // Draws the frames of one run. A frame goes on one thread while that keeps well within the
-// frame interval; when one frame takes more than a quarter of the frame interval (a very large
-// screen, a slow machine), the pixels are shared among the pipeline's threads from then on.
+// frame interval; when frames take more than a quarter of the frame interval several times in a
+// row (a very large screen, a slow machine), the pixels are shared among the pipeline's threads
+// from then on. One slow frame alone is the machine's other work taking the processor away for a
+// moment, and sharing would then only add the threads' own cost to every frame after it.
 class CycleFrameDrawer {
  public:
   CycleFrameDrawer(const CycleLookup& lookup, const std::vector<uint32_t>& table, int threads, double intervalMs)
@@ -31,7 +33,8 @@ class CycleFrameDrawer {
       const auto start = std::chrono::steady_clock::now();
       lookup_.Draw(table_.data(), shift, out, 0, pixels);
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      split_ = threads_ > 1 && ms > budgetMs_;
+      slowInARow_ = ms > budgetMs_ ? slowInARow_ + 1 : 0;
+      split_ = threads_ > 1 && slowInARow_ >= kSlowFramesToSplit;
       return;
     }
     constexpr size_t kChunk = 64 * 1024;
@@ -47,7 +50,9 @@ class CycleFrameDrawer {
   const CycleLookup& lookup_;
   const std::vector<uint32_t>& table_;
   int threads_;
+  static constexpr int kSlowFramesToSplit = 3;
   double budgetMs_;
+  int slowInARow_ = 0;
   bool split_ = false;
 };
 
