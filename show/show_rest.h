@@ -21,17 +21,13 @@ struct PowerEvent {
   uint32_t value;  // a display state, a session change code, or 0 / 1 for power saving off / on
 };
 
-// The console display's states, as the system numbers them.
-inline constexpr uint32_t kDisplayOff = 0;
-inline constexpr uint32_t kDisplayOn = 1;
-inline constexpr uint32_t kDisplayDimmed = 2;  // dimmed but showing: the show goes on
-// The session changes that matter here, as the system's session notification numbers them.
-inline constexpr uint32_t kConsoleConnect = 1;
-inline constexpr uint32_t kConsoleDisconnect = 2;
-inline constexpr uint32_t kRemoteConnect = 3;
-inline constexpr uint32_t kRemoteDisconnect = 4;
-inline constexpr uint32_t kSessionLock = 7;
-inline constexpr uint32_t kSessionUnlock = 8;
+// The console display's states, and the session changes that matter here, as the system numbers
+// them. Dimmed is still showing: the show goes on.
+enum DisplayState : uint32_t { kDisplayOff = 0, kDisplayOn = 1, kDisplayDimmed = 2 };
+enum SessionChange : uint32_t {
+  kConsoleConnect = 1, kConsoleDisconnect = 2, kRemoteConnect = 3, kRemoteDisconnect = 4,
+  kSessionLock = 7, kSessionUnlock = 8,
+};
 
 // What the host has heard so far. Anything not heard of counts as "on, unlocked, connected, no
 // power saving"; an event of a kind or value not listed above changes nothing.

@@ -182,20 +182,10 @@ TEST(CyclingRest, ADimmedDisplayIsStillSeen) {
 
 // Input still reaches the show while it rests; a stop it asks for ends the run with no frame more.
 TEST(CyclingRest, AKeyWhileOutOfSightStopsTheRun) {
-  class StopOnKey : public ShowEvents {
-   public:
-    explicit StopOnKey(RenderParams& p) : p_(p) {}
-    void OnKeyDown(int) override { p_.StopRequested = true; }
-    void OnMouseDown(int) override {}
-    void OnTimer(int) override {}
-
-   private:
-    RenderParams& p_;
-  };
   RenderParams p;
   SetUpPicture(p);
   ShiftWatchHost host;
-  StopOnKey events(p);
+  testing::StopOnKey events(p);
   host.SetEvents(&events);
   host.ScriptPower({30, Session(kSessionLock)});
   host.ScriptPower({0, Display(kDisplayOff), 1000.0});

@@ -56,7 +56,7 @@ load() { cut -d' ' -f1-3 /proc/loadavg | tr ' ' /; }
 prefix_wineserver() {
   local dir p
   dir="server-$(printf '%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")"
-  for p in $(pgrep -x wineserver || true); do
+  for p in $(pgrep -x 'wineserver(64)?' || true); do
     [ "$(basename "$(readlink "/proc/$p/cwd" 2>/dev/null)")" = "$dir" ] && { echo "$p"; return; }
   done
 }
