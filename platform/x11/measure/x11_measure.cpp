@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     CycleColours(p, frames, host);
     const double wall = host.NowMs() - wall0, cpu = CpuMs() - cpu0;
     const long copies = std::max(host.copies, 1L);
-    std::printf("frames %ld\nframes_converted %ld\ncycle_interval_ms %.3f\nwall_ms_per_frame %.3f\n"
+    std::printf("frames %ld\ntransfers %ld\ncycle_interval_ms %.3f\nwall_ms_per_frame %.3f\n"
                 "cpu_ms_per_frame %.3f\ntransfer_ms_per_frame %.3f\ncopy_ms_per_frame %.3f\n",
                 host.copies, host.transfers, CycleFrameIntervalMs(host.CycleFramesPerSecond(), false),
                 wall / copies, cpu / copies, host.transferMs / copies, host.copyMs / copies);
