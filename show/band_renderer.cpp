@@ -10,6 +10,7 @@
 #include "image/colouring.h"
 #include "image/filters.h"
 #include "show/dib_buffer.h"
+#include "show/show_rest.h"
 
 namespace tavrin {
 
@@ -142,6 +143,9 @@ void RenderImage(RenderParams& p, ShowHost& host, RenderObserver* observer) {
     }
 
     host.PumpMessages();
+    if (p.StopRequested) break;
+    // While nobody can see the show, the next band waits until somebody can.
+    WaitOutRest(host);
     if (p.StopRequested) break;
   }
 

@@ -11,14 +11,17 @@
 #include "formula/engine_select.h"
 #include "image/colour_cycling.h"
 #include "show/dib_buffer.h"
+#include "show/show_rest.h"
 
 namespace tavrin {
 
 namespace {
 
 // Draws the frames of one run. A frame goes on one thread while that keeps well within the
-// display's beat; when one frame takes more than a quarter of the frame interval (a very large
-// screen, a slow machine), the pixels are shared among the pipeline's threads from then on.
+// frame interval; when frames take more than a quarter of the frame interval several times in a
+// row (a very large screen, a slow machine), the pixels are shared among the pipeline's threads
+// from then on. One slow frame alone is the machine's other work taking the processor away for a
+// moment, and sharing would then only add the threads' own cost to every frame after it.
 class CycleFrameDrawer {
  public:
   CycleFrameDrawer(const CycleLookup& lookup, const std::vector<uint32_t>& table, int threads, double intervalMs)
@@ -30,7 +33,8 @@ class CycleFrameDrawer {
       const auto start = std::chrono::steady_clock::now();
       lookup_.Draw(table_.data(), shift, out, 0, pixels);
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      split_ = threads_ > 1 && ms > budgetMs_;
+      slowInARow_ = ms > budgetMs_ ? slowInARow_ + 1 : 0;
+      split_ = threads_ > 1 && slowInARow_ >= kSlowFramesToSplit;
       return;
     }
     constexpr size_t kChunk = 64 * 1024;
@@ -46,9 +50,22 @@ class CycleFrameDrawer {
   const CycleLookup& lookup_;
   const std::vector<uint32_t>& table_;
   int threads_;
+  static constexpr int kSlowFramesToSplit = 3;
   double budgetMs_;
+  int slowInARow_ = 0;
   bool split_ = false;
 };
+
+// Puts the rows of a bottom-up picture (`width` values each) in top-down order, in place.
+void TurnRowsOver(std::vector<int32_t>& values, size_t width) {
+  if (width == 0) return;
+  const size_t rows = values.size() / width;
+  for (size_t top = 0, bottom = rows; top + 1 < bottom; ++top, --bottom) {
+    std::swap_ranges(values.begin() + static_cast<std::ptrdiff_t>(top * width),
+                     values.begin() + static_cast<std::ptrdiff_t>((top + 1) * width),
+                     values.begin() + static_cast<std::ptrdiff_t>((bottom - 1) * width));
+  }
+}
 
 }  // namespace
 
@@ -76,11 +93,14 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host) {
   header.biBitCount = 32;
   header.biSizeImage = static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4u;
 
-  // Frames go straight into the frame buffer's pixels when the host lets us (its surface has the
-  // screen image's size, which is the frame's); otherwise into memory of our own and across.
+  // Frames go straight into memory the host hands out for the frame buffer when it does (its
+  // surface has the screen image's size, which is the frame's); otherwise into memory of our own
+  // and across. Memory with its rows top-down gets offsets in that order, turned once here.
   const SurfaceId surface = buffer.Surface();
-  const bool direct = surface != 0 && p.ScreenDib.Width == w && p.ScreenDib.Height == h &&
-                      host.SurfacePixels(surface) != nullptr;
+  const bool sized = surface != 0 && p.ScreenDib.Width == w && p.ScreenDib.Height == h;
+  const SurfaceMemory target = sized ? host.PixelsToOverwrite(surface) : SurfaceMemory{};
+  const bool direct = target.pixels != nullptr;
+  if (direct && target.topDown) TurnRowsOver(o.Offsets, static_cast<size_t>(w));
   std::vector<uint32_t> framePixels;
   if (!direct) framePixels.resize(o.Offsets.size());
 
@@ -90,23 +110,28 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host) {
   int32_t frame = 0;
   int32_t messages = 0;
 
-  // Present on the display's beat; when a frame ran late, the next one follows at once rather
-  // than several in a burst.
-  const double fi = host.FrameIntervalMs();
-  const double interval = std::isfinite(fi) && fi > 0 ? fi : 0.0;
-  CycleFrameDrawer drawer(lookup, table, ResolvedThreads(CurrentEngineChoice()), interval);
-  double due = host.NowMs();
+  // Frames at the show's own rate on the clock (half of it while the system saves power),
+  // whatever the display's refresh; a late frame is followed at once, never by a burst.
+  const double rate = host.CycleFramesPerSecond();
+  CycleFrameDrawer drawer(lookup, table, ResolvedThreads(CurrentEngineChoice()),
+                          CycleFrameIntervalMs(rate, host.PowerSaving()));
+  CycleFramePacer pacer(host.NowMs());
 
   do {
+    // While nobody can see the show, no frame: it waits, then shows this one at once and keeps
+    // its pace from there.
+    if (WaitOutRest(host) > 0) pacer = CycleFramePacer(host.NowMs());
+    if (p.StopRequested) break;
     if (direct) {
-      drawer.Draw(walk.Current(), static_cast<uint32_t*>(host.SurfacePixels(surface)));
+      auto* pixels = static_cast<uint32_t*>(host.PixelsToOverwrite(surface).pixels);
+      if (pixels != nullptr) drawer.Draw(walk.Current(), pixels);
     } else {
       drawer.Draw(walk.Current(), framePixels.data());
       host.TransferLines(surface, header, framePixels.data(), h);
     }
-    host.SleepUntilMs(due);
+    host.SleepUntilMs(pacer.DueMs());
     host.CopyToWindow(surface, 0, 0, w, h);
-    due = std::max(due + interval, host.NowMs());
+    pacer.FramePresented(host.NowMs(), CycleFrameIntervalMs(rate, host.PowerSaving()));
 
     if (++messages == kCycleFramesPerPump) {
       messages = 0;
@@ -134,7 +159,7 @@ void MeltTransition(ShowHost& host, RandomSource& random) {
   int32_t pass = 0;
   int32_t count = 0;
   int16_t x = 0, y = 0, dx = 0, dy = 0;
-  const double start = host.NowMs();
+  double start = host.NowMs();
 
   for (;;) {
     const double r1 = random.Next();
@@ -156,6 +181,8 @@ void MeltTransition(ShowHost& host, RandomSource& random) {
     if (++count >= kMeltMovesPerPass) {
       count = 0;
       ++pass;
+      // While nobody can see the show the melt waits; its pace starts again where it stopped.
+      start += WaitOutRest(host);
       host.SleepUntilMs(start + static_cast<double>(pass) * kMeltPassMs);
       if (pass > lastPass) break;
     }

@@ -3,9 +3,11 @@
 // over to the next scene. Both draw only through the ShowHost seam.
 //
 // Pacing. The counts and orders below are the show's own; only the speed is the machine's
-// business. Cycling frames are presented on the display's beat (ShowHost::FrameIntervalMs),
-// sleeping in between, and the melt keeps a steady pace of kMeltPassMs per pass, so a 1080-line
-// screen melts in about three seconds on any machine.
+// business. Cycling frames go out at the host's cycling rate on its clock (60 a second, 30 while
+// the system saves power, whatever the display's refresh: show/show_rest.h), sleeping in between,
+// and the melt keeps a steady pace of kMeltPassMs per pass, so a 1080-line screen melts in about
+// three seconds on any machine. While the host rests (nobody can see the show) both wait at
+// their next frame or pass and go on from there.
 #include <cstdint>
 
 #include "common/random.h"

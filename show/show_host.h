@@ -31,6 +31,12 @@ class ShowEvents {
 
 using SurfaceId = uint32_t;  // 0: no surface
 
+// Memory for a whole new picture of a surface (ShowHost::PixelsToOverwrite).
+struct SurfaceMemory {
+  void* pixels = nullptr;  // null: the host has none to hand out
+  bool topDown = false;    // rows top-down (else bottom-up, as in a DIB)
+};
+
 struct SurfaceResult {
   SurfaceId id = 0;          // 0 when the surface could not be made
   bool transferred = false;  // the first transfer of the image's lines moved at least one line
@@ -59,6 +65,13 @@ class ShowHost {
   // be written until the next call that draws from the surface. Null when the host keeps its
   // surfaces out of reach; then TransferLines is the way in.
   virtual void* SurfacePixels(SurfaceId /*id*/) { return nullptr; }
+  // Memory for a whole new picture of the surface, which the caller writes in full before the
+  // next call that draws from it (a cycling frame). Unlike SurfacePixels, what the memory holds
+  // beforehand is unspecified, so a host that keeps the window's picture in memory of its own may
+  // hand out memory the window no longer needs. Rows of 32-bit pixels, blue in the lowest byte,
+  // Width pixels apart, in the row order it says. A host that hands out memory for a surface once
+  // does so, in the same row order, until the surface is deleted.
+  virtual SurfaceMemory PixelsToOverwrite(SurfaceId id) { return {SurfacePixels(id), false}; }
   // Block copy from the surface's (0, 0) onto the window at (x, y). Surface 0 draws nothing.
   virtual void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
   // Block copy within the window, clipped at its edges.
@@ -77,10 +90,20 @@ class ShowHost {
   virtual void ShowSaverWindow() {}
 
   // Pacing. A steady clock in milliseconds and a sleep until a moment on it (the thread sleeps,
-  // it does not spin). The display's frame interval paces colour cycling.
+  // it does not spin). The display's frame interval paces what a host sends on the display's beat.
   virtual double NowMs() = 0;
   virtual void SleepUntilMs(double when) = 0;
   virtual double FrameIntervalMs() { return 1000.0 / 60.0; }
+  // Colour cycling's frames per second on the clock, whatever the display's refresh
+  // (show/show_rest.h: kCycleFramesPerSecond).
+  virtual double CycleFramesPerSecond() { return 60.0; }
+  // Rest (show/show_rest.h). Resting: nobody can see the show now (the display is off, the session
+  // locked or disconnected). WaitWhileResting blocks until that ends without using the processor,
+  // handling messages meanwhile (input may end the program from inside); at once when not resting.
+  // PowerSaving: the system saves power (battery saver); cycling runs at half its rate.
+  virtual bool Resting() { return false; }
+  virtual void WaitWhileResting() {}
+  virtual bool PowerSaving() { return false; }
   // Seconds since midnight, for seeding the random source.
   virtual float SecondsSinceMidnight() = 0;
 

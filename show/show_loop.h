@@ -20,13 +20,14 @@
 //
 // Seam calls of one scene, in order:
 //   ApplyScenePreset  the band renderer: CreateSurface; per band the computation, PumpMessages,
-//                     TransferLines, CopyToWindow, PumpMessages; DeleteSurface
+//                     TransferLines, CopyToWindow, PumpMessages, Resting (and the wait); DeleteSurface
 //   CycleColours      CreateSurface (ShowMessage when it fails); ShowMessage and DeleteSurface when
-//                     the palette leaves no frames; else per frame TransferLines, SleepUntilMs (the
-//                     display's beat), CopyToWindow, then PumpMessages after every 20th frame or
-//                     when InputPending; DeleteSurface
+//                     the palette leaves no frames; else per frame Resting (WaitWhileResting while
+//                     it is), TransferLines (or PixelsToOverwrite), SleepUntilMs (60 frames a second
+//                     of the clock, 30 while PowerSaving), CopyToWindow, then PumpMessages after
+//                     every 20th frame or when InputPending; DeleteSurface
 //   MeltTransition    SecondsSinceMidnight (seed), ClientWidth/Height; per move CopyWithinWindow and
-//                     PumpMessages; SleepUntilMs after every pass of 101 moves
+//                     PumpMessages; after every pass of 101 moves Resting (and the wait), SleepUntilMs
 #include <cstdint>
 #include <functional>
 #include <span>

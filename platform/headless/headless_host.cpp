@@ -26,10 +26,22 @@ void HeadlessHost::DeleteSurface(SurfaceId id) {
   surfaces_.erase(id);
 }
 
-int32_t HeadlessHost::TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) {
+HeadlessHost::Surface* HeadlessHost::Find(SurfaceId id) {
   auto it = surfaces_.find(id);
-  if (it == surfaces_.end() || bits == nullptr || lines <= 0) return 0;
+  if (it == surfaces_.end()) return nullptr;
   Surface& s = it->second;
+  if (s.topDownPending) {
+    s.topDownPending = false;
+    const auto w = static_cast<size_t>(s.width), h = static_cast<size_t>(s.height);
+    for (size_t r = 0; r < h; ++r) std::copy_n(&s.topDown[(h - 1 - r) * w], w, &s.pixels[r * w]);
+  }
+  return &s;
+}
+
+int32_t HeadlessHost::TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) {
+  Surface* found = Find(id);
+  if (found == nullptr || bits == nullptr || lines <= 0) return 0;
+  Surface& s = *found;
   const int32_t srcW = header.biWidth, srcH = header.biHeight;
   const auto* src = static_cast<const uint8_t*>(bits);
   // Bottom-up source: stored row r is image line srcH - 1 - r; lines 0..lines-1 of storage go
@@ -46,19 +58,30 @@ int32_t HeadlessHost::TransferLines(SurfaceId id, const BitmapInfoHeader& header
 }
 
 void* HeadlessHost::SurfacePixels(SurfaceId id) {
-  auto it = surfaces_.find(id);
-  if (!directSurfaces_ || it == surfaces_.end()) return nullptr;
+  Surface* s = Find(id);
+  if (!directSurfaces_ || s == nullptr) return nullptr;
   ++surfacePixelCalls;
-  return it->second.pixels.data();
+  return s->pixels.data();
+}
+
+SurfaceMemory HeadlessHost::PixelsToOverwrite(SurfaceId id) {
+  if (!topDownSurfaces_) return ShowHost::PixelsToOverwrite(id);
+  Surface* s = Find(id);
+  if (!directSurfaces_ || s == nullptr) return {};
+  ++overwriteCalls;
+  s->topDown.assign(s->pixels.size(), 0xDEADBEEFu);  // what was there is not for the caller
+  s->topDownPending = true;
+  return {s->topDown.data(), true};
 }
 
 void HeadlessHost::CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) {
   ++framesCopied;
   log.push_back("CopyToWindow " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(width) + "x" +
                 std::to_string(height));
-  auto it = surfaces_.find(id);
-  if (it == surfaces_.end()) return;
-  const Surface& s = it->second;
+  HearDuePower();
+  const Surface* found = Find(id);
+  if (found == nullptr) return;
+  const Surface& s = *found;
   // The columns of the surface that land inside the window.
   const int32_t fromDx = std::max(0, -x);
   const int32_t toDx = std::min({width, s.width, width_ - x});
@@ -107,6 +130,7 @@ void HeadlessHost::Deliver(const ScriptedEvent& e) {
 }
 
 void HeadlessHost::PumpMessages() {
+  HearDuePower();
   const long index = pumps++;
   while (!script_.empty() && script_.front().pumpIndex <= index) {
     const ScriptedEvent e = script_.front();
@@ -141,6 +165,42 @@ void HeadlessHost::ShowMessage(const std::string& text, MessageIcon icon) {
 
 void HeadlessHost::SleepUntilMs(double when) {
   if (when > nowMs_) nowMs_ = when;
+}
+
+void HeadlessHost::HearDuePower() {
+  // Once resting, the rest goes on until the show waits it out (WaitWhileResting hears the rest).
+  while (!power_.empty() && power_.front().atCopy <= framesCopied && !rest_.Resting()) {
+    rest_.Apply(power_.front().event);
+    power_.pop_front();
+  }
+}
+
+bool HeadlessHost::Resting() {
+  HearDuePower();
+  return rest_.Resting();
+}
+
+bool HeadlessHost::PowerSaving() {
+  HearDuePower();
+  return rest_.PowerSaving();
+}
+
+void HeadlessHost::WaitWhileResting() {
+  if (!Resting()) return;
+  ++rests;
+  log.push_back("Rest");
+  while (rest_.Resting()) {
+    if (power_.empty()) {
+      log.push_back("Rest without end");
+      EndProgram();
+    }
+    const ScriptedPowerEvent e = power_.front();
+    power_.pop_front();
+    if (e.waitMs > 0) nowMs_ += e.waitMs;
+    rest_.Apply(e.event);
+    PumpMessages();
+  }
+  log.push_back("Resume");
 }
 
 void HeadlessHost::SetTimerEnabled(int timerId, bool enabled) {

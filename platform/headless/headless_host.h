@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "show/show_host.h"
+#include "show/show_rest.h"
 
 namespace tavrin {
 
@@ -35,6 +36,21 @@ class HeadlessHost : public ShowHost {
   // Hand out the surfaces' pixels through SurfacePixels (off by default: then every picture comes
   // in through TransferLines, as from a host that keeps its surfaces to itself).
   void SetDirectSurfaces(bool on) { directSurfaces_ = on; }
+  // With direct surfaces: PixelsToOverwrite hands out top-down memory (as the X host does), which
+  // the surface takes over, turned the right way up, at its next use.
+  void SetTopDownSurfaces(bool on) { topDownSurfaces_ = on; }
+  // The display's refresh (FrameIntervalMs), 60 Hz unless set.
+  void SetFrameIntervalMs(double ms) { frameIntervalMs_ = ms; }
+  // The system's power and session events, heard in order: each once `atCopy` CopyToWindow calls
+  // have been made, but while the host rests only as the show waits the rest out, one after the
+  // other, each after `waitMs` on the scripted clock (and a pump: scripted input reaches the show
+  // meanwhile). A rest the script never ends ends the program ("Rest without end" in the log).
+  struct ScriptedPowerEvent {
+    long atCopy;
+    PowerEvent event;
+    double waitMs = 0;
+  };
+  void ScriptPower(ScriptedPowerEvent e) { power_.push_back(e); }
 
   // --- what happened ---
   std::vector<uint32_t> window;  // top-down, 0x00RRGGBB as blue, green, red bytes in memory order
@@ -44,6 +60,8 @@ class HeadlessHost : public ShowHost {
   long framesCopied = 0;  // CopyToWindow calls
   long blockMoves = 0;    // CopyWithinWindow calls
   long surfacePixelCalls = 0;  // SurfacePixels calls that handed out pixels
+  long overwriteCalls = 0;     // PixelsToOverwrite calls that handed out memory
+  long rests = 0;              // WaitWhileResting calls that waited
   uint32_t Pixel(int32_t x, int32_t y) const { return window[static_cast<size_t>(y) * width_ + x]; }
 
   // --- ShowHost ---
@@ -53,6 +71,7 @@ class HeadlessHost : public ShowHost {
   void DeleteSurface(SurfaceId id) override;
   int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) override;
   void* SurfacePixels(SurfaceId id) override;
+  SurfaceMemory PixelsToOverwrite(SurfaceId id) override;
   void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override;
   void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) override;
   void PumpMessages() override;
@@ -63,6 +82,10 @@ class HeadlessHost : public ShowHost {
   void CancelComputation() override { log.push_back("CancelComputation"); }
   double NowMs() override { return nowMs_; }
   void SleepUntilMs(double when) override;
+  double FrameIntervalMs() override { return frameIntervalMs_; }
+  bool Resting() override;
+  void WaitWhileResting() override;
+  bool PowerSaving() override;
   float SecondsSinceMidnight() override { return secondsSinceMidnight_; }
   void SetSecondsSinceMidnight(float s) { secondsSinceMidnight_ = s; }
   void SetTimerEnabled(int timerId, bool enabled) override;
@@ -76,8 +99,13 @@ class HeadlessHost : public ShowHost {
   struct Surface {
     int32_t width = 0, height = 0;
     std::vector<uint32_t> pixels;  // bottom-up rows, as in a 32-bit DIB: row r is line height - 1 - r
+    std::vector<uint32_t> topDown;  // handed out by PixelsToOverwrite, not yet taken over
+    bool topDownPending = false;
   };
   void Deliver(const ScriptedEvent& e);
+  void HearDuePower();
+  // The surface, with top-down memory handed out taken over first; null when there is none.
+  Surface* Find(SurfaceId id);
 
   int32_t width_, height_;
   ShowEvents* events_ = nullptr;
@@ -86,6 +114,10 @@ class HeadlessHost : public ShowHost {
   SurfaceId nextId_ = 1;
   bool failSurfaces_ = false;
   bool directSurfaces_ = false;
+  bool topDownSurfaces_ = false;
+  double frameIntervalMs_ = 1000.0 / 60.0;
+  std::deque<ScriptedPowerEvent> power_;
+  RestState rest_;
   bool timersOnClock_ = false;
   double nowMs_ = 0;
   float secondsSinceMidnight_ = 43200.0f;

@@ -44,6 +44,8 @@ uint32_t Load(const PixelLayout& l, const uint8_t* at) {
 
 }  // namespace
 
+bool TakesShowPixels(const PixelLayout& l) { return l.depth == 24 && StoresValueAsIs(l) && AlphaBits(l) == 0; }
+
 std::string CheckPixelLayout(const PixelLayout& l) {
   if (l.depth != 24 && l.depth != 32) return "a depth of " + std::to_string(l.depth) + " bits (24 or 32 needed)";
   if (l.bitsPerPixel != 24 && l.bitsPerPixel != 32) {

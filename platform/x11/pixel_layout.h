@@ -29,6 +29,11 @@ std::string CheckPixelLayout(const PixelLayout& layout);
 // The window's pixel value of the show's 0x00RRGGBB value (alpha set on depth 32).
 uint32_t WindowPixelValue(const PixelLayout& layout, uint32_t rgb);
 
+// True when the window stores the show's values as they are: 32 bits a pixel, blue in the lowest
+// byte in this machine's byte order, no alpha to set. The show can then draw straight into the
+// window's images, with no conversion.
+bool TakesShowPixels(const PixelLayout& layout);
+
 // Writes `count` pixels of the show's values as the window stores them, bytesPerPixel each.
 void ConvertRow(const PixelLayout& layout, const uint32_t* rgb, uint8_t* out, size_t count);
 

@@ -295,6 +295,24 @@ int32_t X11ShowHost::TransferLines(SurfaceId id, const BitmapInfoHeader& header,
   return n;
 }
 
+SurfaceMemory X11ShowHost::PixelsToOverwrite(SurfaceId id) {
+  auto it = surfaces_.find(id);
+  if (it == surfaces_.end() || !TakesShowPixels(layout_)) return {};
+  Image& s = it->second;
+  if (s.image == nullptr || s.image->bytes_per_line != s.width * 4) return {};
+  if (frameHeldBy_ == id) {
+    // The surface holds the window's picture and is about to be overwritten whole: the frame
+    // takes that memory and the surface the frame's (the server is done with both, Put syncs).
+    if (s.Matches(frame_)) {
+      std::swap(frame_, s);
+      frameHeldBy_ = 0;
+    } else {
+      TakeFramePixels();
+    }
+  }
+  return {s.image->data, true};
+}
+
 void X11ShowHost::CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) {
   auto it = surfaces_.find(id);
   if (it == surfaces_.end() || frame_.image == nullptr) return;

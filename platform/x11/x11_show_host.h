@@ -8,8 +8,11 @@
 // Surfaces are images of the same kind. A surface copied onto the whole window (a cycling frame)
 // goes to the server straight from the surface, and the frame only notes that the surface holds
 // its picture; the pixels move into the frame when something else needs them, and when the
-// surface is about to be overwritten whole or deleted, the two simply trade their memory. So a
-// cycling frame costs one conversion into the surface and the server's copy, nothing more.
+// surface is about to be overwritten whole or deleted, the two simply trade their memory. Where
+// the window stores the show's pixels as they are (TakesShowPixels: 32 bits, blue lowest, no
+// alpha), a cycling frame is looked up straight into the surface's shared image
+// (PixelsToOverwrite) and costs the lookup and one XShmPutImage; otherwise one conversion pass
+// into the surface as well.
 
 #include <atomic>
 #include <cstdint>
@@ -54,6 +57,7 @@ class X11ShowHost : public HackHost {
   SurfaceResult CreateSurface(const DibImage& image) override;
   void DeleteSurface(SurfaceId id) override;
   int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) override;
+  SurfaceMemory PixelsToOverwrite(SurfaceId id) override;
   void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override;
   void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) override;
 

@@ -16,11 +16,13 @@
 #include "show/dib_buffer.h"
 #include "platform/headless/headless_host.h"
 #include "tests/image/pipeline_fixture.h"
+#include "tests/show/show_test_support.h"
 
 namespace tavrin {
 namespace {
 
 using testing::MakeTestParams;
+using testing::StopOnKey;
 using testing::TestColour;
 using testing::WindowColour;
 
@@ -37,18 +39,6 @@ class BandScript : public RenderObserver {
       for (int32_t x = 0; x < p.ScreenWidth; ++x) fill(p.Grid.Rec(y, x), y, x);
   }
   void OnBandColoured(RenderParams&, int32_t first, int32_t last) override { coloured.emplace_back(first, last); }
-};
-
-// Sets StopRequested when a key arrives, as the show window's handler does.
-class StopOnKey : public ShowEvents {
- public:
-  explicit StopOnKey(RenderParams& p) : p_(p) {}
-  void OnKeyDown(int) override { p_.StopRequested = true; }
-  void OnMouseDown(int) override {}
-  void OnTimer(int) override {}
-
- private:
-  RenderParams& p_;
 };
 
 std::vector<std::string> Copies(const HeadlessHost& host) {

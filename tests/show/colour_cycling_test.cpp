@@ -277,7 +277,7 @@ TEST(CycleColours, StopsAtThePumpWhereAHandlerAsksForIt) {
   }
 }
 
-TEST(CycleColours, FramesFollowTheDisplaysBeat) {
+TEST(CycleColours, FramesFollowTheCyclingRate) {
   // Transfer cost 0: frames 1/60 s apart. A machine slower than the display: frames follow one
   // another at once, without bursts to catch up.
   struct Case {
@@ -487,28 +487,34 @@ TEST(CycleLookup, SameFramesAsThePlainLookup) {
   }
 }
 
-// Frames drawn straight into the host's surface reach the window exactly as frames transferred
-// from the program's own memory, frame by frame, at the same moments.
+// Frames drawn straight into the host's surface (bottom-up as a DIB, or into top-down memory the
+// host hands out for a whole frame) reach the window exactly as frames transferred from the
+// program's own memory, frame by frame, at the same moments.
 TEST(CycleColours, FramesStraightIntoTheSurfaceAreTheTransferredFrames) {
-  const auto run = [](bool direct) {
+  enum class Way { Transferred, Direct, DirectTopDown };
+  const auto run = [](Way way) {
     RenderParams p;
     SetUpParams(p, 23, 7, 300);
     for (int y = 0; y < 7; ++y)
       for (int x = 0; x < 23; ++x) p.Grid.Iter(y, x) = (x * 13 + y * 31) % 200 + 0.5 * (x % 2);
     FrameWatchHost host(23, 7);
-    host.SetDirectSurfaces(direct);
+    host.SetDirectSurfaces(way != Way::Transferred);
+    host.SetTopDownSurfaces(way == Way::DirectTopDown);
     for (int y = 0; y < 7; ++y)
       for (int x = 0; x < 23; ++x) host.watched.emplace_back(x, y);
     CycleColours(p, 250, host);
-    EXPECT_EQ(host.surfacePixelCalls > 0, direct);
+    EXPECT_EQ(host.surfacePixelCalls > 0, way == Way::Direct);
+    EXPECT_EQ(host.overwriteCalls > 0, way == Way::DirectTopDown);
     return std::pair{host.shown, host.frameTimes};
   };
-  const auto transferred = run(false);
-  const auto direct = run(true);
+  const auto transferred = run(Way::Transferred);
   ASSERT_EQ(transferred.first.size(), 23u * 7u);
   ASSERT_EQ(transferred.first[0].size(), 250u);
-  EXPECT_EQ(direct.first, transferred.first);
-  EXPECT_EQ(direct.second, transferred.second);
+  for (const Way way : {Way::Direct, Way::DirectTopDown}) {
+    const auto direct = run(way);
+    EXPECT_EQ(direct.first, transferred.first) << static_cast<int>(way);
+    EXPECT_EQ(direct.second, transferred.second) << static_cast<int>(way);
+  }
 }
 
 }  // namespace

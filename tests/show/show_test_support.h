@@ -32,6 +32,18 @@ inline void SetUpParams(RenderParams& p, int32_t width, int32_t height, int32_t 
   p.Palette = IndexPalette(paletteCount);
 }
 
+// Sets StopRequested when a key arrives, as the show window's handler does.
+class StopOnKey : public ShowEvents {
+ public:
+  explicit StopOnKey(RenderParams& p) : p_(p) {}
+  void OnKeyDown(int) override { p_.StopRequested = true; }
+  void OnMouseDown(int) override {}
+  void OnTimer(int) override {}
+
+ private:
+  RenderParams& p_;
+};
+
 // One log for the system calls, music calls and the host's timer/stop calls, in call order.
 using CallLog = std::vector<std::string>;
 

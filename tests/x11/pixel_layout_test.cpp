@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tavrin::x11 {
@@ -40,6 +41,12 @@ TEST(PixelLayout, EveryDrawableLayoutStoresTheShowsColours) {
     }
     EXPECT_EQ(ShowPixelValue(c.layout, out.data() + 2 * static_cast<size_t>(bytes)), 0u) << c.name << ": black";
     EXPECT_EQ(out.back(), 0xEE) << c.name << ": wrote past the row";
+    // Frames go straight into the window's memory exactly when it keeps the show's value as the
+    // value lies in memory.
+    const uint32_t value = 0x00123456u;
+    std::vector<uint8_t> asIs(4);
+    std::memcpy(asIs.data(), &value, 4);
+    EXPECT_EQ(TakesShowPixels(c.layout), c.stored == asIs) << c.name;
   }
 }
 

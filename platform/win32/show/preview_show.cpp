@@ -55,6 +55,8 @@ PreviewShowHost::PreviewShowHost(HWND window, HWND parent, int32_t width, int32_
     : WinShowHost(window), parent_(parent), width_(std::max(width, 0)), height_(std::max(height, 0)),
       holdStillMs_(holdStillMs) {
   canvas_.Make(width_, height_);
+  // Resting, it still looks now and then whether its window or the parent went without a word.
+  SetRestWaitLimitMs(static_cast<DWORD>(kPreviewCheckMs * 20));
   lastCheckMs_ = NowMs();
   budget_.Account(lastCheckMs_, ProcessCpuMs());
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The live preview: the show running inside the preview window (Tavrin_R) at the window's own
 // size, with the user's settings but without music, screen capture, cursor changes, system
-// parameters, password or message boxes, and cheaply: cycling at kPreviewFramesPerSecond, the
+// parameters, password or message boxes, and cheaply: cycling at kPreviewFramesPerSecond (half
+// that under battery saver; nothing while the display is off or the session locked), the
 // bands computed at low priority on one processor, and a CpuBudget that keeps the process's
 // average to kPreviewShare of one processor. It takes no input and never takes the focus, and it
 // ends the process as soon as the window or its parent is gone.
@@ -44,7 +45,7 @@ class PreviewShowHost : public WinShowHost {
   bool InputPending() override { return false; }
   void ShowSaverWindow() override {}
   void SleepUntilMs(double when) override;
-  double FrameIntervalMs() override { return 1000.0 / kPreviewFramesPerSecond; }
+  double CycleFramesPerSecond() override { return kPreviewFramesPerSecond; }
   void RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) override;
   // No music in a preview, so no music timers either.
   void SetTimerEnabled(int, bool) override {}

@@ -64,6 +64,7 @@ WinShowHost::WinShowHost(HWND window) : window_(window) {
   // Sleeps between cycling frames and melt passes must end close to their moment.
   timeBeginPeriod(1);
   workDone_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  restWatch_ = std::make_unique<RestWatch>();
   // For long test runs: the live handle counts after every surface given back, one line each.
   char path[MAX_PATH] = {};
   const DWORD n = GetEnvironmentVariableA("TAVRIN_HANDLE_LOG", path, MAX_PATH);
@@ -250,6 +251,19 @@ double WinShowHost::FrameIntervalMs() {
     frameIntervalMs_ = 1000.0 / (hz > 1 ? hz : 60);
   }
   return frameIntervalMs_;
+}
+
+bool WinShowHost::Resting() { return restWatch_ && restWatch_->State().Resting(); }
+bool WinShowHost::PowerSaving() { return restWatch_ && restWatch_->State().PowerSaving(); }
+
+void WinShowHost::WaitWhileResting() {
+  while (Resting()) {
+    // Asleep in the message wait until something comes (the end of the rest is a message too):
+    // no frames, no polling. Input and timers are handled as in any pump; a key may end the show.
+    MsgWaitForMultipleObjectsEx(0, nullptr, restWaitLimitMs_, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    lastPumpMs_ = -1e300;
+    PumpMessages();
+  }
 }
 
 float WinShowHost::SecondsSinceMidnight() {

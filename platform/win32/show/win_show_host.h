@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/win32/gdi_raii.h"
+#include "platform/win32/show/rest_watch.h"
 #include "show/show_host.h"
 
 namespace tavrin::win32 {
@@ -53,6 +54,10 @@ class WinShowHost : public ShowHost {
   void SleepUntilMs(double when) override;
   double FrameIntervalMs() override;
   float SecondsSinceMidnight() override;
+  // Rest: what the system says about the display, the session and battery saver (RestWatch).
+  bool Resting() override;
+  void WaitWhileResting() override;
+  bool PowerSaving() override;
 
   void SetTimerEnabled(int timerId, bool enabled) override;
   bool TimerEnabled(int timerId) override;
@@ -74,6 +79,9 @@ class WinShowHost : public ShowHost {
   };
   SurfaceView ViewSurface(SurfaceId id) const;
   HWND Window() const { return window_; }
+  // The longest a rest's wait sleeps before the host pumps and looks again (INFINITE: until a
+  // message comes); a host that must watch something no message reports sets a limit.
+  void SetRestWaitLimitMs(DWORD ms) { restWaitLimitMs_ = ms; }
 
  private:
   struct Surface {
@@ -105,6 +113,8 @@ class WinShowHost : public ShowHost {
   double lastPumpMs_ = -1e300;
   double frameIntervalMs_ = 0;  // 0 until asked
   std::string handleLog_;       // TAVRIN_HANDLE_LOG: where LogLiveHandles writes; empty for nowhere
+  std::unique_ptr<RestWatch> restWatch_;
+  DWORD restWaitLimitMs_ = INFINITE;
 
   // The running computation, if any.
   std::thread worker_;

@@ -1,10 +1,12 @@
 // tavrin-x11-measure: figures of the X11 host on this machine (not a test).
 //
-//   tavrin-x11-measure cycle [FRAMES] [noshm]
+//   tavrin-x11-measure cycle [FRAMES] [noshm] [convert]
 //       Colour cycling over a synthetic scene on the root window of $DISPLAY, FRAMES frames
 //       (default 300), paced as the show paces them: the same scene and count as the Windows
 //       measuring program's "cycle". Prints the process's CPU time per frame and the wall time of
-//       the frame's parts (transfer into the surface, copy onto the window).
+//       the frame's parts (transfer into the surface, copy onto the window). Frames go straight
+//       into the shared image where the window's layout allows; `convert` makes them go through
+//       the program's own memory and a conversion pass, as on any other layout.
 //   tavrin-x11-measure melt [noshm]
 //       One melt over the same picture: its wall time, CPU time and moves.
 //
@@ -23,6 +25,7 @@
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_show_host.h"
 #include "show/scene_transitions.h"
+#include "show/show_rest.h"
 
 using namespace tavrin;
 using namespace tavrin::x11;
@@ -41,6 +44,10 @@ class TimingHost : public X11ShowHost {
   using X11ShowHost::X11ShowHost;
   double transferMs = 0, copyMs = 0;
   long transfers = 0, copies = 0, moves = 0;
+  bool convert = false;
+  SurfaceMemory PixelsToOverwrite(SurfaceId id) override {
+    return convert ? SurfaceMemory{} : X11ShowHost::PixelsToOverwrite(id);
+  }
   int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) override {
     const double t = NowMs();
     const int32_t n = X11ShowHost::TransferLines(id, header, bits, lines);
@@ -81,8 +88,10 @@ int main(int argc, char** argv) {
   const bool cycle = std::strcmp(argv[1], "cycle") == 0;
   int frames = 300;
   bool shm = true;
+  bool convert = false;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "noshm") == 0) shm = false;
+    else if (std::strcmp(argv[i], "convert") == 0) convert = true;
     else frames = std::max(1, std::atoi(argv[i]));
   }
   InstallStopSignals();
@@ -98,6 +107,7 @@ int main(int argc, char** argv) {
     return 3;
   }
   TimingHost host(target, shm);
+  host.convert = convert;
   const int w = host.ScreenWidth(), h = host.ScreenHeight();
   RenderParams p;
   if (!SyntheticScene(p, w, h)) return 4;
@@ -108,10 +118,11 @@ int main(int argc, char** argv) {
   if (cycle) {
     CycleColours(p, frames, host);
     const double wall = host.NowMs() - wall0, cpu = CpuMs() - cpu0;
-    std::printf("frames %ld\nframe_interval_ms %.3f\nwall_ms_per_frame %.3f\ncpu_ms_per_frame %.3f\n"
-                "transfer_ms_per_frame %.3f\ncopy_ms_per_frame %.3f\n",
-                host.copies, host.FrameIntervalMs(), wall / host.copies, cpu / host.copies,
-                host.transferMs / host.transfers, host.copyMs / host.copies);
+    const long copies = std::max(host.copies, 1L);
+    std::printf("frames %ld\ntransfers %ld\ncycle_interval_ms %.3f\nwall_ms_per_frame %.3f\n"
+                "cpu_ms_per_frame %.3f\ntransfer_ms_per_frame %.3f\ncopy_ms_per_frame %.3f\n",
+                host.copies, host.transfers, CycleFrameIntervalMs(host.CycleFramesPerSecond(), false),
+                wall / copies, cpu / copies, host.transferMs / copies, host.copyMs / copies);
   } else {
     MeltTransition(host, ProcessRandom());
     std::printf("melt_ms %.1f\ncpu_ms %.1f\nmoves %ld\n", host.NowMs() - wall0, CpuMs() - cpu0, host.moves);

@@ -5,11 +5,13 @@
 // Draws into the root window, or into a window of its own on a TrueColor visual of 24 or 32 bits,
 // through X11ShowHost, and makes every call on a HeadlessHost of the same size too: surfaces of
 // the window's size and of others, whole and partial transfers, copies onto the window inside and
-// across its edges, runs of whole frames as colour cycling draws them, block moves, deletions,
+// across its edges, runs of whole frames as colour cycling draws them (transferred, or written
+// straight into the memory PixelsToOverwrite hands out where the window's layout allows), block moves, deletions,
 // parts of the window cleared by the server (an Expose each) and, on a window of its own, new
 // window sizes. After every step the window's pixels, read back from the server, must be the
 // headless window's. Prints one line per finished check; exit status 0 when all agree, 1 at the
-// first difference (with where), 2 for bad arguments, 3 when X cannot be used.
+// first difference (with where), 2 for bad arguments, 3 when X cannot be used. The last line says
+// how many cycling frames went straight into the host's memory ("direct frames N").
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +81,7 @@ struct Checker {
   std::mt19937 random{20240611};
   std::map<SurfaceId, SurfaceId> ids{};  // X host's id -> headless id
   std::map<SurfaceId, std::pair<int32_t, int32_t>> sizes{};
+  long directFrames = 0;
 
   int32_t Any(int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); }
 
@@ -132,7 +135,23 @@ struct Checker {
     if (a.id == 0) return false;
     for (int frame = Any(1, 4); frame > 0; --frame) {
       const DibImage next = RandomImage(width, height);
-      host.TransferLines(a.id, next.InfoHeader, next.Bits.data(), height);
+      const SurfaceMemory memory = Any(0, 2) != 0 ? host.PixelsToOverwrite(a.id) : SurfaceMemory{};
+      if (memory.pixels != nullptr) {
+        // Straight into the host's memory, rows in the order it says, as colour cycling writes a
+        // frame: the show's values, the highest byte 0.
+        auto* out = static_cast<uint32_t*>(memory.pixels);
+        for (int32_t r = 0; r < height; ++r) {  // r: bottom-up row of `next`
+          const int32_t row = memory.topDown ? height - 1 - r : r;
+          for (int32_t x = 0; x < width; ++x) {
+            uint32_t v = 0;
+            std::memcpy(&v, &next.Bits[(static_cast<size_t>(r) * width + x) * 4], 4);
+            out[static_cast<size_t>(row) * width + x] = v & 0x00FFFFFFu;
+          }
+        }
+        ++directFrames;
+      } else {
+        host.TransferLines(a.id, next.InfoHeader, next.Bits.data(), height);
+      }
       ref->TransferLines(b.id, next.InfoHeader, next.Bits.data(), height);
       // Between the new frame's transfer and its copy the window still shows the last one.
       if (Any(0, 2) == 0) {
@@ -288,5 +307,6 @@ int main(int argc, char** argv) {
     if (!check.Step(n)) return 1;
   std::printf("%s, depth %d, %s: the window agreed with memory after each of %d steps\n", where.c_str(), target.depth,
               host.UsesSharedMemory() ? "MIT-SHM" : "XPutImage", steps);
+  std::printf("direct frames %ld\n", check.directFrames);
   return 0;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Figures of the real show window under Wine on a virtual display, at the screen sizes given:
 # colour cycling's frames per second beside its CPU time per frame and share of one core (the
-# program's own and the X server's), the melt's pace and CPU time, and how fast a key or a click
-# ends the show during a band of many seconds and during the deepest scene.
+# program's own and the X server's), the melt's pace and CPU time, how fast a key or a click
+# ends the show during a band of many seconds and during the deepest scene, and (part "whole",
+# not run unless asked) the real Tavrin.scr's whole show with the user's defaults (render,
+# cycling, melt) averaged over TAVRIN_WHOLE_SECONDS (default 120).
 #
 #   bash platform/win32/show/measure/run_show_measure.sh [LAYOUT ...]  (default 1920x1080 3840x2160)
 #
@@ -13,7 +15,8 @@
 #
 # Environment: TAVRIN_WIN64_DIR (default build/windows-x64) with measure/tavrin-show-measure.exe,
 # TAVRIN_E2E_DISPLAY (default :42) for the Xvfb it starts, TAVRIN_E2E_XEPHYR_DISPLAY (default the
-# number after it) for Xephyr, TAVRIN_MEASURE (default "cycle melt latency") for the parts to run.
+# number after it) for Xephyr, TAVRIN_MEASURE (default "cycle melt latency"; "whole" as well) for
+# the parts to run. Every part prints the load average beside it.
 # Not a test: it prints figures.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../../../.." && pwd)"
@@ -47,6 +50,16 @@ finish() {
 trap finish EXIT
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+load() { cut -d' ' -f1-3 /proc/loadavg | tr ' ' /; }
+# prefix_wineserver: the wineserver of $WINEPREFIX (its folder is named after the prefix's device
+# and inode), for its share of the whole show; empty when there is none.
+prefix_wineserver() {
+  local dir p
+  dir="server-$(printf '%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")"
+  for p in $(pgrep -x 'wineserver(64)?' || true); do
+    [ "$(basename "$(readlink "/proc/$p/cwd" 2>/dev/null)")" = "$dir" ] && { echo "$p"; return; }
+  done
+}
 ms_now() { echo $(($(date +%s%N) / 1000000)); }
 
 # wait_ready FILE PID: until the program says "ready".
@@ -125,6 +138,35 @@ for size in "${sizes[@]}"; do
     for i in $(seq 1 100); do [ "$(grep -c '^melt_ms' "$work/melt.out")" -ge 2 ] && break; sleep 0.2; done
     echo "melt key_to_gone_ms $(stop_and_time "$pid" xdotool key x)"
     tr -d '\r' <"$work/melt.out" | grep -v '^ready' | sed 's/^/melt /'
+  fi
+
+  if [[ "$parts" == *" whole "* ]]; then
+    # The real program with the user's defaults (no ini file: all 14 scenes shuffled, random depth,
+    # 1001 cycling frames each, the melt between), from its start; the share of one core of the
+    # program, the prefix's wineserver and the X server, and their sum.
+    seconds="${TAVRIN_WHOLE_SECONDS:-120}"
+    mkdir -p "$work/whole"
+    cp "$win64/Tavrin.scr" "$win64/Tavrin.fs1" "$work/whole/"
+    rm -f "$work/whole/Tavrin.ini"
+    before="$(load)"
+    wineserver_pid="$(prefix_wineserver)"
+    w0=$([ -n "$wineserver_pid" ] && cpu_ticks "$wineserver_pid" || echo 0)
+    x0=$(cpu_ticks "$server")
+    (cd "$work/whole" && exec wine "$work/whole/Tavrin.scr" /s) >"$work/whole.out" 2>&1 &
+    pid=$!
+    sleep "$seconds"
+    p1=$(cpu_ticks "$pid")
+    w1=$([ -n "$wineserver_pid" ] && cpu_ticks "$wineserver_pid" || echo 0)
+    x1=$(cpu_ticks "$server")
+    xdotool key x
+    for i in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    echo "whole-show ${seconds}s tavrin_cpu_percent $(awk -v t="$p1" -v s="$seconds" 'BEGIN {printf "%.1f", t / s}')" \
+      "wineserver_cpu_percent $(awk -v t=$((w1 - w0)) -v s="$seconds" 'BEGIN {printf "%.1f", t / s}')" \
+      "xserver_cpu_percent $(awk -v t=$((x1 - x0)) -v s="$seconds" 'BEGIN {printf "%.1f", t / s}')" \
+      "total_percent $(awk -v t=$((p1 + w1 - w0 + x1 - x0)) -v s="$seconds" 'BEGIN {printf "%.1f", t / s}')" \
+      "load_average $before..$(load)"
   fi
 
   # A band of many seconds (formula 27, exponent 100000): a key, then in a second run a click.

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The show rests while nobody can see it, under Wine. Wine tells no program of the display or the
+# session, so rest-probe.exe brings the session notifications about as the system does (posted
+# to the program's notification window); the power-setting notifications carry a pointer that
+# cannot cross processes, so rest-probe checks them inside its own process (selftest) against
+# the same watch the show uses.
+#
+#   1. selftest: display off, dimmed, battery saver, lock, unlock, remote disconnect, console
+#      connect, each heard as the show takes it;
+#   2. a cycling show: locked, the picture stands still and the process uses next to no CPU;
+#      unlocked, the picture moves again; locked once more, a key still ends the show.
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/show_common.sh"
+show_attach
+show_prepare rest
+rest_probe() { wine "$TAVRIN_WIN64_DIR/e2e-helpers/rest-probe.exe" "$@" | tr -d '\r'; }
+
+# 1. What the watch makes of each notification.
+got="$(rest_probe selftest)"
+echo "$got"
+expected="display-off resting=1 saving=0
+display-dimmed resting=0 saving=0
+battery-saver-on resting=0 saving=1
+lock resting=1 saving=1
+unlock resting=0 saving=1
+remote-disconnect resting=1 saving=1
+console-connect resting=0 saving=1
+battery-saver-off resting=0 saving=0"
+[ "$(echo "$got" | grep -v '^listening')" = "$expected" ] || e2e_fail "the watch took the notifications otherwise"
+echo "selftest: passed"
+
+# 2. A quick scene, then cycling for minutes.
+show_write_ini 0 0 20 30000
+show_start /s
+ticks() { awk '{print $14 + $15}' "/proc/$SHOW_PID/stat"; }
+moving() {  # true when two screenshots 0.3 s apart differ
+  local a b
+  a="$(show_screenshot "rest-$1-a")"
+  sleep 0.3
+  b="$(show_screenshot "rest-$1-b")"
+  [ "$(compare -metric AE "$a" "$b" null: 2>&1 || true)" != 0 ]
+}
+for i in $(seq 1 60); do moving start && break; sleep 0.5; done
+moving cycling || e2e_fail "the picture does not move: no cycling to rest from"
+# cpu_ms SECONDS: the show's CPU time over that long.
+cpu_ms() {
+  local t0 t1
+  t0=$(ticks)
+  sleep "$1"
+  t1=$(ticks)
+  echo $(((t1 - t0) * 1000 / $(getconf CLK_TCK)))
+}
+used=$(cpu_ms 2)
+echo "cycling: ${used} ms of CPU in 2 s"
+# (What the process counts must be the show's: cycling shows in it.)
+[ "$used" -ge 40 ] || e2e_fail "cycling used only $used ms of CPU in 2 s: not the show's process?"
+
+rest_probe session 7 >/dev/null || e2e_fail "no notification window to post the lock to"
+sleep 1  # heard at the show's next pump, within 20 frames
+moving locked && e2e_fail "the picture still moves while the session is locked"
+used=$(cpu_ms 3)
+echo "locked: ${used} ms of CPU in 3 s"
+[ "$used" -le 150 ] || e2e_fail "resting, the show used $used ms of CPU in 3 s"
+
+rest_probe session 8 >/dev/null
+sleep 0.5
+moving unlocked || e2e_fail "the picture does not move again after the unlock"
+echo "lock and unlock: passed"
+
+rest_probe session 7 >/dev/null
+sleep 1
+e2e_key x
+e2e_expect_exit "$SHOW_PID" 10 "a key while resting ends the show"
+echo "key while resting: passed"

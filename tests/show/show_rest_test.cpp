@@ -1,0 +1,241 @@
+// Rest and pace at the seam: what the system says about the display, the session and the power,
+// played on the scripted host, and what the show draws (or does not) meanwhile.
+#include "show/show_rest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "show/band_renderer.h"
+#include "show/scene_transitions.h"
+#include "show_test_support.h"
+#include "tests/image/pipeline_fixture.h"
+
+namespace tavrin {
+namespace {
+
+using testing::SetUpParams;
+
+constexpr PowerEvent Display(uint32_t state) { return {PowerEvent::Kind::DisplayState, state}; }
+constexpr PowerEvent Session(uint32_t code) { return {PowerEvent::Kind::SessionChange, code}; }
+constexpr PowerEvent Saving(bool on) { return {PowerEvent::Kind::PowerSaving, on ? 1u : 0u}; }
+
+TEST(RestState, FollowsTheDisplayTheSessionAndThePower) {
+  struct Step {
+    PowerEvent event;
+    bool resting;
+    bool saving;
+  };
+  const std::vector<Step> steps = {
+      {Display(kDisplayDimmed), false, false},     // dimmed still shows
+      {Display(kDisplayOff), true, false},
+      {Session(kSessionLock), true, false},
+      {Display(kDisplayOn), true, false},          // still locked
+      {Session(kSessionUnlock), false, false},
+      {Session(kConsoleDisconnect), true, false},
+      {Session(kRemoteConnect), false, false},     // the session went to a remote screen
+      {Session(kRemoteDisconnect), true, false},
+      {Session(5), true, false},                   // a logon says nothing about being seen
+      {Session(kConsoleConnect), false, false},
+      {Saving(true), false, true},
+      {Display(kDisplayOff), true, true},
+      {Display(7), true, true},                    // an unknown state changes nothing
+      {Display(kDisplayOn), false, true},
+      {Saving(false), false, false},
+  };
+  RestState state;
+  EXPECT_FALSE(state.Resting());
+  EXPECT_FALSE(state.PowerSaving());
+  for (size_t i = 0; i < steps.size(); ++i) {
+    state.Apply(steps[i].event);
+    EXPECT_EQ(state.Resting(), steps[i].resting) << "step " << i;
+    EXPECT_EQ(state.PowerSaving(), steps[i].saving) << "step " << i;
+  }
+}
+
+TEST(CycleFramePacing, IntervalsAndDueMoments) {
+  EXPECT_DOUBLE_EQ(CycleFrameIntervalMs(60, false), 1000.0 / 60);
+  EXPECT_DOUBLE_EQ(CycleFrameIntervalMs(60, true), 2000.0 / 60);
+  EXPECT_DOUBLE_EQ(CycleFrameIntervalMs(12, false), 1000.0 / 12);
+  EXPECT_DOUBLE_EQ(CycleFrameIntervalMs(0, false), 1000.0 / 60);  // no usable rate: the show's own
+  EXPECT_DOUBLE_EQ(CycleFrameIntervalMs(-5, true), 2000.0 / 60);
+
+  CycleFramePacer pacer(100);
+  EXPECT_EQ(pacer.DueMs(), 100);
+  pacer.FramePresented(101, 10);  // on time: the next one interval after this one's moment
+  EXPECT_EQ(pacer.DueMs(), 110);
+  pacer.FramePresented(135, 10);  // late: the next one at once, no burst to catch up
+  EXPECT_EQ(pacer.DueMs(), 135);
+  pacer.FramePresented(135, 20);
+  EXPECT_EQ(pacer.DueMs(), 155);
+}
+
+// Records, at every frame on the window, the clock and the palette entry at one pixel whose offset
+// is 0, so the entry shown is the frame's shift.
+class ShiftWatchHost : public HeadlessHost {
+ public:
+  ShiftWatchHost() : HeadlessHost(8, 4) {}
+  std::vector<double> times;
+  std::vector<uint32_t> shifts;
+  void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override {
+    HeadlessHost::CopyToWindow(id, x, y, width, height);
+    times.push_back(NowMs());
+    shifts.push_back(Pixel(0, 0));
+  }
+};
+
+// A picture with offsets 0..20 (235 shifts with 256 palette entries); pixel (0, 0) has offset 0.
+void SetUpPicture(RenderParams& p) {
+  SetUpParams(p, 8, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) p.Grid.Iter(y, x) = (x + 8 * y) % 21;
+}
+
+// The shift of cycling frame f with n shifts: 0..n and back.
+uint32_t ShiftOfFrame(int32_t f, int32_t n) {
+  const int32_t t = f % (2 * n);
+  return static_cast<uint32_t>(t <= n ? t : 2 * n - t);
+}
+
+TEST(CyclingPace, TheDisplaysRefreshDoesNotChangeTheFramesOnTheClock) {
+  constexpr int32_t kFrames = 400;
+  for (const double hz : {60.0, 144.0, 30.0, 75.0}) {
+    RenderParams p;
+    SetUpPicture(p);
+    ShiftWatchHost host;
+    host.SetFrameIntervalMs(1000.0 / hz);
+    CycleColours(p, kFrames, host);
+    ASSERT_EQ(host.shifts.size(), static_cast<size_t>(kFrames)) << hz;
+    const int32_t numShifts = 255 - 20;
+    for (int32_t f = 0; f < kFrames; ++f) {
+      // Frame f at f / 60 s on the show's clock whatever the refresh, each with a shift of its own.
+      EXPECT_NEAR(host.times[static_cast<size_t>(f)] - host.times[0], f * 1000.0 / 60.0, 1e-6) << hz << " " << f;
+      EXPECT_EQ(host.shifts[static_cast<size_t>(f)], ShiftOfFrame(f, numShifts)) << hz << " " << f;
+      if (f > 0) EXPECT_NE(host.shifts[static_cast<size_t>(f)], host.shifts[static_cast<size_t>(f) - 1]) << hz << " " << f;
+    }
+  }
+}
+
+TEST(CyclingPace, BatterySaverHalvesTheRateWhileItLasts) {
+  RenderParams p;
+  SetUpPicture(p);
+  ShiftWatchHost host;
+  host.ScriptPower({50, Saving(true)});
+  host.ScriptPower({100, Saving(false)});
+  CycleColours(p, 150, host);
+  ASSERT_EQ(host.times.size(), 150u);
+  for (size_t f = 1; f < host.times.size(); ++f) {
+    // Heard at the 50th copy (frame 49's): the gap after it is the first of the slower ones.
+    const double step = (f >= 50 && f < 100) ? 2000.0 / 60 : 1000.0 / 60;
+    EXPECT_NEAR(host.times[f] - host.times[f - 1], step, 1e-6) << f;
+    EXPECT_EQ(host.shifts[f], ShiftOfFrame(static_cast<int32_t>(f), 235)) << f;
+  }
+}
+
+std::vector<std::string> CopiesAndRests(const HeadlessHost& host) {
+  std::vector<std::string> out;
+  for (const auto& line : host.log)
+    if (line.rfind("CopyToWindow", 0) == 0 || line.rfind("Rest", 0) == 0 || line == "Resume") out.push_back(line);
+  return out;
+}
+
+// Every way of going out of sight: nothing is drawn until it ends, then the next frame is the one
+// that was next, at once, and the run goes on at its pace.
+TEST(CyclingRest, NothingIsDrawnOutOfSightAndTheRunGoesOnWhereItWas) {
+  const std::vector<std::pair<PowerEvent, PowerEvent>> cases = {
+      {Display(kDisplayOff), Display(kDisplayOn)},
+      {Session(kSessionLock), Session(kSessionUnlock)},
+      {Session(kConsoleDisconnect), Session(kConsoleConnect)},
+      {Session(kRemoteDisconnect), Session(kRemoteConnect)},
+  };
+  for (const auto& [away, back] : cases) {
+    RenderParams p;
+    SetUpPicture(p);
+    ShiftWatchHost host;
+    host.ScriptPower({100, away});
+    host.ScriptPower({0, back, 5000.0});  // heard after 5 s of rest
+    CycleColours(p, 300, host);
+    const auto what = CopiesAndRests(host);
+    ASSERT_EQ(what.size(), 302u);
+    EXPECT_EQ(what[100], "Rest");
+    EXPECT_EQ(what[101], "Resume");
+    EXPECT_EQ(host.rests, 1);
+    ASSERT_EQ(host.shifts.size(), 300u);
+    for (int32_t f = 0; f < 300; ++f) EXPECT_EQ(host.shifts[static_cast<size_t>(f)], ShiftOfFrame(f, 235)) << f;
+    // Frame 100 right after the rest; the frames after it at the show's pace again.
+    EXPECT_NEAR(host.times[100] - host.times[99], 5000.0, 1e-6);
+    for (size_t f = 101; f < 300; ++f) EXPECT_NEAR(host.times[f] - host.times[f - 1], 1000.0 / 60, 1e-6) << f;
+  }
+}
+
+TEST(CyclingRest, ADimmedDisplayIsStillSeen) {
+  RenderParams p;
+  SetUpPicture(p);
+  ShiftWatchHost host;
+  host.ScriptPower({10, Display(kDisplayDimmed)});
+  CycleColours(p, 40, host);
+  EXPECT_EQ(host.rests, 0);
+  EXPECT_EQ(host.shifts.size(), 40u);
+}
+
+// Input still reaches the show while it rests; a stop it asks for ends the run with no frame more.
+TEST(CyclingRest, AKeyWhileOutOfSightStopsTheRun) {
+  RenderParams p;
+  SetUpPicture(p);
+  ShiftWatchHost host;
+  testing::StopOnKey events(p);
+  host.SetEvents(&events);
+  host.ScriptPower({30, Session(kSessionLock)});
+  host.ScriptPower({0, Display(kDisplayOff), 1000.0});
+  host.ScriptPower({0, Display(kDisplayOn), 1000.0});
+  host.ScriptPower({0, Session(kSessionUnlock), 1000.0});
+  // Frames 0..29 pump once (after frame 19); the rest's pumps are 1, 2 and 3.
+  host.Script({2, HeadlessHost::EventKind::Key, 'X'});
+  CycleColours(p, 300, host);
+  EXPECT_EQ(host.shifts.size(), 30u);
+  EXPECT_TRUE(p.StopRequested);
+}
+
+TEST(BandRest, TheNextBandWaitsWhileOutOfSight) {
+  RenderParams p = testing::MakeTestParams(4, 64, 16);
+  p.FormulaId = 0;
+  p.MaxIter = 2;
+  HeadlessHost host(4, 64);
+  host.ScriptPower({2, Display(kDisplayOff)});
+  host.ScriptPower({0, Display(kDisplayOn), 4000.0});
+  RenderImage(p, host);
+  const auto what = CopiesAndRests(host);
+  ASSERT_EQ(what.size(), 6u);
+  EXPECT_EQ(what[0], "CopyToWindow 0,0 4x16");
+  EXPECT_EQ(what[1], "CopyToWindow 0,16 4x16");
+  EXPECT_EQ(what[2], "Rest");
+  EXPECT_EQ(what[3], "Resume");
+  EXPECT_EQ(what[4], "CopyToWindow 0,32 4x16");
+  EXPECT_EQ(what[5], "CopyToWindow 0,48 4x16");
+  EXPECT_DOUBLE_EQ(host.NowMs(), 4000.0);
+}
+
+TEST(MeltRest, TheMeltWaitsAndKeepsItsPaceAfterwards) {
+  constexpr int32_t kHeight = 40;  // passes 0..60
+  const auto run = [](bool rest) {
+    HeadlessHost host(200, kHeight);
+    for (size_t i = 0; i < host.window.size(); ++i) host.window[i] = static_cast<uint32_t>(i * 2654435761u);
+    if (rest) {
+      host.ScriptPower({0, Display(kDisplayOff)});
+      host.ScriptPower({0, Display(kDisplayOn), 2500.0});
+    }
+    RandomSource random;
+    MeltTransition(host, random);
+    return std::pair{host.window, host.NowMs()};
+  };
+  const auto plain = run(false);
+  const auto rested = run(true);
+  EXPECT_EQ(rested.first, plain.first);  // the same moves
+  EXPECT_NEAR(rested.second, plain.second + 2500.0, 1e-6);
+  EXPECT_NEAR(plain.second, 61 * kMeltPassMs, 1e-6);
+}
+
+}  // namespace
+}  // namespace tavrin
