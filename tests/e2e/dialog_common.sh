@@ -135,3 +135,33 @@ dialog_screenshot() {
   import -window root -crop "${DIALOG_W}x${DIALOG_H}+${DIALOG_X}+${DIALOG_Y}" +repage \
     "$DIALOG_ARTIFACTS/$1.png" 2>/dev/null || e2e_log "no screenshot $1.png (import failed)"
 }
+
+# dialog_drawn_texts FILE: every text the program drew with DrawText, one a line as UTF-8, read from
+# a Wine log of the channel trace+text (Wine writes characters beyond ASCII as \XXXX).
+dialog_drawn_texts() {
+  python3 - "$1" <<'PY'
+import re, sys
+line = re.compile(r'trace:text:DrawTextExW L"((?:[^"\\]|\\.)*)", -?\d+, \[')
+def decode(s):
+    s = re.sub(r'\\([0-9a-f]{4})', lambda m: chr(int(m.group(1), 16)), s)
+    return s.replace('\\"', '"').replace('\\n', '\n').replace('\\\\', '\\')
+with open(sys.argv[1], encoding='utf-8', errors='replace') as log:
+    for text in line.findall(log.read()):
+        print(decode(text))
+PY
+}
+
+# dialog_japanese_in FILE: prints the lines of FILE that hold a Japanese character (kana, kanji,
+# full- and half-width forms, the CJK punctuation).
+dialog_japanese_in() { grep -P '[\x{3000}-\x{30ff}\x{4e00}-\x{9fff}\x{ff00}-\x{ffef}]' "$1" || true; }
+
+# dialog_dpi_prefix DIR DPI: makes a fresh Wine prefix in DIR set to DPI dots per inch and makes it
+# the current WINEPREFIX (Wine reads the setting when a program starts).
+dialog_dpi_prefix() {
+  rm -rf "$1"
+  mkdir -p "$1"
+  export WINEPREFIX="$1"
+  wineboot -i >/dev/null 2>&1 || e2e_fail "wineboot failed in $1"
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$2" /f >/dev/null 2>&1 ||
+    e2e_fail "cannot set $2 DPI"
+}

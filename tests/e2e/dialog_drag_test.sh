@@ -54,12 +54,7 @@ drag_test drag
 
 # 144 DPI: Wine reads the setting when a program starts.
 main_prefix="$WINEPREFIX"
-rm -rf "$dpi_prefix"
-mkdir -p "$dpi_prefix"
-export WINEPREFIX="$dpi_prefix"
-wineboot -i >/dev/null 2>&1 || e2e_fail "wineboot failed in $dpi_prefix"
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1 ||
-  e2e_fail "cannot set 144 DPI"
+dialog_dpi_prefix "$dpi_prefix" 144
 drag_test drag-dpi144
 [ "$DIALOG_W" = 716 ] || e2e_fail "the dialog is $DIALOG_W pixels wide at 144 DPI, want 716 (477 * 1.5)"
 end_dpi_prefix

@@ -125,8 +125,10 @@ std::wstring SettingsDialog::LabelText(const ControlRow& row) const {
       return WidenAnsi(ctx_.settings.BgmFile);  // the path is in the system's ANSI code page
     case ControlId::WebLink:
       return Widen(url_);
+    case ControlId::ParamFileNotice:
+      return paramNotice_;
     default:
-      return Widen(row.text);
+      return row.textId != 0 ? Text(row.textId) : std::wstring();
   }
 }
 
@@ -162,6 +164,12 @@ void SettingsDialog::PaintTitle(HDC dc) {
   SetTextColor(dc, kTitleTextColour);
   RECT r = title->rect;
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+  if (paramNotice_.empty()) return;
+  // Cut short rather than run under the close picture.
+  RECT line = Find(ControlId::ParamFileNotice)->rect;
+  SetTextColor(dc, kNoticeColour);
+  DrawTextW(dc, paramNotice_.c_str(), static_cast<int>(paramNotice_.size()), &line,
+            DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
 void SettingsDialog::PaintPanel(HWND panel, Parent which) {

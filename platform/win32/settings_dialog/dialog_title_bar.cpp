@@ -34,14 +34,14 @@ void SettingsDialog::AddExitTooltip(HINSTANCE inst) {
   tooltip_.reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_.get(), nullptr, inst, nullptr));
   if (!tooltip_) return;
-  static wchar_t text[] = L"exit button";  // the record wants a pointer it may write through
+  exitTip_ = Text(TAVRIN_IDS_EXIT_TIP);  // kept: the record wants a pointer it may write through
   TOOLINFOW tool{};
   tool.cbSize = TTTOOLINFOW_V2_SIZE;
   tool.uFlags = TTF_SUBCLASS;
   tool.hwnd = hwnd_.get();
   tool.uId = kExitToolId;
   tool.rect = ExitRect();
-  tool.lpszText = text;
+  tool.lpszText = exitTip_.data();
   SendMessageW(tooltip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 

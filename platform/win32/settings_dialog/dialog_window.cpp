@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/settings_dialog/param_file_notice.h"
 #include "platform/win32/settings_dialog/settings_window.h"
 #include "resources/resource_ids.h"
 
@@ -22,6 +23,7 @@ using namespace tavrin::dialog;
 constexpr wchar_t kWindowClass[] = L"TavrinSettingsWindow";
 constexpr wchar_t kPanelClass[] = L"TavrinPanel";
 constexpr wchar_t kCaption[] = L"Tavrin_setting";  // the single-instance guard looks for this caption
+constexpr char kParamFileName[] = "Tavrin.fs1";     // beside the program
 
 // The repeat box's given height is the closed box; its list drops this far below it (layout
 // pixels), and a list line is the closed box's height less its frame.
@@ -72,6 +74,10 @@ SettingsDialog::SettingsDialog(ProgramContext& ctx, IniStore& store)
 
 bool SettingsDialog::Load() {
   HINSTANCE inst = ctx_.instance ? ctx_.instance : GetModuleHandleW(nullptr);
+  inst_ = inst;
+  language_ = UserUiLanguage();
+  paramNotice_ = ParamFileNotice(inst, language_, CheckParamFileAt(ctx_.exeFolder + "\\" + kParamFileName),
+                                 Widen(kParamFileName));
   // The icon is a resource of the program: shared, never destroyed.
   const HICON icon = LoadIconW(inst, MAKEINTRESOURCEW(TAVRIN_IDI_ICON));
   RegisterClasses(inst, icon);
@@ -87,7 +93,7 @@ bool SettingsDialog::Load() {
   CreateControls(inst);
   FillControls();
 
-  face_ = PickJapaneseFont();
+  face_ = language_ == UiLanguage::Japanese ? PickJapaneseFont() : InterfaceFont();
   const CursorPlanes hand = MakeHandCursor();
   handCursor_.reset(CreateCursor(inst, CursorPlanes::kHotX, CursorPlanes::kHotY, CursorPlanes::kSize,
                                  CursorPlanes::kSize, hand.andPlane.data(), hand.xorPlane.data()));
@@ -148,7 +154,7 @@ void SettingsDialog::CreateControls(HINSTANCE inst) {
     switch (row.kind) {
       case ControlKind::Button: {
         auto look = std::make_unique<OwnerButtonLook>();
-        look->caption = Widen(row.text);
+        look->caption = Text(row.textId);
         look->shape = row.shape;
         if (row.id == ControlId::SceneButton) {
           look->picture = thumbnails_[static_cast<size_t>(row.index)].View();

@@ -21,6 +21,7 @@
 #include "platform/win32/handover.h"
 #include "platform/win32/settings_dialog/dialog_text.h"
 #include "platform/win32/settings_dialog/owner_button.h"
+#include "platform/win32/ui_text.h"
 #include "settings_dialog/dialog_layout.h"
 #include "settings_dialog/dialog_logic.h"
 #include "settings_dialog/dialog_pictures.h"
@@ -52,6 +53,7 @@ inline constexpr COLORREF kGradientEdgeColour = RGB(0, 0, 30);     // a gradient
 inline constexpr COLORREF kWebLinkColour = RGB(128, 128, 255);
 inline constexpr COLORREF kCreditColour = RGB(224, 224, 224);
 inline constexpr COLORREF kTitleTextColour = RGB(224, 224, 224);
+inline constexpr COLORREF kNoticeColour = RGB(255, 208, 96);  // the parameter-file line on the title strip
 
 // A picture made by code, kept with the header GDI wants to draw it.
 struct DrawnPicture {
@@ -93,6 +95,7 @@ class SettingsDialog {
   };
 
   // ---- dialog_window.cpp: creation and layout ----
+  std::wstring Text(int id) const { return LoadUiString(inst_, static_cast<UINT>(id), language_); }
   void RegisterClasses(HINSTANCE inst, HICON icon);
   void CreatePanels(HINSTANCE inst);
   void CreateControls(HINSTANCE inst);
@@ -143,6 +146,11 @@ class SettingsDialog {
   ProgramContext& ctx_;
   IniStore& store_;
   std::string url_;
+  HINSTANCE inst_ = nullptr;
+  // The language of every text the user reads here, and the line about an unusable parameter
+  // file in it (empty when the file serves).
+  UiLanguage language_ = UiLanguage::English;
+  std::wstring paramNotice_;
 
   // What the user edits.
   OptionGroup scenes_, ways_, music_;
@@ -166,6 +174,7 @@ class SettingsDialog {
   int dragActive_ = 0;
   int dragOffsetX_ = 0, dragOffsetY_ = 0;
   bool exitPressed_ = false;
+  std::wstring exitTip_;
   bool closing_ = false;
   // Where the cursor was at load: the zoom starts and ends there.
   int16_t zoomOriginX_ = 0, zoomOriginY_ = 0;
