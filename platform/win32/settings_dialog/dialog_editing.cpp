@@ -31,7 +31,7 @@ void SettingsDialog::ChooseScene(int index) {
 }
 
 void SettingsDialog::OnPanelMouseDown(Parent which, POINT pt) {
-  for (const Placed& p : placed_) {
+  for (const PlacedControl& p : placed_) {
     if (p.row->parent != which || !PtInRect(&p.rect, pt)) continue;
     const int i = p.row->index;
     switch (p.row->id) {
@@ -208,7 +208,7 @@ bool SettingsDialog::OnSetCursor(HWND panel, Parent which, WPARAM wp, LPARAM lp)
   POINT pt;
   if (!GetCursorPos(&pt)) return false;
   ScreenToClient(panel, &pt);
-  const Placed* link = Find(ControlId::WebLink);
+  const PlacedControl* link = Find(ControlId::WebLink);
   if (!link || link->row->parent != which || !PtInRect(&link->rect, pt)) return false;
   SetCursor(handCursor_.get());
   return true;
