@@ -7,8 +7,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
 . "$here/dialog_common.sh"
-e2e_attach
-trap 'dialog_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+dialog_attach
 
 dialog_prepare language-ini
 ini="$DIALOG_DIR/Tavrin.ini"

@@ -9,10 +9,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
 . "$here/dialog_common.sh"
-e2e_attach
-dpi_prefix="$E2E_ROOT/prefix-lang-dpi144"
-end_dpi_prefix() { if [ -d "$dpi_prefix" ]; then WINEPREFIX="$dpi_prefix" wineserver -k 2>/dev/null || true; fi; }
-trap 'dialog_end; end_dpi_prefix; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+dialog_attach
 
 # Texts of the Japanese dialog, as drawn.
 japanese_texts=("Tavrinの設定" "<Tavrinの選択>" "<選択方法>" "選択したひとつ" "起動ごとにﾗﾝﾀﾞﾑでひとつ"
@@ -64,10 +61,8 @@ check_languages() {
 }
 
 check_languages 96
-main_prefix="$WINEPREFIX"
-dialog_dpi_prefix "$dpi_prefix" 144
+dialog_dpi_prefix "$E2E_ROOT/prefix-lang-dpi144" 144
 check_languages 144
 [ "$DIALOG_W" = 716 ] || e2e_fail "the dialog is $DIALOG_W pixels wide at 144 DPI, want 716"
-end_dpi_prefix
-export WINEPREFIX="$main_prefix"
+dialog_leave_dpi_prefix
 echo "dialog language: Japanese for a Japanese session, English (no Japanese text) otherwise; English fits at 96 and 144 DPI"

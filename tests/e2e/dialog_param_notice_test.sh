@@ -7,8 +7,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
 . "$here/dialog_common.sh"
-e2e_attach
-trap 'dialog_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+dialog_attach
 
 # open_with CASE LOCALE: opens the dialog in a folder prepared by the caller's `make_file`, keeps
 # its screenshot, closes it; $notices holds the drawn lines that name the file.

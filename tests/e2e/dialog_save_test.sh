@@ -7,8 +7,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
 . "$here/dialog_common.sh"
-e2e_attach
-trap 'dialog_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+dialog_attach
 
 DIALOG_WINE_LOCALE=ja_JP.UTF-8  # the dialog's own Japanese texts in its screenshots
 dialog_prepare save

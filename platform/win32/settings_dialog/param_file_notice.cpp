@@ -42,25 +42,23 @@ ParamFileProblem CheckParamFileAt(const std::string& path) {
 }
 
 UINT ParamProblemTextId(ParamFileProblem problem) {
-  switch (problem) {
-    case ParamFileProblem::None:
-      return 0;
-    case ParamFileProblem::Missing:
-      return TAVRIN_IDS_PARAM_MISSING;
-    case ParamFileProblem::Unreadable:
-      return TAVRIN_IDS_PARAM_UNREADABLE;
-    case ParamFileProblem::TooShort:
-      return TAVRIN_IDS_PARAM_TOO_SHORT;
-    case ParamFileProblem::PaletteTooSmall:
-      return TAVRIN_IDS_PARAM_PALETTE_TOO_SMALL;
-    case ParamFileProblem::PaletteTooLarge:
-      return TAVRIN_IDS_PARAM_PALETTE_TOO_LARGE;
-    case ParamFileProblem::BandHeightTooSmall:
-      return TAVRIN_IDS_PARAM_BAND_TOO_SMALL;
-    case ParamFileProblem::FilterListTooLong:
-      return TAVRIN_IDS_PARAM_FILTERS_TOO_MANY;
+  struct Reason {
+    ParamFileProblem problem;
+    UINT text;
+  };
+  static constexpr std::array<Reason, 7> kReasons = {{
+      {ParamFileProblem::Missing, TAVRIN_IDS_PARAM_MISSING},
+      {ParamFileProblem::Unreadable, TAVRIN_IDS_PARAM_UNREADABLE},
+      {ParamFileProblem::TooShort, TAVRIN_IDS_PARAM_TOO_SHORT},
+      {ParamFileProblem::PaletteTooSmall, TAVRIN_IDS_PARAM_PALETTE_TOO_SMALL},
+      {ParamFileProblem::PaletteTooLarge, TAVRIN_IDS_PARAM_PALETTE_TOO_LARGE},
+      {ParamFileProblem::BandHeightTooSmall, TAVRIN_IDS_PARAM_BAND_TOO_SMALL},
+      {ParamFileProblem::FilterListTooLong, TAVRIN_IDS_PARAM_FILTERS_TOO_MANY},
+  }};
+  for (const Reason& r : kReasons) {
+    if (r.problem == problem) return r.text;
   }
-  return TAVRIN_IDS_PARAM_UNREADABLE;
+  return 0;  // None
 }
 
 std::wstring ParamFileNotice(HINSTANCE instance, UiLanguage language, ParamFileProblem problem,
