@@ -1,10 +1,12 @@
 #pragma once
 // The dialog's controls as one table: kind, parent, position and size in layout pixels (96 DPI),
-// and the caption. Positions are relative to the parent's client area.
+// and the number of the caption (a resource text: settings_dialog/dialog_text_ids.h). Positions
+// are relative to the parent's client area.
 #include <array>
 #include <span>
 #include <string_view>
 
+#include "settings_dialog/dialog_text_ids.h"
 #include "startup/settings.h"
 
 namespace tavrin::dialog {
@@ -61,8 +63,8 @@ enum class ControlKind {
 
 // One name per control (or control array, told apart by the row's index).
 enum class ControlId {
-  // Title strip.
-  TitleStrip, TitleText, ClosePicture,
+  // Title strip, and the line about a parameter file that cannot be used.
+  TitleStrip, TitleText, ClosePicture, ParamFileNotice,
   // Panels: the main panel under the title strip, the light-blue panel of the scenes, the
   // selection mode, the depth and the interval, and the gradient panel of the music.
   MainPanel, ScenePanel, MusicPanel,
@@ -103,7 +105,7 @@ struct ControlRow {
   ControlKind kind;
   Parent parent;
   int x, y, w, h;
-  std::string_view text;  // UTF-8 caption, empty when none
+  int textId;  // the caption's text number (TAVRIN_IDS_...), 0 when none
   ButtonShape shape = ButtonShape::Rectangle;
 };
 
@@ -116,8 +118,5 @@ const ControlRow* FindControl(ControlId id, int index = 0);
 // The panel a panel control stands for (MainPanel, ScenePanel, MusicPanel); Parent::Window for
 // any other control.
 Parent PanelOf(ControlId id);
-
-// The credit line at the bottom of the dialog.
-inline constexpr std::string_view kCreditText = "Tavrin  fractal screen saver  Ver.1.0.0";
 
 }  // namespace tavrin::dialog

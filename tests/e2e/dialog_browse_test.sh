@@ -6,8 +6,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
 . "$here/dialog_common.sh"
-e2e_attach
-trap 'dialog_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+dialog_attach
 DIALOG_WINE_LOCALE=ja_JP.UTF-8  # Wine takes its ANSI code page (932) from this
 
 dialog_prepare browse

@@ -10,6 +10,13 @@ DIALOG_ARTIFACTS="${TAVRIN_E2E_ARTIFACTS:-$PWD/e2e-artifacts}"
 DIALOG_PID=""
 DIALOG_DIR=""
 
+# dialog_attach [COMMAND]: joins the run (e2e_attach); at exit closes what the test left open of the
+# dialog (and a prefix of another DPI), runs COMMAND when given, and ends what the test started.
+dialog_attach() {
+  e2e_attach
+  trap "dialog_end; ${1:-}${1:+;} e2e_end_test" EXIT
+}
+
 dialog_end() {
   # A test that failed halfway may have left a button down on the virtual display.
   xdotool mouseup 1 2>/dev/null || true
@@ -20,6 +27,7 @@ dialog_end() {
   # Whatever the test left open of this program (a dialog that failed to close, a message box).
   local id
   for id in $(dialog_windows '"Tavrin_setting"|"Tavrin"'); do xdotool windowkill "$id" 2>/dev/null || true; done
+  dialog_leave_dpi_prefix
 }
 
 # dialog_prepare NAME: a fresh folder with Tavrin.scr and Tavrin.fs1 and no ini file; sets DIALOG_DIR.
@@ -134,4 +142,43 @@ dialog_screenshot() {
   dialog_geometry
   import -window root -crop "${DIALOG_W}x${DIALOG_H}+${DIALOG_X}+${DIALOG_Y}" +repage \
     "$DIALOG_ARTIFACTS/$1.png" 2>/dev/null || e2e_log "no screenshot $1.png (import failed)"
+}
+
+# dialog_drawn_texts FILE: every text the program drew with DrawText, one a line as UTF-8, read from
+# a Wine log of the channel trace+text (Wine writes characters beyond ASCII as \XXXX).
+dialog_drawn_texts() {
+  python3 - "$1" <<'PY'
+import re, sys
+line = re.compile(r'trace:text:DrawTextExW L"((?:[^"\\]|\\.)*)", -?\d+, \[')
+def decode(s):
+    s = re.sub(r'\\([0-9a-f]{4})', lambda m: chr(int(m.group(1), 16)), s)
+    return s.replace('\\"', '"').replace('\\n', '\n').replace('\\\\', '\\')
+with open(sys.argv[1], encoding='utf-8', errors='replace') as log:
+    for text in line.findall(log.read()):
+        print(decode(text))
+PY
+}
+
+# dialog_japanese_in FILE: prints the lines of FILE that hold a Japanese character (kana, kanji,
+# full- and half-width forms, the CJK punctuation).
+dialog_japanese_in() { grep -P '[\x{3000}-\x{30ff}\x{4e00}-\x{9fff}\x{ff00}-\x{ffef}]' "$1" || true; }
+
+# dialog_dpi_prefix DIR DPI: makes a fresh Wine prefix in DIR set to DPI dots per inch and makes it
+# the current WINEPREFIX (Wine reads the setting when a program starts). dialog_leave_dpi_prefix
+# ends its Wine and goes back to the run's prefix; dialog_end does that too.
+dialog_dpi_prefix() {
+  DIALOG_MAIN_PREFIX="$WINEPREFIX"
+  DIALOG_DPI_PREFIX="$1"
+  rm -rf "$1"
+  mkdir -p "$1"
+  export WINEPREFIX="$1"
+  wineboot -i >/dev/null 2>&1 || e2e_fail "wineboot failed in $1"
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$2" /f >/dev/null 2>&1 ||
+    e2e_fail "cannot set $2 DPI"
+}
+dialog_leave_dpi_prefix() {
+  [ -n "${DIALOG_DPI_PREFIX:-}" ] || return 0
+  WINEPREFIX="$DIALOG_DPI_PREFIX" wineserver -k 2>/dev/null || true
+  export WINEPREFIX="$DIALOG_MAIN_PREFIX"
+  DIALOG_DPI_PREFIX=""
 }

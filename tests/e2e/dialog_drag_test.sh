@@ -7,10 +7,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
 . "$here/dialog_common.sh"
-e2e_attach
-dpi_prefix="$E2E_ROOT/prefix-dpi144"
-end_dpi_prefix() { if [ -d "$dpi_prefix" ]; then WINEPREFIX="$dpi_prefix" wineserver -k 2>/dev/null || true; fi; }
-trap 'dialog_end; end_dpi_prefix; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+dialog_attach
 
 # drag_test NAME: opens the dialog in the current WINEPREFIX, drags it, shoots it, cancels it.
 drag_test() {
@@ -53,15 +50,8 @@ drag_test drag
 [ "$DIALOG_W" = 477 ] || e2e_fail "the dialog is $DIALOG_W pixels wide at 96 DPI, want 477"
 
 # 144 DPI: Wine reads the setting when a program starts.
-main_prefix="$WINEPREFIX"
-rm -rf "$dpi_prefix"
-mkdir -p "$dpi_prefix"
-export WINEPREFIX="$dpi_prefix"
-wineboot -i >/dev/null 2>&1 || e2e_fail "wineboot failed in $dpi_prefix"
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1 ||
-  e2e_fail "cannot set 144 DPI"
+dialog_dpi_prefix "$E2E_ROOT/prefix-dpi144" 144
 drag_test drag-dpi144
 [ "$DIALOG_W" = 716 ] || e2e_fail "the dialog is $DIALOG_W pixels wide at 144 DPI, want 716 (477 * 1.5)"
-end_dpi_prefix
-export WINEPREFIX="$main_prefix"
+dialog_leave_dpi_prefix
 echo "dialog drag: the window follows the cursor exactly while the left button is held, at 96 and 144 DPI"

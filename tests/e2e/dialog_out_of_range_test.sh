@@ -6,8 +6,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
 . "$here/dialog_common.sh"
-e2e_attach
-trap 'dialog_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+dialog_attach
 
 dialog_prepare out-of-range
 printf '[Section]\r\n選択=20\r\n選択方法=7\r\n自己相似性=500\r\n自己相似性区分=5\r\nｲﾝﾀｰﾊﾞﾙ=40\r\nBGM区分=-1\r\nBGMﾘﾋﾟｰﾄ=12\r\n' |

@@ -7,9 +7,9 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
 . "$here/dialog_common.sh"
-e2e_attach
-trap 'dialog_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+dialog_attach
 
+DIALOG_WINE_LOCALE=ja_JP.UTF-8  # the dialog's own Japanese texts in its screenshots
 dialog_prepare save
 # +profile: Wine's profile code logs each value as the program passed it, before it drops the
 # blanks at its start (Windows keeps them in the file), so the leading blank can be seen here.

@@ -82,53 +82,54 @@ TEST(DialogLayout, EveryOtherRowAsGiven) {
     int index;
     P parent;
     Rect rect;
-    std::string_view text;
+    int textId;  // the caption's text number; the texts themselves: dialog_strings_test.cpp
   };
   const Case cases[] = {
-      {I::TitleStrip, 0, P::Window, {0, 0, 477, 22}, ""},
-      {I::TitleText, 0, P::Window, {16, 4, 75, 13}, "Tavrinの設定"},
-      {I::ClosePicture, 0, P::Window, {460, 4, 15, 15}, ""},
-      {I::MainPanel, 0, P::Window, {0, 20, 477, 493}, ""},
-      {I::ScenePanel, 0, P::MainPanel, {12, 16, 449, 305}, ""},
-      {I::SceneHeading, 0, P::ScenePanel, {12, 12, 89, 13}, "<Tavrinの選択>"},
-      {I::SelectionModeHeading, 0, P::ScenePanel, {16, 176, 66, 13}, "<選択方法>"},
-      {I::SelectionModeMark, 0, P::ScenePanel, {40, 192, 12, 12}, ""},
-      {I::SelectionModeMark, 1, P::ScenePanel, {40, 208, 12, 12}, ""},
-      {I::SelectionModeMark, 2, P::ScenePanel, {40, 224, 12, 12}, ""},
-      {I::SelectionModeLabel, 0, P::ScenePanel, {56, 192, 82, 13}, "選択したひとつ"},
-      {I::SelectionModeLabel, 1, P::ScenePanel, {56, 208, 138, 13}, "起動ごとにﾗﾝﾀﾞﾑでひとつ"},
-      {I::SelectionModeLabel, 2, P::ScenePanel, {56, 224, 135, 13}, "ﾗﾝﾀﾞﾑ(ｼｬﾌﾙ)で自動変更"},
-      {I::DepthHeading, 0, P::ScenePanel, {220, 176, 118, 13}, "<描画の自己相似性>"},
-      {I::DepthSpinner, 0, P::ScenePanel, {280, 192, 33, 17}, ""},
-      {I::DepthHint, 0, P::ScenePanel, {316, 196, 85, 13}, "(⇒PCﾊｲｽﾍﾟｯｸ)"},
-      {I::DepthValue, 0, P::ScenePanel, {280, 212, 33, 13}, ""},
-      {I::RandomDepthMark, 0, P::ScenePanel, {300, 228, 12, 12}, ""},
-      {I::RandomDepthLabel, 0, P::ScenePanel, {316, 228, 92, 13}, "起動ごとにﾗﾝﾀﾞﾑ"},
-      {I::CyclingHeading, 0, P::ScenePanel, {220, 248, 82, 13}, "<ｶﾗｰｻｲｸﾘﾝｸﾞ>"},
-      {I::IntervalCaption, 0, P::ScenePanel, {236, 268, 48, 13}, "ｲﾝﾀｰﾊﾞﾙ"},
-      {I::IntervalSpinner, 0, P::ScenePanel, {292, 264, 21, 25}, ""},
-      {I::IntervalValue, 0, P::ScenePanel, {320, 268, 21, 13}, ""},
-      {I::MusicPanel, 0, P::MainPanel, {12, 320, 449, 121}, ""},
-      {I::MusicHeading, 0, P::MusicPanel, {16, 16, 41, 13}, "<BGM>"},
-      {I::MusicKindMark, 1, P::MusicPanel, {68, 16, 13, 13}, ""},
-      {I::MusicKindLabel, 1, P::MusicPanel, {84, 16, 43, 13}, "音楽CD"},
-      {I::MusicKindMark, 0, P::MusicPanel, {68, 32, 13, 13}, ""},
-      {I::MusicKindLabel, 0, P::MusicPanel, {84, 32, 49, 13}, "設定無し"},
-      {I::MusicKindMark, 2, P::MusicPanel, {68, 48, 13, 13}, ""},
-      {I::MusicKindLabel, 2, P::MusicPanel, {84, 48, 60, 13}, "MP3、WAV"},
-      {I::RepeatBox, 0, P::MusicPanel, {152, 12, 41, 20}, ""},
-      {I::RepeatCaption, 0, P::MusicPanel, {196, 16, 66, 13}, "曲目をﾘﾋﾟｰﾄ"},
-      {I::BrowseButton, 0, P::MusicPanel, {152, 40, 61, 29}, "参照...   "},
-      {I::MusicFileLabel, 0, P::MusicPanel, {152, 72, 285, 33}, ""},
-      {I::OkButton, 0, P::MainPanel, {332, 448, 77, 29}, "OK"},
-      {I::CancelButton, 0, P::MainPanel, {384, 448, 77, 29}, "ｷｬﾝｾﾙ "},
+      {I::TitleStrip, 0, P::Window, {0, 0, 477, 22}, 0},
+      {I::TitleText, 0, P::Window, {16, 4, 75, 13}, TAVRIN_IDS_TITLE},
+      {I::ClosePicture, 0, P::Window, {460, 4, 15, 15}, 0},
+      {I::ParamFileNotice, 0, P::Window, {100, 4, 356, 13}, 0},
+      {I::MainPanel, 0, P::Window, {0, 20, 477, 493}, 0},
+      {I::ScenePanel, 0, P::MainPanel, {12, 16, 449, 305}, 0},
+      {I::SceneHeading, 0, P::ScenePanel, {12, 12, 89, 13}, TAVRIN_IDS_SCENE_HEADING},
+      {I::SelectionModeHeading, 0, P::ScenePanel, {16, 176, 66, 13}, TAVRIN_IDS_WAY_HEADING},
+      {I::SelectionModeMark, 0, P::ScenePanel, {40, 192, 12, 12}, 0},
+      {I::SelectionModeMark, 1, P::ScenePanel, {40, 208, 12, 12}, 0},
+      {I::SelectionModeMark, 2, P::ScenePanel, {40, 224, 12, 12}, 0},
+      {I::SelectionModeLabel, 0, P::ScenePanel, {56, 192, 82, 13}, TAVRIN_IDS_WAY_CHOSEN},
+      {I::SelectionModeLabel, 1, P::ScenePanel, {56, 208, 138, 13}, TAVRIN_IDS_WAY_RANDOM},
+      {I::SelectionModeLabel, 2, P::ScenePanel, {56, 224, 135, 13}, TAVRIN_IDS_WAY_SHUFFLE},
+      {I::DepthHeading, 0, P::ScenePanel, {220, 176, 118, 13}, TAVRIN_IDS_DEPTH_HEADING},
+      {I::DepthSpinner, 0, P::ScenePanel, {280, 192, 33, 17}, 0},
+      {I::DepthHint, 0, P::ScenePanel, {316, 196, 85, 13}, TAVRIN_IDS_DEPTH_HINT},
+      {I::DepthValue, 0, P::ScenePanel, {280, 212, 33, 13}, 0},
+      {I::RandomDepthMark, 0, P::ScenePanel, {300, 228, 12, 12}, 0},
+      {I::RandomDepthLabel, 0, P::ScenePanel, {316, 228, 92, 13}, TAVRIN_IDS_DEPTH_RANDOM},
+      {I::CyclingHeading, 0, P::ScenePanel, {220, 248, 82, 13}, TAVRIN_IDS_CYCLING_HEADING},
+      {I::IntervalCaption, 0, P::ScenePanel, {236, 268, 48, 13}, TAVRIN_IDS_INTERVAL},
+      {I::IntervalSpinner, 0, P::ScenePanel, {292, 264, 21, 25}, 0},
+      {I::IntervalValue, 0, P::ScenePanel, {320, 268, 21, 13}, 0},
+      {I::MusicPanel, 0, P::MainPanel, {12, 320, 449, 121}, 0},
+      {I::MusicHeading, 0, P::MusicPanel, {16, 16, 41, 13}, TAVRIN_IDS_MUSIC_HEADING},
+      {I::MusicKindMark, 1, P::MusicPanel, {68, 16, 13, 13}, 0},
+      {I::MusicKindLabel, 1, P::MusicPanel, {84, 16, 43, 13}, TAVRIN_IDS_MUSIC_CD},
+      {I::MusicKindMark, 0, P::MusicPanel, {68, 32, 13, 13}, 0},
+      {I::MusicKindLabel, 0, P::MusicPanel, {84, 32, 49, 13}, TAVRIN_IDS_MUSIC_NONE},
+      {I::MusicKindMark, 2, P::MusicPanel, {68, 48, 13, 13}, 0},
+      {I::MusicKindLabel, 2, P::MusicPanel, {84, 48, 60, 13}, TAVRIN_IDS_MUSIC_FILE},
+      {I::RepeatBox, 0, P::MusicPanel, {152, 12, 41, 20}, 0},
+      {I::RepeatCaption, 0, P::MusicPanel, {196, 16, 66, 13}, TAVRIN_IDS_REPEAT},
+      {I::BrowseButton, 0, P::MusicPanel, {152, 40, 61, 29}, TAVRIN_IDS_BROWSE},
+      {I::MusicFileLabel, 0, P::MusicPanel, {152, 72, 285, 33}, 0},
+      {I::OkButton, 0, P::MainPanel, {332, 448, 77, 29}, TAVRIN_IDS_OK},
+      {I::CancelButton, 0, P::MainPanel, {384, 448, 77, 29}, TAVRIN_IDS_CANCEL},
   };
   for (const Case& c : cases) {
     const ControlRow* row = FindControl(c.id, c.index);
     ASSERT_NE(row, nullptr) << static_cast<int>(c.id) << "/" << c.index;
     EXPECT_EQ(row->parent, c.parent) << static_cast<int>(c.id) << "/" << c.index;
     ExpectRect(c.id, c.index, c.rect);
-    EXPECT_EQ(row->text, c.text) << static_cast<int>(c.id) << "/" << c.index;
+    EXPECT_EQ(row->textId, c.textId) << static_cast<int>(c.id) << "/" << c.index;
   }
   // The two labels sized to their text: only their top-left corner is given.
   for (const auto& [id, x, y] : {std::tuple{I::WebLink, 12, 448}, std::tuple{I::CreditLine, 12, 468}}) {
@@ -143,16 +144,16 @@ TEST(DialogLayout, EveryOtherRowAsGiven) {
 }
 
 TEST(DialogLayout, CaptionsShapesAndParents) {
-  EXPECT_EQ(FindControl(ControlId::BrowseButton)->text, "参照...   ");
-  EXPECT_EQ(FindControl(ControlId::CancelButton)->text, "ｷｬﾝｾﾙ ");
-  EXPECT_EQ(FindControl(ControlId::OkButton)->text, "OK");
-  EXPECT_EQ(FindControl(ControlId::TitleText)->text, "Tavrinの設定");
-  EXPECT_EQ(FindControl(ControlId::SelectionModeLabel, 2)->text, "ﾗﾝﾀﾞﾑ(ｼｬﾌﾙ)で自動変更");
-  EXPECT_EQ(FindControl(ControlId::MusicKindLabel, 0)->text, "設定無し");
+  EXPECT_EQ(FindControl(ControlId::BrowseButton)->textId, TAVRIN_IDS_BROWSE);
+  EXPECT_EQ(FindControl(ControlId::CancelButton)->textId, TAVRIN_IDS_CANCEL);
+  EXPECT_EQ(FindControl(ControlId::OkButton)->textId, TAVRIN_IDS_OK);
+  EXPECT_EQ(FindControl(ControlId::TitleText)->textId, TAVRIN_IDS_TITLE);
+  EXPECT_EQ(FindControl(ControlId::SelectionModeLabel, 2)->textId, TAVRIN_IDS_WAY_SHUFFLE);
+  EXPECT_EQ(FindControl(ControlId::MusicKindLabel, 0)->textId, TAVRIN_IDS_MUSIC_NONE);
   EXPECT_EQ(FindControl(ControlId::OkButton)->shape, ButtonShape::RightDiagonal);
   EXPECT_EQ(FindControl(ControlId::CancelButton)->shape, ButtonShape::LeftDiagonal);
   EXPECT_EQ(FindControl(ControlId::BrowseButton)->shape, ButtonShape::Rectangle);
-  EXPECT_TRUE(FindControl(ControlId::CreditLine)->text.ends_with("Ver.1.0.0"));
+  EXPECT_EQ(FindControl(ControlId::CreditLine)->textId, TAVRIN_IDS_CREDIT);
 
   // Every control fits inside its parent, and every parent comes before its children.
   std::map<Parent, Rect> panels = {{Parent::Window, {0, 0, kWindowWidth, kWindowHeight}}};

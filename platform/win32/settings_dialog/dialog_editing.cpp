@@ -17,6 +17,8 @@ using namespace tavrin::dialog;
 constexpr DWORD kBrowsePathMax = 255;
 // The repeat box's text is read into a buffer of this many characters.
 constexpr int kRepeatTextBuffer = 256;
+// What the file dialog lists: the same in every language.
+constexpr char kMusicPattern[] = "*.MP3;*.WAV";
 
 }  // namespace
 
@@ -29,7 +31,7 @@ void SettingsDialog::ChooseScene(int index) {
 }
 
 void SettingsDialog::OnPanelMouseDown(Parent which, POINT pt) {
-  for (const Placed& p : placed_) {
+  for (const PlacedControl& p : placed_) {
     if (p.row->parent != which || !PtInRect(&p.rect, pt)) continue;
     const int i = p.row->index;
     switch (p.row->id) {
@@ -134,22 +136,26 @@ void SettingsDialog::OnScroll(HWND bar, int request) {
 // ---- Music file -------------------------------------------------------------------------------
 
 void SettingsDialog::BrowseMusicFile() {
-  // The ANSI dialog, with the filter and the title as code page 932 bytes.
-  static const char kFilter[] = "BGM\xcc\xa7\xb2\xd9 (MP3 WAV)\0*.MP3;*.WAV\0";  // the literal adds the last NUL
-  static const char kTitle[] = "\xcc\xa7\xb2\xd9\x82\xf0\x8a\x4a\x82\xad";        // ﾌｧｲﾙを開く
+  // The ANSI dialog, with the filter and the title in the system's ANSI code page (on a Japanese
+  // system code page 932, as the dialog has always passed them).
+  const std::string title = NarrowAnsi(Text(TAVRIN_IDS_BROWSE_TITLE));
+  std::string filter = NarrowAnsi(Text(TAVRIN_IDS_BROWSE_FILTER));
+  filter += '\0';
+  filter += kMusicPattern;
+  filter += '\0';  // the string's own NUL closes the list
   char file[kBrowsePathMax + 1] = {};
   char fileTitle[kBrowsePathMax + 1] = {};
   OPENFILENAMEA ofn{};
   ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;  // the 76-byte record every system knows
   ofn.hwndOwner = hwnd_.get();
   ofn.hInstance = ctx_.instance;
-  ofn.lpstrFilter = kFilter;
+  ofn.lpstrFilter = filter.c_str();
   ofn.lpstrFile = file;
   ofn.nMaxFile = kBrowsePathMax;
   ofn.lpstrFileTitle = fileTitle;
   ofn.nMaxFileTitle = kBrowsePathMax;
   ofn.lpstrInitialDir = nullptr;
-  ofn.lpstrTitle = kTitle;
+  ofn.lpstrTitle = title.c_str();
   ofn.Flags = 0;
   if (GetOpenFileNameA(&ofn) <= 0) return;  // cancelled or failed: nothing changes
   ctx_.settings.BgmFile.assign(file, strnlen(file, kBrowsePathMax));
@@ -169,15 +175,18 @@ void SettingsDialog::SaveAndClose() {
   if (!result.saved()) {
     // The user pressed OK and expects the choices kept: say where it failed and stay open, so the
     // choices are not lost and OK can be tried again (or the dialog left with cancel).
-    std::string keys;
+    // The keys as the file names them (Japanese) for a Japanese reader, as the fields' names
+    // for everyone else.
+    std::wstring keys;
     for (SettingId key : result.lastReport.failed) {
-      if (!keys.empty()) keys += ", ";
-      keys += std::string(KeyNameUtf8(key)) + " (" + std::string(FieldName(key)) + ")";
+      if (!keys.empty()) keys += L", ";
+      keys += language_ == UiLanguage::Japanese
+                  ? Widen(std::string(KeyNameUtf8(key)) + " (" + std::string(FieldName(key)) + ")")
+                  : Widen(FieldName(key));
     }
     std::wstring files;
     for (const std::string& file : result.triedFiles) files += WidenAnsi(file) + L"\n";
-    const std::wstring text = Widen("The settings could not be saved. Tavrin cannot write to:\n\n") + files +
-                              Widen("\nNot saved: " + keys + "\n\n設定を保存できませんでした。");
+    const std::wstring text = FillPlaceholders(Text(TAVRIN_IDS_SAVE_FAILED), {files, keys});
     MessageBoxW(hwnd_.get(), text.c_str(), L"Tavrin", MB_OK | MB_ICONWARNING);
     return;
   }
@@ -199,7 +208,7 @@ bool SettingsDialog::OnSetCursor(HWND panel, Parent which, WPARAM wp, LPARAM lp)
   POINT pt;
   if (!GetCursorPos(&pt)) return false;
   ScreenToClient(panel, &pt);
-  const Placed* link = Find(ControlId::WebLink);
+  const PlacedControl* link = Find(ControlId::WebLink);
   if (!link || link->row->parent != which || !PtInRect(&link->rect, pt)) return false;
   SetCursor(handCursor_.get());
   return true;

@@ -1,11 +1,13 @@
 // The settings dialog's pictures and painting: the marks, the title strip and the close button made
 // by code at the size the screen needs, the scene thumbnails from the resources, the gradient
 // backings of two panels, and the labels and marks the panels draw themselves.
-#include "platform/win32/settings_dialog/dialog_window.h"
+#include "platform/win32/settings_dialog/dialog_paint.h"
 
 #include <cstring>
+#include <optional>
 
 #include "platform/win32/settings_dialog/settings_window.h"
+#include "settings_dialog/dialog_logic.h"
 #include "settings_dialog/thumbnail_bmp.h"
 
 namespace tavrin::win32::dialog {
@@ -15,10 +17,24 @@ namespace {
 using namespace tavrin::dialog;
 
 constexpr WORD kTrueColourBits = 32;
+// Colours the dialog paints with.
+constexpr COLORREF kScenePanelColour = RGB(192, 192, 255);  // the light-blue panel's plain background
+constexpr COLORREF kGradientEdgeColour = RGB(0, 0, 30);     // a gradient panel without its backing yet
+constexpr COLORREF kWebLinkColour = RGB(128, 128, 255);
+constexpr COLORREF kCreditColour = RGB(224, 224, 224);
+constexpr COLORREF kTitleTextColour = RGB(224, 224, 224);
+constexpr COLORREF kNoticeColour = RGB(255, 208, 96);  // the parameter-file line on the title strip
 // A bordered label's sunken edge is two pixels wide; its text stays inside.
 constexpr int kSunkenEdgeWidth = 2;
 
 }  // namespace
+
+const PlacedControl* FindPlaced(std::span<const PlacedControl> placed, ControlId id, int index) {
+  for (const PlacedControl& p : placed) {
+    if (p.row->id == id && p.row->index == index) return &p;
+  }
+  return nullptr;
+}
 
 // ---- Pictures ---------------------------------------------------------------------------------
 
@@ -66,27 +82,24 @@ Thumbnail LoadThumbnail(HINSTANCE instance, int scene) {
   return t;
 }
 
-void SettingsDialog::LoadThumbnails(HINSTANCE inst) {
+void DialogPainter::LoadThumbnails(HINSTANCE inst) {
   for (int i = 0; i < kSceneCount; ++i) thumbnails_[static_cast<size_t>(i)] = LoadThumbnail(inst, i);
 }
 
-void SettingsDialog::RebuildPictures() {
-  markOff_.Set(MakeMark(S(kMarkSize), false));
-  markOn_.Set(MakeMark(S(kMarkSize), true));
-  const Placed* strip = Find(ControlId::TitleStrip);
-  const Placed* exit = Find(ControlId::ClosePicture);
-  const int w = strip->rect.right - strip->rect.left, h = strip->rect.bottom - strip->rect.top;
-  Picture normal = MakeTitleStrip(w, h, static_cast<double>(dpi_) / kLayoutDpi);
+void DialogPainter::RebuildPictures(int dpi, const RECT& strip, const RECT& exit) {
+  auto s = [dpi](int layoutPixels) { return ScaleForDpi(layoutPixels, dpi); };
+  markOff_.Set(MakeMark(s(kMarkSize), false));
+  markOn_.Set(MakeMark(s(kMarkSize), true));
+  const int w = strip.right - strip.left, h = strip.bottom - strip.top;
+  Picture normal = MakeTitleStrip(w, h, static_cast<double>(dpi) / kLayoutDpi);
   Picture pressed = normal;
-  BlendOver(normal, MakeCloseButton(S(kCloseButtonWidth), S(kCloseButtonHeight), false), exit->rect.left,
-            exit->rect.top);
-  BlendOver(pressed, MakeCloseButton(S(kPressedCloseButtonWidth), S(kCloseButtonHeight), true), exit->rect.left,
-            exit->rect.top);
+  BlendOver(normal, MakeCloseButton(s(kCloseButtonWidth), s(kCloseButtonHeight), false), exit.left, exit.top);
+  BlendOver(pressed, MakeCloseButton(s(kPressedCloseButtonWidth), s(kCloseButtonHeight), true), exit.left, exit.top);
   titleNormal_.Set(std::move(normal));
   titlePressed_.Set(std::move(pressed));
 }
 
-void SettingsDialog::RebuildBacking(Parent which, int width, int height) {
+void DialogPainter::RebuildBacking(HWND window, Parent which, int width, int height) {
   Backing& b = backings_[PanelSlot(which)];
   b.bitmap.reset();
   b.width = width;
@@ -96,7 +109,7 @@ void SettingsDialog::RebuildBacking(Parent which, int width, int height) {
   if (width <= 0 || height <= 0) return;
   UniqueMemoryDc mem;
   {
-    const WindowDcGuard screen(hwnd_.get());
+    const WindowDcGuard screen(window);
     if (!screen.get()) return;
     b.bitmap.reset(CreateCompatibleBitmap(screen.get(), width, height));
     mem.reset(CreateCompatibleDC(screen.get()));
@@ -113,60 +126,32 @@ void SettingsDialog::RebuildBacking(Parent which, int width, int height) {
   }
 }
 
-// ---- Texts and marks --------------------------------------------------------------------------
-
-std::wstring SettingsDialog::LabelText(const ControlRow& row) const {
-  switch (row.id) {
-    case ControlId::DepthValue:
-      return Widen(depthText_);
-    case ControlId::IntervalValue:
-      return Widen(intervalText_);
-    case ControlId::MusicFileLabel:
-      return WidenAnsi(ctx_.settings.BgmFile);  // the path is in the system's ANSI code page
-    case ControlId::WebLink:
-      return Widen(url_);
-    default:
-      return Widen(row.text);
-  }
-}
-
-bool SettingsDialog::MarkIsOn(const ControlRow& row) const {
-  switch (row.id) {
-    case ControlId::SceneMark:
-      return scenes_.IsOn(row.index);
-    case ControlId::SelectionModeMark:
-      return ways_.IsOn(row.index);
-    case ControlId::MusicKindMark:
-      return music_.IsOn(row.index);
-    case ControlId::RandomDepthMark:
-      return randomDepth_.IsOn();
-    default:
-      return false;
-  }
-}
-
-void SettingsDialog::InvalidateControl(ControlId id, int index) {
-  if (Placed* p = Find(id, index)) InvalidateRect(PanelWindow(p->row->parent), &p->rect, FALSE);
-}
-
 // ---- Paint ------------------------------------------------------------------------------------
 
-void SettingsDialog::PaintTitle(HDC dc) {
-  if (placed_.empty()) return;
-  const Placed* strip = Find(ControlId::TitleStrip);
-  (exitPressed_ ? titlePressed_ : titleNormal_).Draw(dc, strip->rect.left, strip->rect.top);
-  const Placed* title = Find(ControlId::TitleText);
-  const std::wstring text = LabelText(*title->row);
-  SelectGuard font(dc, font_.get());
+void DialogPainter::PaintTitle(HDC dc, const PaintedDialog& dialog, bool exitPressed, const std::wstring& notice) const {
+  const std::span<const PlacedControl> placed = dialog.Placed();
+  const PlacedControl* strip = FindPlaced(placed, ControlId::TitleStrip);
+  const PlacedControl* title = FindPlaced(placed, ControlId::TitleText);
+  if (!strip || !title) return;
+  (exitPressed ? titlePressed_ : titleNormal_).Draw(dc, strip->rect.left, strip->rect.top);
+  const std::wstring text = dialog.LabelText(*title->row);
+  SelectGuard font(dc, dialog.LabelFont(false));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, kTitleTextColour);
   RECT r = title->rect;
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+  const PlacedControl* line = FindPlaced(placed, ControlId::ParamFileNotice);
+  if (notice.empty() || !line) return;
+  // Cut short rather than run under the close picture.
+  RECT lineRect = line->rect;
+  SetTextColor(dc, kNoticeColour);
+  DrawTextW(dc, notice.c_str(), static_cast<int>(notice.size()), &lineRect,
+            DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
-void SettingsDialog::PaintPanel(HWND panel, Parent which) {
+void DialogPainter::PaintPanel(HWND panel, Parent which, const PaintedDialog& dialog) const {
   PaintGuard paint(panel);
-  if (placed_.empty()) return;
+  if (dialog.Placed().empty()) return;
   RECT client;
   GetClientRect(panel, &client);
   if (client.right <= 0 || client.bottom <= 0) return;
@@ -188,18 +173,18 @@ void SettingsDialog::PaintPanel(HWND panel, Parent which) {
   }
 
   SetBkMode(dc, TRANSPARENT);
-  for (const Placed& p : placed_) {
+  for (const PlacedControl& p : dialog.Placed()) {
     if (p.row->parent != which) continue;
     switch (p.row->kind) {
       case ControlKind::Mark:
-        (MarkIsOn(*p.row) ? markOn_ : markOff_).Draw(dc, p.rect.left, p.rect.top);
+        (dialog.MarkIsOn(*p.row) ? markOn_ : markOff_).Draw(dc, p.rect.left, p.rect.top);
         break;
       case ControlKind::Label:
       case ControlKind::CenteredLabel:
       case ControlKind::AutoLabel:
       case ControlKind::LinkLabel:
       case ControlKind::BorderLabel:
-        PaintLabel(dc, p);
+        PaintLabel(dc, p, dialog);
         break;
       default:
         break;
@@ -208,15 +193,15 @@ void SettingsDialog::PaintPanel(HWND panel, Parent which) {
   BitBlt(paint.dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
 }
 
-void SettingsDialog::PaintLabel(HDC dc, const Placed& placed) {
+void DialogPainter::PaintLabel(HDC dc, const PlacedControl& placed, const PaintedDialog& dialog) const {
   const ControlRow& row = *placed.row;
   RECT r = placed.rect;
-  const std::wstring text = LabelText(row);
+  const std::wstring text = dialog.LabelText(row);
   COLORREF colour = GetSysColor(COLOR_BTNTEXT);
   if (row.id == ControlId::WebLink) colour = kWebLinkColour;
   if (row.id == ControlId::CreditLine) colour = kCreditColour;
   SetTextColor(dc, colour);
-  SelectGuard font(dc, row.kind == ControlKind::LinkLabel ? linkFont_.get() : font_.get());
+  SelectGuard font(dc, dialog.LabelFont(row.kind == ControlKind::LinkLabel));
   UINT format = DT_NOPREFIX | DT_TOP;
   if (row.kind == ControlKind::BorderLabel) {
     DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);

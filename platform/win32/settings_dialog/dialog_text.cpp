@@ -22,14 +22,19 @@ std::wstring WidenFrom(UINT codePage, std::string_view text) {
 std::wstring Widen(std::string_view utf8) { return WidenFrom(CP_UTF8, utf8); }
 std::wstring WidenAnsi(std::string_view ansi) { return WidenFrom(CP_ACP, ansi); }
 
-std::string Utf8(std::wstring_view wide) {
+namespace {
+std::string NarrowTo(UINT codePage, std::wstring_view wide) {
   if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  const int n = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
   if (n <= 0) return {};
   std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+  WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
   return out;
 }
+}  // namespace
+
+std::string Utf8(std::wstring_view wide) { return NarrowTo(CP_UTF8, wide); }
+std::string NarrowAnsi(std::wstring_view wide) { return NarrowTo(CP_ACP, wide); }
 
 int WindowDpi(HWND window) {
   // Newer systems only; looked up at run time so the program still starts on old ones.
@@ -95,6 +100,19 @@ FontChoice PickJapaneseFont() {
     // the font mapper find the closest face that has it.
     choice.face = Widen(kFaces[0]);
     choice.charset = SHIFTJIS_CHARSET;
+  }
+  return choice;
+}
+
+FontChoice InterfaceFont() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  FontChoice choice;
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0) && metrics.lfMessageFont.lfFaceName[0]) {
+    choice.face = metrics.lfMessageFont.lfFaceName;
+    choice.charset = metrics.lfMessageFont.lfCharSet;
+  } else {
+    choice.face = L"Tahoma";  // the interface font of the systems that cannot say
   }
   return choice;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Text and DPI helpers of the settings dialog. Captions live in the source as UTF-8 and are drawn
+// Text, font and DPI helpers of the settings dialog. Captions are resources in UTF-16 and are drawn
 // with the wide (W) functions, so they read correctly whatever the system's ANSI code page is.
 #include <windows.h>
 
@@ -13,6 +13,7 @@ namespace tavrin::win32::dialog {
 std::wstring Widen(std::string_view utf8);      // UTF-8 to UTF-16
 std::wstring WidenAnsi(std::string_view ansi);  // the system's ANSI code page to UTF-16
 std::string Utf8(std::wstring_view wide);       // UTF-16 to UTF-8
+std::string NarrowAnsi(std::wstring_view wide); // UTF-16 to the system's ANSI code page
 
 // Dots per inch of the monitor the window is on (GetDpiForWindow where the system has it, else the
 // system DPI, else the screen DC's); 96 when nothing answers.
@@ -25,6 +26,9 @@ struct FontChoice {
   BYTE charset = DEFAULT_CHARSET;
 };
 FontChoice PickJapaneseFont();
+// The face of the system's interface font (the message font of SPI_GETNONCLIENTMETRICS): the
+// English dialog's.
+FontChoice InterfaceFont();
 
 // A font of `pixelHeight96` pixels character height at 96 DPI, scaled for `dpi`.
 UniqueFont MakeFont(const FontChoice& choice, int pixelHeight96, int dpi, bool underline);

@@ -2,10 +2,12 @@
 // the screen, the message loop and the window procedures.
 #include "platform/win32/settings_dialog/dialog_window.h"
 
+#include <commctrl.h>
 #include <windowsx.h>
 
 #include <algorithm>
 
+#include "platform/win32/settings_dialog/param_file_notice.h"
 #include "platform/win32/settings_dialog/settings_window.h"
 #include "resources/resource_ids.h"
 
@@ -22,6 +24,7 @@ using namespace tavrin::dialog;
 constexpr wchar_t kWindowClass[] = L"TavrinSettingsWindow";
 constexpr wchar_t kPanelClass[] = L"TavrinPanel";
 constexpr wchar_t kCaption[] = L"Tavrin_setting";  // the single-instance guard looks for this caption
+constexpr char kParamFileName[] = "Tavrin.fs1";     // beside the program
 
 // The repeat box's given height is the closed box; its list drops this far below it (layout
 // pixels), and a list line is the closed box's height less its frame.
@@ -72,6 +75,10 @@ SettingsDialog::SettingsDialog(ProgramContext& ctx, IniStore& store)
 
 bool SettingsDialog::Load() {
   HINSTANCE inst = ctx_.instance ? ctx_.instance : GetModuleHandleW(nullptr);
+  inst_ = inst;
+  language_ = UserUiLanguage();
+  paramNotice_ = ParamFileNotice(inst, language_, CheckParamFileAt(ctx_.exeFolder + "\\" + kParamFileName),
+                                 Widen(kParamFileName));
   // The icon is a resource of the program: shared, never destroyed.
   const HICON icon = LoadIconW(inst, MAKEINTRESOURCEW(TAVRIN_IDI_ICON));
   RegisterClasses(inst, icon);
@@ -83,11 +90,11 @@ bool SettingsDialog::Load() {
   if (icon) SendMessageW(hwnd_.get(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
 
   CreatePanels(inst);
-  LoadThumbnails(inst);
+  painter_.LoadThumbnails(inst);
   CreateControls(inst);
   FillControls();
 
-  face_ = PickJapaneseFont();
+  face_ = language_ == UiLanguage::Japanese ? PickJapaneseFont() : InterfaceFont();
   const CursorPlanes hand = MakeHandCursor();
   handCursor_.reset(CreateCursor(inst, CursorPlanes::kHotX, CursorPlanes::kHotY, CursorPlanes::kSize,
                                  CursorPlanes::kSize, hand.andPlane.data(), hand.xorPlane.data()));
@@ -97,11 +104,12 @@ bool SettingsDialog::Load() {
   const Point at = PlaceWindow(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), S(kWindowWidth),
                                S(kWindowHeight));
   SetWindowPos(hwnd_.get(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  dragActive_ = 0;
-  AddExitTooltip(inst);
+  titleBar_.EndDrag();
+  LoadCommonControls();
+  titleBar_.AddExitTooltip(inst, hwnd_.get(), RectOf(ControlId::ClosePicture), Text(TAVRIN_IDS_EXIT_TIP));
 
-  TakeZoomOrigin();
-  ZoomFromCursor();
+  titleBar_.TakeZoomOrigin();
+  titleBar_.ZoomFromCursor(hwnd_.get());
   SetCursor(ArrowCursor());
   ShowWindow(hwnd_.get(), SW_SHOWNORMAL);
   SetForegroundWindow(hwnd_.get());
@@ -148,10 +156,10 @@ void SettingsDialog::CreateControls(HINSTANCE inst) {
     switch (row.kind) {
       case ControlKind::Button: {
         auto look = std::make_unique<OwnerButtonLook>();
-        look->caption = Widen(row.text);
+        look->caption = Text(row.textId);
         look->shape = row.shape;
         if (row.id == ControlId::SceneButton) {
-          look->picture = thumbnails_[static_cast<size_t>(row.index)].View();
+          look->picture = painter_.ThumbnailOf(row.index);
           look->fallbackText = std::to_wstring(row.index + 1);
         }
         HWND b = CreateOwnerButton(parent, inst, ControlCode(row.id, row.index), look.get());
@@ -211,16 +219,16 @@ void SettingsDialog::Layout(int dpi) {
     placed_.push_back({&row, RECT{S(row.x), S(row.y), S(row.x + row.w), S(row.y + row.h)}});
   }
   MeasureAutoLabels();
-  RebuildPictures();
+  painter_.RebuildPictures(dpi_, RectOf(ControlId::TitleStrip), RectOf(ControlId::ClosePicture));
 
   SetWindowPos(hwnd_.get(), nullptr, 0, 0, S(kWindowWidth), S(kWindowHeight), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   PlaceControls();
-  MoveExitTooltip();
+  titleBar_.MoveExitTooltip(hwnd_.get(), RectOf(ControlId::ClosePicture));
   InvalidateRect(hwnd_.get(), nullptr, TRUE);
 }
 
 void SettingsDialog::PlaceControls() {
-  for (const Placed& p : placed_) {
+  for (const PlacedControl& p : placed_) {
     const RECT& r = p.rect;
     const int w = r.right - r.left, h = r.bottom - r.top;
     switch (p.row->kind) {
@@ -248,7 +256,7 @@ void SettingsDialog::PlaceControls() {
     OwnerButtonLook* look = looks_[i].get();
     look->font = font_.get();
     look->diagonalInset = S(kButtonDiagonalInset);
-    const Placed* p = Find(row->id, row->index);
+    const PlacedControl* p = Find(row->id, row->index);
     PlaceOwnerButton(buttons_[i].first, p->rect.left, p->rect.top, p->rect.right - p->rect.left,
                      p->rect.bottom - p->rect.top);
   }
@@ -257,7 +265,7 @@ void SettingsDialog::PlaceControls() {
 void SettingsDialog::MeasureAutoLabels() {
   const WindowDcGuard dc(hwnd_.get());
   if (!dc.get()) return;
-  for (Placed& p : placed_) {
+  for (PlacedControl& p : placed_) {
     const ControlKind kind = p.row->kind;
     if (kind != ControlKind::AutoLabel && kind != ControlKind::LinkLabel) continue;
     const std::wstring text = LabelText(*p.row);
@@ -271,15 +279,75 @@ void SettingsDialog::MeasureAutoLabels() {
   }
 }
 
-SettingsDialog::Placed* SettingsDialog::Find(ControlId id, int index) {
-  for (Placed& p : placed_) {
-    if (p.row->id == id && p.row->index == index) return &p;
-  }
-  return nullptr;
+PlacedControl* SettingsDialog::Find(ControlId id, int index) {
+  return const_cast<PlacedControl*>(FindPlaced(placed_, id, index));
 }
 
-const SettingsDialog::Placed* SettingsDialog::Find(ControlId id, int index) const {
-  return const_cast<SettingsDialog*>(this)->Find(id, index);
+const PlacedControl* SettingsDialog::Find(ControlId id, int index) const { return FindPlaced(placed_, id, index); }
+
+RECT SettingsDialog::RectOf(ControlId id) const {
+  const PlacedControl* p = Find(id);
+  return p ? p->rect : RECT{};
+}
+
+void SettingsDialog::InvalidateControl(ControlId id, int index) {
+  if (PlacedControl* p = Find(id, index)) InvalidateRect(PanelWindow(p->row->parent), &p->rect, FALSE);
+}
+
+// ---- Texts and marks --------------------------------------------------------------------------
+
+std::wstring SettingsDialog::LabelText(const ControlRow& row) const {
+  switch (row.id) {
+    case ControlId::DepthValue:
+      return Widen(depthText_);
+    case ControlId::IntervalValue:
+      return Widen(intervalText_);
+    case ControlId::MusicFileLabel:
+      return WidenAnsi(ctx_.settings.BgmFile);  // the path is in the system's ANSI code page
+    case ControlId::WebLink:
+      return Widen(url_);
+    case ControlId::ParamFileNotice:
+      return paramNotice_;
+    default:
+      return row.textId != 0 ? Text(row.textId) : std::wstring();
+  }
+}
+
+bool SettingsDialog::MarkIsOn(const ControlRow& row) const {
+  switch (row.id) {
+    case ControlId::SceneMark:
+      return scenes_.IsOn(row.index);
+    case ControlId::SelectionModeMark:
+      return ways_.IsOn(row.index);
+    case ControlId::MusicKindMark:
+      return music_.IsOn(row.index);
+    case ControlId::RandomDepthMark:
+      return randomDepth_.IsOn();
+    default:
+      return false;
+  }
+}
+
+// ---- Closing ----------------------------------------------------------------------------------
+
+void SettingsDialog::LoadCommonControls() {
+  // The tooltip class lives in the common controls library; it is loaded here and given back
+  // when the dialog has gone (the tooltip window first: see the order of the members).
+  commonControls_.reset(LoadLibraryW(L"comctl32.dll"));
+  if (!commonControls_) return;
+  using InitControls = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  auto init = reinterpret_cast<InitControls>(
+      reinterpret_cast<void (*)()>(GetProcAddress(commonControls_.get(), "InitCommonControlsEx")));
+  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES};
+  if (init) init(&icc);
+}
+
+void SettingsDialog::Close() {
+  if (closing_) return;
+  closing_ = true;
+  titleBar_.ZoomToCursor(hwnd_.get());
+  titleBar_.DestroyTooltip();
+  hwnd_.reset();  // the message loop ends when the window has gone
 }
 
 // ---- Window procedures ------------------------------------------------------------------------
@@ -290,26 +358,26 @@ LRESULT SettingsDialog::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 1;
     case WM_PAINT: {
       PaintGuard paint(hwnd);
-      PaintTitle(paint.dc());
+      if (!placed_.empty()) painter_.PaintTitle(paint.dc(), *this, titleBar_.ExitPressed(), paramNotice_);
       return 0;
     }
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: {
       const int button = msg == WM_LBUTTONDOWN ? MK_LBUTTON : msg == WM_RBUTTONDOWN ? MK_RBUTTON : MK_MBUTTON;
-      OnTitleDown(button, PointOf(lp));
+      titleBar_.OnDown(hwnd, button, PointOf(lp), RectOf(ControlId::ClosePicture));
       return 0;
     }
     case WM_MOUSEMOVE:
-      OnTitleMove();
+      titleBar_.OnMove(hwnd);
       return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-      OnTitleUp();
+      if (titleBar_.OnUp(hwnd, RectOf(ControlId::ClosePicture))) Close();
       return 0;
     case WM_CAPTURECHANGED:
-      OnCaptureLost(reinterpret_cast<HWND>(lp));
+      titleBar_.OnCaptureLost(hwnd, reinterpret_cast<HWND>(lp));
       return 0;
     case kMsgButtonMouseDown:
       OnButtonMouseDown(static_cast<int>(wp));
@@ -317,7 +385,7 @@ LRESULT SettingsDialog::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DPICHANGED: {  // the window moved to a screen of another DPI
       const RECT* suggested = reinterpret_cast<const RECT*>(lp);
       Layout(LOWORD(wp));
-      if (suggested && dragActive_ == 0) {
+      if (suggested && !titleBar_.Dragging()) {
         SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
       return 0;
@@ -330,7 +398,7 @@ LRESULT SettingsDialog::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_NCDESTROY:
       // Gone, whoever destroyed it; the tooltip it owned went with it.
-      tooltip_.release();
+      titleBar_.ForgetTooltip();
       hwnd_.release();
       break;
     default:
@@ -344,11 +412,11 @@ LRESULT SettingsDialog::PanelProc(HWND panel, Parent which, UINT msg, WPARAM wp,
     case WM_ERASEBKGND:
       return 1;
     case WM_SIZE:
-      RebuildBacking(which, LOWORD(lp), HIWORD(lp));
+      painter_.RebuildBacking(hwnd_.get(), which, LOWORD(lp), HIWORD(lp));
       InvalidateRect(panel, nullptr, FALSE);
       return 0;
     case WM_PAINT:
-      PaintPanel(panel, which);
+      painter_.PaintPanel(panel, which, *this);
       return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:

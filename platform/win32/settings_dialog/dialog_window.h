@@ -1,26 +1,34 @@
 #pragma once
-// The settings dialog's window object. Its work is spread over the files of this folder by job:
-//   dialog_window.cpp     creating the windows and controls, laying them out for the screen's DPI,
-//                         the message loop and the window procedures
-//   dialog_paint.cpp      the pictures made by code, the scene thumbnails, the gradient backings,
-//                         painting the title strip and the panels
-//   dialog_editing.cpp    option groups, spinners, browsing for the music file, saving, the web link
-//   dialog_title_bar.cpp  dragging by the title strip, the close picture and its tooltip, closing
-//                         and the zoom out of and back into the cursor point
+// The settings dialog's window object, SettingsDialog: the windows and controls, their layout for
+// the screen's DPI, the message loop, and what the user edits. Its work is spread over the files
+// of this folder by job, each file owning one type:
+//   dialog_window.cpp     SettingsDialog: creating the windows and controls, laying them out for
+//                         the screen's DPI, the message loop and the window procedures
+//   dialog_editing.cpp    SettingsDialog: option groups, spinners, browsing for the music file,
+//                         saving, the web link
+//   dialog_paint.h        DialogPainter: the pictures made by code, the scene thumbnails, the
+//                         gradient backings, painting the title strip and the panels
+//   dialog_title_bar.h    DialogTitleBar: dragging by the title strip, the close picture and its
+//                         tooltip, the zoom out of and back into the cursor point
+//   param_file_notice.h   the line about an unusable parameter file
 // Only these files include it.
 #include <windows.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/win32/gdi_raii.h"
 #include "platform/win32/handover.h"
+#include "platform/win32/settings_dialog/dialog_paint.h"
 #include "platform/win32/settings_dialog/dialog_text.h"
+#include "platform/win32/settings_dialog/dialog_title_bar.h"
 #include "platform/win32/settings_dialog/owner_button.h"
+#include "platform/win32/ui_text.h"
 #include "settings_dialog/dialog_layout.h"
 #include "settings_dialog/dialog_logic.h"
 #include "settings_dialog/dialog_pictures.h"
@@ -43,33 +51,7 @@ inline int ControlCode(ControlId id, int index) {
   return kControlCodeBase + static_cast<int>(id) * kControlCodesPerName + index;
 }
 
-inline constexpr size_t kPanelCount = 4;  // the window itself and its three panels (Parent)
-inline size_t PanelSlot(Parent which) { return static_cast<size_t>(which); }
-
-// Colours the dialog paints with.
-inline constexpr COLORREF kScenePanelColour = RGB(192, 192, 255);  // the light-blue panel's plain background
-inline constexpr COLORREF kGradientEdgeColour = RGB(0, 0, 30);     // a gradient panel without its backing yet
-inline constexpr COLORREF kWebLinkColour = RGB(128, 128, 255);
-inline constexpr COLORREF kCreditColour = RGB(224, 224, 224);
-inline constexpr COLORREF kTitleTextColour = RGB(224, 224, 224);
-
-// A picture made by code, kept with the header GDI wants to draw it.
-struct DrawnPicture {
-  Picture picture;
-  BITMAPINFO info{};
-  void Set(Picture p);
-  void Draw(HDC dc, int x, int y) const;
-};
-
-// One scene thumbnail taken from the program's resources (a BMP file), copied so it is aligned.
-struct Thumbnail {
-  std::vector<uint8_t> header;  // BITMAPINFOHEADER
-  std::vector<uint8_t> bits;
-  ButtonPicture View() const;
-};
-Thumbnail LoadThumbnail(HINSTANCE instance, int scene);
-
-class SettingsDialog {
+class SettingsDialog final : public PaintedDialog {
  public:
   SettingsDialog(ProgramContext& ctx, IniStore& store);
 
@@ -82,17 +64,14 @@ class SettingsDialog {
   LRESULT PanelProc(HWND panel, Parent which, UINT msg, WPARAM wp, LPARAM lp);
 
  private:
-  struct Placed {
-    const ControlRow* row;
-    RECT rect;  // device pixels, in the parent's client area
-  };
-  // A panel's persistent backing picture: the gradient rows painted once per size.
-  struct Backing {
-    UniqueBitmap bitmap;
-    int width = 0, height = 0;
-  };
-
   // ---- dialog_window.cpp: creation and layout ----
+  std::wstring Text(int id) const { return LoadUiString(inst_, static_cast<UINT>(id), language_); }
+  // What the painter asks.
+  std::span<const PlacedControl> Placed() const override { return placed_; }
+  std::wstring LabelText(const ControlRow& row) const override;
+  bool MarkIsOn(const ControlRow& row) const override;
+  HFONT LabelFont(bool underlined) const override { return underlined ? linkFont_.get() : font_.get(); }
+  RECT RectOf(ControlId id) const;
   void RegisterClasses(HINSTANCE inst, HICON icon);
   void CreatePanels(HINSTANCE inst);
   void CreateControls(HINSTANCE inst);
@@ -102,20 +81,13 @@ class SettingsDialog {
   void PlaceControls();
   void MeasureAutoLabels();
   HWND PanelWindow(Parent which) const { return panels_[PanelSlot(which)]; }
-  Placed* Find(ControlId id, int index = 0);
-  const Placed* Find(ControlId id, int index = 0) const;
+  PlacedControl* Find(ControlId id, int index = 0);
+  const PlacedControl* Find(ControlId id, int index = 0) const;
 
-  // ---- dialog_paint.cpp: pictures and painting ----
-  void LoadThumbnails(HINSTANCE inst);
-  void RebuildPictures();
-  void RebuildBacking(Parent which, int width, int height);
-  std::wstring LabelText(const ControlRow& row) const;
-  bool MarkIsOn(const ControlRow& row) const;
-  void PaintTitle(HDC dc);
-  void PaintPanel(HWND panel, Parent which);
-  void PaintLabel(HDC dc, const Placed& placed);
   void InvalidateControl(ControlId id, int index = 0);
   void InvalidateGroup(Parent which) { InvalidateRect(PanelWindow(which), nullptr, FALSE); }
+  void LoadCommonControls();
+  void Close();
 
   // ---- dialog_editing.cpp: what the user edits, saving, the web link ----
   void OnPanelMouseDown(Parent which, POINT pt);
@@ -127,22 +99,14 @@ class SettingsDialog {
   void SaveAndClose();
   void OpenWebLink();
 
-  // ---- dialog_title_bar.cpp: title strip, closing, zoom ----
-  RECT ExitRect() const;
-  void AddExitTooltip(HINSTANCE inst);
-  void MoveExitTooltip();
-  void OnTitleDown(int button, POINT client);
-  void OnTitleMove();
-  void OnTitleUp();
-  void OnCaptureLost(HWND newOwner);
-  void Close();
-  void TakeZoomOrigin();
-  void ZoomFromCursor();
-  void ZoomToCursor();
-
   ProgramContext& ctx_;
   IniStore& store_;
   std::string url_;
+  HINSTANCE inst_ = nullptr;
+  // The language of every text the user reads here, and the line about an unusable parameter
+  // file in it (empty when the file serves).
+  UiLanguage language_ = UiLanguage::English;
+  std::wstring paramNotice_;
 
   // What the user edits.
   OptionGroup scenes_, ways_, music_;
@@ -152,32 +116,23 @@ class SettingsDialog {
 
   // The controls as placed for the current DPI, and what is drawn with them.
   int dpi_ = tavrin::dialog::kLayoutDpi;
-  std::vector<Placed> placed_;
+  std::vector<PlacedControl> placed_;
   std::vector<std::unique_ptr<OwnerButtonLook>> looks_;
   std::vector<std::pair<HWND, const ControlRow*>> buttons_;  // child windows: they go with their panel
-  std::array<Thumbnail, tavrin::kSceneCount> thumbnails_;
-  std::array<Backing, kPanelCount> backings_;
   FontChoice face_;
   UniqueFont font_, linkFont_;
-  DrawnPicture markOff_, markOn_, titleNormal_, titlePressed_;
   UniqueCursor handCursor_;
-
-  // Title-bar drag and close picture.
-  int dragActive_ = 0;
-  int dragOffsetX_ = 0, dragOffsetY_ = 0;
-  bool exitPressed_ = false;
+  DialogPainter painter_;
   bool closing_ = false;
-  // Where the cursor was at load: the zoom starts and ends there.
-  int16_t zoomOriginX_ = 0, zoomOriginY_ = 0;
 
   // The windows come last, so they go before the fonts, the cursor and the pictures they use
-  // (members are destroyed in reverse order); the tooltip goes before the window that owns it,
-  // and both before the library that holds the tooltip's class.
+  // (members are destroyed in reverse order); the title bar's tooltip goes before the window that
+  // owns it, and both before the library that holds the tooltip's class.
   UniqueLibrary commonControls_;
   std::array<HWND, kPanelCount> panels_{};  // [Window] is the dialog itself; the rest are its children
   HWND depthBar_ = nullptr, intervalBar_ = nullptr, repeatBox_ = nullptr;  // child windows
   UniqueWindow hwnd_;
-  UniqueWindow tooltip_;
+  DialogTitleBar titleBar_;
 };
 
 }  // namespace tavrin::win32::dialog
