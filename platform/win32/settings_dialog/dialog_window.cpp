@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "image/load_param_file.h"
 #include "platform/win32/settings_dialog/param_file_notice.h"
 #include "platform/win32/settings_dialog/settings_window.h"
 #include "resources/resource_ids.h"
@@ -77,7 +78,8 @@ bool SettingsDialog::Load() {
   HINSTANCE inst = ctx_.instance ? ctx_.instance : GetModuleHandleW(nullptr);
   inst_ = inst;
   language_ = UserUiLanguage();
-  paramNotice_ = ParamFileNotice(inst, language_, CheckParamFileAt(ctx_.exeFolder + "\\" + kParamFileName),
+  const std::optional<ParamFileRejection> rejected = CheckParamFile(ctx_.exeFolder + "\\" + kParamFileName);
+  paramNotice_ = ParamFileNotice(inst, language_, rejected ? std::optional(rejected->Fault) : std::nullopt,
                                  Widen(kParamFileName));
   // The icon is a resource of the program: shared, never destroyed.
   const HICON icon = LoadIconW(inst, MAKEINTRESOURCEW(TAVRIN_IDI_ICON));

@@ -95,11 +95,11 @@ int main(int argc, char** argv) {
       }
     }
     const ControlRow& notice = *FindControl(ControlId::ParamFileNotice);
-    for (auto problem : {win::ParamFileProblem::Missing, win::ParamFileProblem::Unreadable,
-                         win::ParamFileProblem::TooShort, win::ParamFileProblem::PaletteTooSmall,
-                         win::ParamFileProblem::PaletteTooLarge, win::ParamFileProblem::BandHeightTooSmall,
-                         win::ParamFileProblem::FilterListTooLong}) {
-      const std::wstring text = win::ParamFileNotice(texts, language, problem, L"Tavrin.fs1");
+    using tavrin::ParamFileFault;
+    for (auto fault : {ParamFileFault::Missing, ParamFileFault::Unreadable, ParamFileFault::TooShort,
+                       ParamFileFault::PaletteTooSmall, ParamFileFault::PaletteTooLarge,
+                       ParamFileFault::BandHeightTooSmall, ParamFileFault::FilterListTooLong}) {
+      const std::wstring text = win::ParamFileNotice(texts, language, fault, L"Tavrin.fs1");
       report(notice, text, Fit{Width(screen.get(), text), ScaleForDpi(notice.w, dpi)});
     }
   }
