@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "formula/engine.h"
-#include "formula/engine_select.h"
 #include "image/colouring.h"
 #include "image/dib_image.h"
 #include "image/filters.h"
@@ -27,18 +26,5 @@ struct RenderParams : EngineInputs, FilterSet, ColourSettings {
   // The pipeline's second stop flag: set when a drawing buffer cannot be made and at exit.
   bool RenderAborted = false;
 };
-
-// The engine over the grid's band window. ComputeLines moves the window to firstLine (to line 0
-// with singleRow not 0: every line then goes to the window's first row) once the inputs have
-// passed their checks; firstLine > lastLine computes nothing and leaves the window where it is.
-// Otherwise as ComputeRecords (formula/engine.h).
-void ComputeLines(RenderParams& p, int32_t firstLine, int32_t lastLine, int16_t singleRow);
-// As ComputeRecordsParallel, over the window, which moves to firstLine.
-void ComputeLinesParallel(RenderParams& p, int32_t firstLine, int32_t lastLine, int threads,
-                          const std::atomic<bool>& cancel);
-// As ComputeRecordsWith (formula/engine_fast.h): the scalar or the fast engine, over the window,
-// which moves to firstLine.
-void ComputeLinesWith(EngineKind kind, RenderParams& p, int32_t firstLine, int32_t lastLine, int threads,
-                      const std::atomic<bool>& cancel);
 
 }  // namespace tavrin

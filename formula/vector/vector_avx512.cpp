@@ -4,7 +4,7 @@
 #include <immintrin.h>
 
 #include "formula/pixel_record.h"
-#include "formula/vector/vector_job.h"
+#include "formula/formula_job.h"
 
 namespace tavrin::vec {
 namespace {
@@ -98,6 +98,6 @@ struct Isa {
 
 namespace tavrin::vec {
 
-void RunAvx512(const VectorJob& job, const LineFeed& feed) { RunJob<Isa>(job, feed); }
+const FormulaKernel* Avx512Kernels() { return KernelTable<Isa>(); }
 
 }  // namespace tavrin::vec

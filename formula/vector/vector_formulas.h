@@ -46,7 +46,7 @@ struct Square : Frame {
 template <bool kJulia>
 struct Power : Frame {
   int32_t n;
-  Power(const VectorJob& job) : Frame(job), n(job.n) {}
+  Power(const FormulaConstants& job) : Frame(job), n(job.n) {}
   template <class I>
   void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
     zx = kJulia ? cx : cx + p1Re;
@@ -175,7 +175,7 @@ struct Ring : Frame {
   // Near lanes packed together: x^2 + y^2 (then t), r0 (then whether in the ring), lo, hi; one
   // vector longer than all lanes, since the last packed vector reads past the count.
   mutable double pack_[4][kMaxLanes + 8] = {};
-  explicit Ring(const VectorJob& job)
+  explicit Ring(const FormulaConstants& job)
       : Frame(job),
         ring(job.ring),
         lastK(__builtin_floor(job.maxIter) - 1),
@@ -550,7 +550,7 @@ inline typename I::M StepLengthExits(typename I::V x0, typename I::V y0, typenam
 // points of one walk of products w <- w * z, as in the scalar engine.
 struct Newton : Frame {
   int32_t n, m;
-  explicit Newton(const VectorJob& job) : Frame(job), n(job.n), m(job.m) {}
+  explicit Newton(const FormulaConstants& job) : Frame(job), n(job.n), m(job.m) {}
   template <class I>
   void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
     zx = cx;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "formula/pixel_record.h"
-#include "formula/vector/vector_job.h"
+#include "formula/formula_job.h"
 
 namespace tavrin::vec {
 namespace {
@@ -16,6 +16,8 @@ namespace {
 constexpr double kIdleZ = __builtin_nan("");
 constexpr double kIdleMark = __builtin_inf();
 constexpr int kCancelEvery = 256;  // steps between two looks at the cancel flag
+constexpr int kOutBatch = 64;      // finished records written at a time
+constexpr int kOutCapacity = kOutBatch + kMaxLanes;
 
 static_assert(sizeof(PixelRecord) == 64 && offsetof(PixelRecord, X0) == 8 && offsetof(PixelRecord, Y1) == 32 &&
                   offsetof(PixelRecord, Inside) == 40 && offsetof(PixelRecord, Xpos) == 48 &&
@@ -55,7 +57,7 @@ struct Frame {
   double bailout = 0;
   double p1Re = 0, p1Im = 0;
 
-  explicit Frame(const VectorJob& job)
+  explicit Frame(const FormulaConstants& job)
       : limit(job.limit), bailout(job.bailout), p1Re(job.p1Re), p1Im(job.p1Im) {}
 
   template <class I>

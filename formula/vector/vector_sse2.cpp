@@ -3,7 +3,7 @@
 #include <emmintrin.h>
 
 #include "formula/pixel_record.h"
-#include "formula/vector/vector_job.h"
+#include "formula/formula_job.h"
 
 namespace tavrin::vec {
 namespace {
@@ -88,6 +88,6 @@ struct Isa {
 
 namespace tavrin::vec {
 
-void RunSse2(const VectorJob& job, const LineFeed& feed) { RunJob<Isa>(job, feed); }
+const FormulaKernel* Sse2Kernels() { return KernelTable<Isa>(); }
 
 }  // namespace tavrin::vec

@@ -1,33 +1,27 @@
-// The frame every formula shares: pixel mapping, the iteration limit, the exit test, what is
-// stored, the band window, errors and the priority hooks; and the parallel variant.
-#include "formula/engine.h"
-
+// The oracle's frame, which every formula shares: pixel mapping, the iteration limit, the exit
+// test, what is stored, the band window, errors and the priority hooks. (Every other engine is
+// compared with the oracle in fast_engine_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 #include <cmath>
-#include <limits>
-#include <set>
-#include <vector>
 
 #include "common/errors.h"
-#include "engine_fixture.h"
+#include "formula/formula_table.h"
+#include "tests/support/engine_fixture.h"
 
 namespace tavrin {
 namespace {
 
+using test::ComputeLines;
+using test::ComputeLinesWith;
+using test::FormulaSetup;
 using test::Image;
 using test::Pixel;
-using test::SameRecord;
-using test::FormulaSetup;
-
-constexpr uint8_t kFormulas[] = {0, 1, 2, 3, 4, 5, 8, 12, 15, 16, 17, 18, 23, 24, 25, 26, 27, 28};
 
 TEST(EngineFrame, MapsColumnsAndLinesToPoints) {
   RenderParams p = Image(800, 600, FormulaSetup{}, -2, -1.5, 2, 1.5);
-  ComputeLines(p, 0, 0, 0);
+  ComputeLines(p, 0, 0);
   EXPECT_EQ(p.Grid.Rec(0, 0).Xpos, -2);
   EXPECT_EQ(p.Grid.Rec(0, 0).Ypos, -1.5);
   EXPECT_DOUBLE_EQ(p.Grid.Rec(0, 799).Xpos, 1.995);
@@ -35,7 +29,7 @@ TEST(EngineFrame, MapsColumnsAndLinesToPoints) {
   EXPECT_EQ(p.Grid.Rec(0, 400).Xpos, 0);
 
   // Lines are absolute screen lines, wherever the band starts; the imaginary part grows downwards.
-  ComputeLines(p, 597, 599, 0);
+  ComputeLines(p, 597, 599);
   EXPECT_EQ(p.Grid.WindowFirst(), 597);
   EXPECT_EQ(p.Grid.Rec(599, 3).Ypos, ((599.0 * 3.0) / 600.0) + -1.5);
   EXPECT_EQ(p.Grid.Rec(597, 3).Ypos, ((597.0 * 3.0) / 600.0) + -1.5);
@@ -103,7 +97,8 @@ TEST(EngineFrame, OutcomesAndTheirRecords) {
 // Invariants of every record of every formula: limit-reached pairs equal with Iter 0, escape
 // counts whole and within the limit, the point as mapped.
 TEST(EngineFrame, RecordInvariantsOfEveryFormula) {
-  for (uint8_t f : kFormulas) {
+  for (const FormulaRow& row : FormulaTable()) {
+    const uint8_t f = row.Id;
     // The scenes' parameters where a scene uses the formula.
     FormulaSetup s{f, 4, 40, 0.4, 0.3, 3};
     if (f == 8) s.p1Re = 0.02;
@@ -112,7 +107,7 @@ TEST(EngineFrame, RecordInvariantsOfEveryFormula) {
     if (f == 27) s = FormulaSetup{27, 1e-12, 40, 3, 0, 0};
     if (f == 28) s = FormulaSetup{28, 1e-12, 40, 0, 0, 0};
     RenderParams p = Image(40, 30, s);
-    ComputeLines(p, 0, 29, 0);
+    ComputeLines(p, 0, 29);
     int inside = 0, outside = 0;
     for (int32_t r = 0; r < 30; ++r) {
       for (int32_t k = 0; k < 40; ++k) {
@@ -138,21 +133,22 @@ TEST(EngineFrame, RecordInvariantsOfEveryFormula) {
         }
       }
     }
-    EXPECT_GT(outside, 0) << "formula " << int(f) << " drew no escaping pixel";
+    EXPECT_GT(outside, 0) << "formula " << int(f) << " (" << row.Name << ") drew no escaping pixel";
   }
 }
 
 TEST(EngineFrame, UnknownFormulaLeavesEmptyRecordsAndNoLinesLeaveThemAlone) {
   const auto empty = [](const PixelRecord& r) { return test::SameRecord(r, PixelRecord{}); };
   for (uint8_t f : {6, 7, 9, 29, 255}) {
+    ASSERT_EQ(FindFormula(f), nullptr);
     for (const bool parallel : {false, true}) {
       RenderParams p = Image(8, 6, FormulaSetup{f});
       test::FillPattern(p.Grid);
       const std::atomic<bool> cancel{false};
       if (parallel) {
-        ComputeLinesParallel(p, 2, 3, 2, cancel);
+        ComputeLinesWith({EngineKind::Fast, 2}, p, 2, 3, cancel);
       } else {
-        ComputeLines(p, 2, 3, 0);
+        ComputeLines(p, 2, 3);
       }
       EXPECT_EQ(p.Grid.WindowFirst(), 2);  // moved, so that readers of lines 2..3 stay inside it
       for (int32_t line = 2; line <= 3; ++line)
@@ -163,7 +159,7 @@ TEST(EngineFrame, UnknownFormulaLeavesEmptyRecordsAndNoLinesLeaveThemAlone) {
   }
   RenderParams p = Image(8, 6, FormulaSetup{0});
   test::FillPattern(p.Grid);
-  ComputeLines(p, 3, 2, 0);
+  ComputeLines(p, 3, 2);
   EXPECT_TRUE(test::HoldsPattern(p.Grid));
   EXPECT_EQ(p.Grid.WindowFirst(), 0);
   for (double v : p.Grid.IterValues()) ASSERT_EQ(v, 0);  // the screen-wide values are the colouring's
@@ -190,7 +186,7 @@ TEST(EngineFrame, ErrorsComeBeforeAnyRecord) {
     RenderParams p = Image(8, 6, c.setup);
     test::FillPattern(p.Grid);
     try {
-      ComputeLines(p, c.first, c.last, 0);
+      ComputeLines(p, c.first, c.last);
       ADD_FAILURE() << "no error for formula " << int(c.setup.formula) << " MaxIter " << c.setup.maxIter;
     } catch (const TavrinError& e) {
       EXPECT_EQ(e.kind(), c.kind) << int(c.setup.formula);
@@ -201,33 +197,30 @@ TEST(EngineFrame, ErrorsComeBeforeAnyRecord) {
   // A screen wider than the grid.
   RenderParams p = Image(8, 6, FormulaSetup{0});
   p.ScreenWidth = 9;
-  EXPECT_THROW(ComputeLines(p, 0, 0, 0), TavrinError);
+  EXPECT_THROW(ComputeLines(p, 0, 0), TavrinError);
   // Formula 27 rounds its exponents only when a step runs: a negative limit raises nothing.
   RenderParams q = Image(4, 3, FormulaSetup{27, 1e-9, -1, 3e9});
-  ComputeLines(q, 0, 2, 0);
+  ComputeLines(q, 0, 2);
   EXPECT_EQ(q.Grid.Rec(2, 3).Inside, 1);
   EXPECT_EQ(q.Grid.Rec(2, 3).Xpos, 1);
 }
 
 TEST(EngineFrame, BandWindowAndSingleRow) {
   // Full records only for a band of 4 lines on a 20-line screen.
-  RenderParams p = Image(6, 20, FormulaSetup{0, 4, 30}, -2, -2, 2, 2);
-  p.Grid.Allocate(6, 20, 4);
-  RenderParams whole = Image(6, 20, FormulaSetup{0, 4, 30}, -2, -2, 2, 2);
-  ComputeLines(whole, 0, 19, 0);
+  RenderParams p = Image(6, 20, FormulaSetup{0, 4, 30}, -2, -2, 2, 2, 4);
+  RenderParams whole = Image(6, 20, FormulaSetup{0, 4, 30});
+  ComputeLines(whole, 0, 19);
   for (int32_t first : {0, 4, 16, 17}) {
-    ComputeLines(p, first, std::min(first + 3, 19), 0);
+    ComputeLines(p, first, std::min(first + 3, 19));
     EXPECT_EQ(p.Grid.WindowFirst(), first);
-    for (int32_t r = first; r <= std::min(first + 3, 19); ++r)
-      for (int32_t k = 0; k < 6; ++k) ASSERT_TRUE(SameRecord(p.Grid.Rec(r, k), whole.Grid.Rec(r, k))) << r;
+    EXPECT_EQ(test::FirstDifference(p.Grid, whole.Grid, first, std::min(first + 3, 19)), "");
   }
   // Single row: every line goes to the window's first row, the last one computed stays.
-  RenderParams s = Image(6, 20, FormulaSetup{0, 4, 30}, -2, -2, 2, 2);
-  s.Grid.Allocate(6, 20, 4);
+  RenderParams s = Image(6, 20, FormulaSetup{0, 4, 30}, -2, -2, 2, 2, 4);
   test::FillPattern(s.Grid);
-  ComputeLines(s, 7, 12, 1);
+  ComputeLines(s, 7, 12, true);
   EXPECT_EQ(s.Grid.WindowFirst(), 0);
-  for (int32_t k = 0; k < 6; ++k) EXPECT_TRUE(SameRecord(s.Grid.Rec(0, k), whole.Grid.Rec(12, k))) << k;
+  for (int32_t k = 0; k < 6; ++k) EXPECT_TRUE(test::SameRecord(s.Grid.Rec(0, k), whole.Grid.Rec(12, k))) << k;
   EXPECT_EQ(s.Grid.Rec(1, 0).Inside, 77);  // other rows untouched
 }
 
@@ -240,112 +233,19 @@ TEST(EngineFrame, PriorityRaisedForEveryCallAndRestored) {
   SetComputePriorityHooks(CountRaise, CountRestore);
   g_raised = g_restored = 0;
   RenderParams p = Image(4, 3, FormulaSetup{0});
-  ComputeLines(p, 0, 2, 0);  // a formula
+  ComputeLines(p, 0, 2);  // a formula
   p.FormulaId = 6;
-  ComputeLines(p, 0, 2, 0);  // no formula
-  ComputeLines(p, 2, 1, 0);  // no lines
+  ComputeLines(p, 0, 2);  // no formula
+  ComputeLines(p, 2, 1);  // no lines
   p.FormulaId = 0;
   p.MaxIter = 1e12;
-  EXPECT_THROW(ComputeLines(p, 0, 2, 0), TavrinError);  // an error
+  EXPECT_THROW(ComputeLines(p, 0, 2), TavrinError);  // an error
   EXPECT_EQ(g_raised, 4);
   EXPECT_EQ(g_restored, 4);
   SetComputePriorityHooks(nullptr, nullptr);
   p.MaxIter = 10;
-  ComputeLines(p, 0, 2, 0);
+  ComputeLines(p, 0, 2);
   EXPECT_EQ(g_raised, 4);
-}
-
-// The parallel variant must give the scalar engine's records bit for bit.
-TEST(EngineParallel, SameRecordsAsTheScalarEngine) {
-  const FormulaSetup setups[] = {{0, 4, 200}, {8, 4, 100, 0.02}, {12, 4, 60}, {17, 4, 80, 0.7, 0.73}, {23, 4, 60, 0.1, -0.2},
-                          {25, 4, 70}, {27, 1e-20, 200, 3}, {28, 1e-12, 60}, {1, 4, 30, 0, 0, 5}};
-  std::atomic<bool> cancel{false};
-  for (const FormulaSetup& s : setups) {
-    RenderParams scalar = Image(64, 48, s);
-    ComputeLines(scalar, 0, 47, 0);
-    for (int threads : {1, 3, 8}) {
-      RenderParams par = Image(64, 48, s);
-      ComputeLinesParallel(par, 0, 47, threads, cancel);
-      for (int32_t r = 0; r < 48; ++r)
-        for (int32_t k = 0; k < 64; ++k)
-          ASSERT_TRUE(SameRecord(par.Grid.Rec(r, k), scalar.Grid.Rec(r, k)))
-              << "formula " << int(s.formula) << " threads " << threads << " at " << r << "," << k;
-    }
-    // A band of a band-window grid.
-    RenderParams band = Image(64, 48, s);
-    band.Grid.Allocate(64, 48, 16);
-    ComputeLinesParallel(band, 16, 31, 2, cancel);
-    EXPECT_EQ(band.Grid.WindowFirst(), 16);
-    for (int32_t r = 16; r < 32; ++r)
-      for (int32_t k = 0; k < 64; ++k) ASSERT_TRUE(SameRecord(band.Grid.Rec(r, k), scalar.Grid.Rec(r, k)));
-  }
-}
-
-// Cancelling while the workers run: the call returns without finishing the picture (which would
-// take seconds: every pixel of the set runs two million steps).
-TEST(EngineParallel, CancelStopsRunningWorkers) {
-  RenderParams p = Image(64, 48, FormulaSetup{0, 4, 2e6});
-  test::FillPattern(p.Grid);
-  std::atomic<bool> cancel{false};
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    cancel = true;
-  });
-  ComputeLinesParallel(p, 0, 47, 2, cancel);
-  stopper.join();
-  int untouched = 0;
-  for (int32_t r = 0; r < 48; ++r)
-    for (int32_t k = 0; k < 64; ++k) untouched += p.Grid.Rec(r, k).Inside == 77;
-  EXPECT_GT(untouched, 0);
-}
-
-// One step of formula 27 with an exponent near 2^31 costs billions of products when the point lies
-// near the unit circle (no repetition to skip), and such an orbit neither converges nor diverges:
-// the first pixel alone would take about half an hour. A cancel must stop the walk itself, or an
-// ending program would wait for the worker (here: until the test runner's time-out).
-TEST(EngineParallel, CancelStopsAHugePowerWalk) {
-  RenderParams p = Image(4, 3, FormulaSetup{27, 1e-20, 100, 2147483000.0});
-  p.XMin = 0.6;  // the first pixel is 0.6 + 0.8i: |z| = 1, no cycle to skip
-  p.XMax = 1.0;
-  p.YMin = 0.8;
-  p.YMax = 1.0;
-  test::FillPattern(p.Grid);
-  std::atomic<bool> cancel{false};
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    cancel = true;
-  });
-  ComputeLinesParallel(p, 0, 2, 1, cancel);  // returns at all only if the walk was abandoned
-  stopper.join();
-  int untouched = 0;
-  for (int32_t r = 0; r < 3; ++r)
-    for (int32_t k = 0; k < 4; ++k) untouched += p.Grid.Rec(r, k).Inside == 77;
-  EXPECT_GT(untouched, 0);
-}
-
-TEST(EngineParallel, CancelAndErrors) {
-  std::atomic<bool> cancel{true};
-  RenderParams p = Image(16, 12, FormulaSetup{0, 4, 100});
-  test::FillPattern(p.Grid);
-  ComputeLinesParallel(p, 0, 11, 4, cancel);
-  EXPECT_TRUE(test::HoldsPattern(p.Grid));  // cancelled before the first pixel
-
-  cancel = false;
-  p.MaxIter = 1e10;
-  EXPECT_THROW(ComputeLinesParallel(p, 0, 11, 4, cancel), TavrinError);
-  p.MaxIter = 100;
-  p.FormulaId = 27;
-  p.P1Re = -1e10;
-  EXPECT_THROW(ComputeLinesParallel(p, 0, 11, 4, cancel), TavrinError);
-  EXPECT_THROW(ComputeLinesParallel(p, 0, 12, 4, cancel), TavrinError);  // 13 lines, window of 12
-  EXPECT_TRUE(test::HoldsPattern(p.Grid));
-  p.FormulaId = 6;  // no formula: empty records, unless cancelled first
-  cancel = true;
-  ComputeLinesParallel(p, 0, 11, 4, cancel);
-  EXPECT_TRUE(test::HoldsPattern(p.Grid));
-  cancel = false;
-  ComputeLinesParallel(p, 0, 11, 4, cancel);
-  EXPECT_TRUE(test::SameRecord(p.Grid.Rec(11, 15), PixelRecord{}));
 }
 
 }  // namespace
