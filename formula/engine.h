@@ -14,10 +14,8 @@ namespace tavrin {
 // The rectangle of the complex plane the screen shows: pixel (k, r) maps to
 // (k * (XMax - XMin) / width + XMin, r * (YMax - YMin) / height + YMin).
 struct ViewRect {
-  double XMin = 0;
-  double YMin = 0;
-  double XMax = 0;
-  double YMax = 0;
+  double XMin = 0, YMin = 0;
+  double XMax = 0, YMax = 0;
 };
 
 struct IterationSettings {
@@ -26,15 +24,12 @@ struct IterationSettings {
 };
 
 struct FormulaParams {
-  uint8_t FormulaId = 0;  // 0..5, 8, 12, 15..18, 23..28; any other id computes nothing
-  double P1Re = 0;
-  double P1Im = 0;
-  double P2Re = 0;
+  uint8_t FormulaId = 0;  // a row of the formula table (formula/formula_table.h); any other id computes nothing
+  double P1Re = 0, P1Im = 0, P2Re = 0;
 };
 
 struct ScreenSize {
-  int32_t ScreenWidth = 0;
-  int32_t ScreenHeight = 0;
+  int32_t ScreenWidth = 0, ScreenHeight = 0;
 };
 
 // Everything one computation reads.

@@ -83,32 +83,33 @@ struct Kernel {
   }
 };
 
-// Formulas 0 (z^2 + c, start c + P1) and 2 (z^2 + P1, start c).
+// Formulas 0 to 3: a power w of z, then z1 = w + c from the start c + P1, or (kJulia) z1 = w + P1
+// from the start c.
+template <bool kJulia, class Pow>
+void PowerPlus(const FormulaConstants& k, double cx, double cy, PixelRecord& rec, Pow&& pow) {
+  const double kr = kJulia ? k.p1Re : cx, ki = kJulia ? k.p1Im : cy;
+  Orbit(kJulia ? cx : cx + k.p1Re, kJulia ? cy : cy + k.p1Im, cx, cy, k.limit,
+        [&](double& x0, double& y0, double& x1, double& y1) {
+          const Complex w = pow(x0, y0);
+          x1 = w.Re + kr;
+          y1 = w.Im + ki;
+        },
+        AboveBailout{k.bailout}, rec);
+}
+
 template <bool kJulia>
-struct Square : Kernel {
+struct Square : Kernel {  // formulas 0 (z^2 + c) and 2 (z^2 + P1)
   using Kernel::Kernel;
   void operator()(double cx, double cy, PixelRecord& rec) const {
-    const double kr = kJulia ? k.p1Re : cx, ki = kJulia ? k.p1Im : cy;
-    Escape(kJulia ? cx : cx + k.p1Re, kJulia ? cy : cy + k.p1Im, cx, cy, rec,
-           [&](double& x0, double& y0, double& x1, double& y1) {
-             x1 = (x0 * x0 - y0 * y0) + kr;
-             y1 = (2 * x0) * y0 + ki;
-           });
+    PowerPlus<kJulia>(k, cx, cy, rec, [](double x0, double y0) { return Complex{x0 * x0 - y0 * y0, (2 * x0) * y0}; });
   }
 };
 
-// Formulas 1 (z^n + c, start c + P1) and 3 (z^n + P1, start c).
 template <bool kJulia>
-struct Power : Kernel {
+struct Power : Kernel {  // formulas 1 (z^n + c) and 3 (z^n + P1)
   using Kernel::Kernel;
   void operator()(double cx, double cy, PixelRecord& rec) const {
-    const double kr = kJulia ? k.p1Re : cx, ki = kJulia ? k.p1Im : cy;
-    Escape(kJulia ? cx : cx + k.p1Re, kJulia ? cy : cy + k.p1Im, cx, cy, rec,
-           [&](double& x0, double& y0, double& x1, double& y1) {
-             const Complex w = CPow({x0, y0}, k.n);
-             x1 = w.Re + kr;
-             y1 = w.Im + ki;
-           });
+    PowerPlus<kJulia>(k, cx, cy, rec, [this](double x0, double y0) { return CPow({x0, y0}, k.n); });
   }
 };
 

@@ -1,7 +1,8 @@
 #pragma once
-// The 18 formulas as vector kernels over the Isa contract of vector_kernels.h: each does the
-// scalar kernel's operations in the same order (see there for the bit-identity rules). Included
-// only through vector_kernels.h; everything has internal linkage.
+// The formulas as vector kernels over the Isa contract of vector_kernels.h: each does the
+// operations of its scalar twin of the same name (formula/scalar_formulas.h) in the same order
+// (see vector_kernels.h for the bit-identity rules). Included only through vector_kernels.h;
+// everything has internal linkage.
 #include <cstdint>
 
 #include "formula/vector/vector_frame.h"
@@ -31,16 +32,27 @@ struct Square : Frame {
       const V x1 = (s.ex[0][u] - s.ex[1][u]) + (kJulia ? kr : s.cx[u]);
       const V y1 = ((two * x) * y) + (kJulia ? ki : s.cy[u]);
       const V x2 = x1 * x1, y2 = y1 * y1;
-      exit[u] = (x2 + y2) > b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
+      Advance(s, u, x, y, x1, y1, (x2 + y2) > b, rx0, ry0, exit);
       s.ex[0][u] = x2;
       s.ex[1][u] = y2;
     }
   }
 };
+
+// The power walk: w <- w * z on every vector, `products` times (none when it is not above 0).
+template <class I, int K>
+inline void Walk(const Lanes<I, K>& s, typename I::V* wr, typename I::V* wi, int32_t products) {
+  using V = typename I::V;
+  for (int32_t p = 0; p < products; ++p) {
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      const V x = s.zx[u], y = s.zy[u];
+      const V re = wr[u] * x - wi[u] * y;
+      const V im = wr[u] * y + wi[u] * x;
+      wr[u] = re;
+      wi[u] = im;
+    }
+  }
+}
 
 // Formulas 1 (z^n + c, start c + P1) and 3 (z^n + P1, start c): the power by n - 1 products.
 template <bool kJulia>
@@ -62,23 +74,11 @@ struct Power : Frame {
       wr[u] = s.zx[u];
       wi[u] = s.zy[u];
     }
-    for (int32_t p = 1; p < n; ++p) {
-      TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-        const V x = s.zx[u], y = s.zy[u];
-        const V re = wr[u] * x - wi[u] * y;
-        const V im = wr[u] * y + wi[u] * x;
-        wr[u] = re;
-        wi[u] = im;
-      }
-    }
+    Walk(s, wr, wi, n - 1);
     TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
       const V x1 = wr[u] + (kJulia ? kr : s.cx[u]);
       const V y1 = wi[u] + (kJulia ? ki : s.cy[u]);
-      exit[u] = (x1 * x1 + y1 * y1) > b;
-      rx0[u] = s.zx[u];
-      ry0[u] = s.zy[u];
-      s.zx[u] = x1;
-      s.zy[u] = y1;
+      Advance(s, u, s.zx[u], s.zy[u], x1, y1, Escapes<I>(x1, y1, b), rx0, ry0, exit);
     }
   }
 };
@@ -86,11 +86,6 @@ struct Power : Frame {
 // Formula 4: z^3 + c, start c + P1.
 struct Cube : Frame {
   using Frame::Frame;
-  template <class I>
-  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
-    zx = cx + p1Re;
-    zy = cy + p1Im;
-  }
   template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
@@ -102,11 +97,7 @@ struct Cube : Frame {
       const V y2 = y * y, y3 = y2 * y;
       const V x1 = (x3 - (three * x) * y2) + s.cx[u];
       const V y1 = ((three * x2) * y - y3) + s.cy[u];
-      exit[u] = (x1 * x1 + y1 * y1) > b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
+      Advance(s, u, x, y, x1, y1, Escapes<I>(x1, y1, b), rx0, ry0, exit);
     }
   }
 };
@@ -114,11 +105,6 @@ struct Cube : Frame {
 // Formula 5: z^4 + c, start c + P1.
 struct Fourth : Frame {
   using Frame::Frame;
-  template <class I>
-  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
-    zx = cx + p1Re;
-    zy = cy + p1Im;
-  }
   template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
@@ -130,11 +116,7 @@ struct Fourth : Frame {
       const V y2 = y * y, y3 = y2 * y, y4 = y3 * y;
       const V x1 = ((x4 - (six * x2) * y2) + y4) + s.cx[u];
       const V y1 = ((four * x3) * y - (four * x) * y3) + s.cy[u];
-      exit[u] = (x1 * x1 + y1 * y1) > b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
+      Advance(s, u, x, y, x1, y1, Escapes<I>(x1, y1, b), rx0, ry0, exit);
     }
   }
 };
@@ -227,11 +209,7 @@ struct Ring : Frame {
       // Near the ring from the second step on; a lane past its count leaves S as it was.
       near[u] = AndNot((n[u] > s.ex[5][u]) & (n[u] < s.ex[6][u]) & (step > s.mark[u]), lim[u]);  // k > 1
       anyNear = anyNear | near[u];
-      exit[u] = n[u] >= out;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
+      Advance(s, u, x, y, x1, y1, n[u] >= out, rx0, ry0, exit);
       s.ex[0][u] = x2;
       s.ex[1][u] = y2;
     }
@@ -283,11 +261,6 @@ struct Ring : Frame {
 struct Barnsley1C : Frame {
   using Frame::Frame;
   template <class I>
-  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
-    zx = cx + p1Re;
-    zy = cy + p1Im;
-  }
-  template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
@@ -297,11 +270,7 @@ struct Barnsley1C : Frame {
       const V w = Select(x >= zero, x - one, x + one);
       const V x1 = w * cx - y * cy;
       const V y1 = w * cy + y * cx;
-      exit[u] = (x1 * x1 + y1 * y1) > b;
-      rx0[u] = x1;
-      ry0[u] = y1;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
+      Advance(s, u, x1, y1, x1, y1, Escapes<I>(x1, y1, b), rx0, ry0, exit);
     }
   }
 };
@@ -309,11 +278,6 @@ struct Barnsley1C : Frame {
 // Formula 15: z^2 + c after a fold of the real part, start c + P1.
 struct Fold : Frame {
   using Frame::Frame;
-  template <class I>
-  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
-    zx = cx + p1Re;
-    zy = cy + p1Im;
-  }
   template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
@@ -326,11 +290,7 @@ struct Fold : Frame {
       x = Select(x > edge, x - width, x);
       const V x1 = (x * x - y * y) + s.cx[u];
       const V y1 = (two * x) * y + s.cy[u];
-      exit[u] = (x1 * x1 + y1 * y1) > b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
+      Advance(s, u, x, y, x1, y1, Escapes<I>(x1, y1, b), rx0, ry0, exit);
     }
   }
 };
@@ -338,13 +298,8 @@ struct Fold : Frame {
 // Formulas 16 and 17: Barnsley types 1 and 2 with parameter P1, start c. The shift of the real
 // part depends on its sign (16) or on the sign of t = X0*P1Im + Y0*P1Re (17).
 template <bool kType2>
-struct BarnsleyP : Frame {
-  using Frame::Frame;
-  template <class I>
-  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
-    zx = cx;
-    zy = cy;
-  }
+struct BarnsleyP : FrameAtC {
+  using FrameAtC::FrameAtC;
   template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
@@ -357,23 +312,14 @@ struct BarnsleyP : Frame {
       x = Select(t >= zero, x - one, x + one);
       const V x1 = x * pr - y * pi;
       const V y1 = x * pi + y * pr;
-      exit[u] = (x1 * x1 + y1 * y1) > b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
+      Advance(s, u, x, y, x1, y1, Escapes<I>(x1, y1, b), rx0, ry0, exit);
     }
   }
 };
 
 // Formula 18: Barnsley type 3 with parameter P1, start c.
-struct Barnsley3 : Frame {
-  using Frame::Frame;
-  template <class I>
-  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
-    zx = cx;
-    zy = cy;
-  }
+struct Barnsley3 : FrameAtC {
+  using FrameAtC::FrameAtC;
   template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
@@ -388,11 +334,7 @@ struct Barnsley3 : Frame {
       const M positive = x > zero;
       const V x1 = Select(positive, t, t + pr * x);
       const V y1 = Select(positive, xy, xy + pi * x);
-      exit[u] = (x1 * x1 + y1 * y1) > b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
+      Advance(s, u, x, y, x1, y1, Escapes<I>(x1, y1, b), rx0, ry0, exit);
     }
   }
 };
@@ -421,11 +363,7 @@ struct ShiftedCube : Frame {
       const V wr = x * x - y * y, wi = x * y + y * x;  // the two products of CPow(z, 3)
       const V x1 = (wr * x - wi * y) + s.ex[0][u];
       const V y1 = (wr * y + wi * x) + s.ex[1][u];
-      exit[u] = (x1 * x1 + y1 * y1) >= b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
+      Advance(s, u, x, y, x1, y1, (x1 * x1 + y1 * y1) >= b, rx0, ry0, exit);
     }
   }
 };
@@ -455,11 +393,7 @@ struct Spider : Frame {
       s.ex[0][u] = kr * half + x1;
       s.ex[1][u] = ki * half + y1;
       const V x2 = x1 * x1, y2 = y1 * y1;
-      exit[u] = (x2 + y2) > b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
+      Advance(s, u, x, y, x1, y1, (x2 + y2) > b, rx0, ry0, exit);
       s.ex[2][u] = x2;
       s.ex[3][u] = y2;
     }
@@ -485,23 +419,14 @@ struct Logistic : Frame {
       const V ur = one - x, ui = zero - y;                // CSub((1, 0), z)
       const V x1 = tr * ur - ui * ti;                     // CMul(t, u)
       const V y1 = ti * ur + ui * tr;
-      exit[u] = (x1 * x1 + y1 * y1) > b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
+      Advance(s, u, x, y, x1, y1, Escapes<I>(x1, y1, b), rx0, ry0, exit);
     }
   }
 };
 
 // Formula 26: Sierpinski triangle folding, start c.
-struct Sierpinski : Frame {
-  using Frame::Frame;
-  template <class I>
-  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
-    zx = cx;
-    zy = cy;
-  }
+struct Sierpinski : FrameAtC {
+  using FrameAtC::FrameAtC;
   template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
@@ -515,11 +440,7 @@ struct Sierpinski : Frame {
       const M right = AndNot(x > half, upper);
       const V x1 = Select(right, x2 - one, x2);
       const V y1 = Select(upper, y2 - one, y2);
-      exit[u] = (x1 * x1 + y1 * y1) > b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
+      Advance(s, u, x, y, x1, y1, Escapes<I>(x1, y1, b), rx0, ry0, exit);
     }
   }
 };
@@ -548,14 +469,9 @@ inline typename I::M StepLengthExits(typename I::V x0, typename I::V y0, typenam
 
 // Formula 27: Newton's method for z^n + 1, start c: z1 = (m z^n - 1) / (n z^m). Both powers are
 // points of one walk of products w <- w * z, as in the scalar engine.
-struct Newton : Frame {
+struct Newton : FrameAtC {
   int32_t n, m;
-  explicit Newton(const FormulaConstants& job) : Frame(job), n(job.n), m(job.m) {}
-  template <class I>
-  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
-    zx = cx;
-    zy = cy;
-  }
+  explicit Newton(const FormulaConstants& job) : FrameAtC(job), n(job.n), m(job.m) {}
   template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
@@ -569,28 +485,12 @@ struct Newton : Frame {
       wr[u] = s.zx[u];
       wi[u] = s.zy[u];
     }
-    for (int32_t p = 0; p < first; ++p) {
-      TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-        const V x = s.zx[u], y = s.zy[u];
-        const V re = wr[u] * x - wi[u] * y;
-        const V im = wr[u] * y + wi[u] * x;
-        wr[u] = re;
-        wi[u] = im;
-      }
-    }
+    Walk(s, wr, wi, first);
     TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
       vr[u] = wr[u];
       vi[u] = wi[u];
     }
-    for (int32_t p = first; p < second; ++p) {
-      TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-        const V x = s.zx[u], y = s.zy[u];
-        const V re = vr[u] * x - vi[u] * y;
-        const V im = vr[u] * y + vi[u] * x;
-        vr[u] = re;
-        vi[u] = im;
-      }
-    }
+    Walk(s, vr, vi, second - first);
     TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
       const V x = s.zx[u], y = s.zy[u];
       // w is the shorter walk's end, v the longer one's.
@@ -600,23 +500,14 @@ struct Newton : Frame {
       const V br = mr * sn, bi = mi * sn;        // CScale(z^m, n)
       V x1, y1;
       Divide<I>(ar, ai, br, bi, x1, y1);
-      exit[u] = StepLengthExits<I>(x, y, x1, y1, b);
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
+      Advance(s, u, x, y, x1, y1, StepLengthExits<I>(x, y, x1, y1, b), rx0, ry0, exit);
     }
   }
 };
 
 // Formula 28: the Newton step for z^3 - 1, then P1 is added; start c.
-struct Newton3 : Frame {
-  using Frame::Frame;
-  template <class I>
-  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
-    zx = cx;
-    zy = cy;
-  }
+struct Newton3 : FrameAtC {
+  using FrameAtC::FrameAtC;
   template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
@@ -633,11 +524,7 @@ struct Newton3 : Frame {
       Divide<I>(ar, ai, br, bi, fr, fi);
       const V x1 = (x - fr) + kr;                       // CSub(z, f) + P1
       const V y1 = (y - fi) + ki;
-      exit[u] = StepLengthExits<I>(x, y, x1, y1, b);
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
+      Advance(s, u, x, y, x1, y1, StepLengthExits<I>(x, y, x1, y1, b), rx0, ry0, exit);
     }
   }
 };

@@ -19,6 +19,14 @@ constexpr int kCancelEvery = 256;  // steps between two looks at the cancel flag
 constexpr int kOutBatch = 64;      // finished records written at a time
 constexpr int kOutCapacity = kOutBatch + kMaxLanes;
 
+// A vector and a double: the double on every lane (each instruction set's Broadcast).
+using Vec = decltype(Broadcast(0.0));
+inline Vec operator+(Vec a, double b) { return a + Broadcast(b); }
+inline Vec operator+(double a, Vec b) { return Broadcast(a) + b; }
+inline Vec operator-(Vec a, double b) { return a - Broadcast(b); }
+inline Vec operator*(Vec a, double b) { return a * Broadcast(b); }
+inline Vec operator/(Vec a, double b) { return a / Broadcast(b); }
+
 static_assert(sizeof(PixelRecord) == 64 && offsetof(PixelRecord, X0) == 8 && offsetof(PixelRecord, Y1) == 32 &&
                   offsetof(PixelRecord, Inside) == 40 && offsetof(PixelRecord, Xpos) == 48 &&
                   offsetof(PixelRecord, Ypos) == 56,
@@ -60,6 +68,12 @@ struct Frame {
   explicit Frame(const FormulaConstants& job)
       : limit(job.limit), bailout(job.bailout), p1Re(job.p1Re), p1Im(job.p1Im) {}
 
+  // Most formulas start at c + P1 (FrameAtC: at c).
+  template <class I>
+  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
+    zx = cx + p1Re;
+    zy = cy + p1Im;
+  }
   template <class I>
   typename I::V Mark(typename I::V firstStep) const {
     return firstStep + limit;
@@ -84,6 +98,33 @@ struct Frame {
             Select(limited, ox, x1),      Select(limited, oy, y1),  Select(limited, one, zero)};
   }
 };
+
+struct FrameAtC : Frame {
+  using Frame::Frame;
+  template <class I>
+  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
+    zx = cx;
+    zy = cy;
+  }
+};
+
+// |z1|^2 above Bailout: the exit test of most formulas.
+template <class I>
+inline typename I::M Escapes(typename I::V x1, typename I::V y1, typename I::V b) {
+  return (x1 * x1 + y1 * y1) > b;
+}
+
+// The end of a step on vector u: the exit test's result, what an escape record stores as X0/Y0,
+// and z becomes z1.
+template <class I, int K>
+inline void Advance(Lanes<I, K>& s, int u, typename I::V rx, typename I::V ry, typename I::V x1, typename I::V y1,
+                    typename I::M exits, typename I::V* rx0, typename I::V* ry0, typename I::M* exit) {
+  exit[u] = exits;
+  rx0[u] = rx;
+  ry0[u] = ry;
+  s.zx[u] = x1;
+  s.zy[u] = y1;
+}
 
 }  // namespace
 }  // namespace tavrin::vec

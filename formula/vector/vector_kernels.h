@@ -12,7 +12,8 @@
 //     static V Iota();                             // 0, 1, ..., N - 1
 //     static constexpr bool kWritesRecords;        // WriteRecords(base, fields) writes N records
 //   };
-//   V + - * / V (and with a double);  Sqrt(V);  Abs(V);
+//   V + - * / V;  Broadcast(double) (vector_frame.h builds the forms with a double on it);
+//   Sqrt(V);  Abs(V);
 //   V > V, V >= V, V < V, V == V (ordered: false with a NaN, like the scalar comparisons);
 //   IsNan(V);  M | M, M & M;  AndNot(a, b) = a and not b;  Bits(M) (lane l is bit l);  PopCount(M);
 //   Select(M, a, b) = lanes of a where the mask is set, of b elsewhere;

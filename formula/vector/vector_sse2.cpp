@@ -38,11 +38,6 @@ inline V2 Compress(V2 v, M2 m) {
 }
 // The front of v spread over the set lanes: lane 1 takes v0 when lane 0 is not set.
 inline V2 Expand(V2 v, M2 m) { return Select({_mm_unpacklo_pd(m.m, m.m)}, v, {_mm_unpacklo_pd(v.v, v.v)}); }
-inline V2 operator+(V2 a, double b) { return a + Broadcast(b); }
-inline V2 operator+(double a, V2 b) { return Broadcast(a) + b; }
-inline V2 operator-(V2 a, double b) { return a - Broadcast(b); }
-inline V2 operator*(V2 a, double b) { return a * Broadcast(b); }
-inline V2 operator/(V2 a, double b) { return a / Broadcast(b); }
 inline int PopCount(M2 m) {  // SSE2 alone has no population count instruction
   const unsigned b = Bits(m);
   return static_cast<int>((b & 1) + (b >> 1));

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <tuple>
 
 #include "common/errors.h"
 #include "formula/formula_table.h"
@@ -13,11 +14,7 @@
 namespace tavrin {
 namespace {
 
-using test::ComputeLines;
-using test::ComputeLinesWith;
-using test::FormulaSetup;
-using test::Image;
-using test::Pixel;
+using namespace test;
 
 TEST(EngineFrame, MapsColumnsAndLinesToPoints) {
   RenderParams p = Image(800, 600, FormulaSetup{}, -2, -1.5, 2, 1.5);
@@ -42,11 +39,9 @@ FormulaSetup Counting(double maxIter, double bailout) { return FormulaSetup{3, b
 
 TEST(EngineFrame, LimitIsMaxIterRoundedHalfToEven) {
   struct Case {
-    double maxIter;
-    double bailout;
+    double maxIter, bailout;
     int32_t inside;
-    double iter;
-    double x1;
+    double iter, x1;
   };
   for (const Case& c : {
            Case{99.5, 100 * 100, 0, 100, 101},   // limit 100: escape on step 101 is stored with Iter 100
@@ -67,31 +62,23 @@ TEST(EngineFrame, LimitIsMaxIterRoundedHalfToEven) {
 }
 
 TEST(EngineFrame, OutcomesAndTheirRecords) {
-  // The first step escapes: Iter 0, Inside 0 (c = 3: 9 + 3 = 12).
-  PixelRecord r = Pixel(FormulaSetup{0, 4, 50}, 3, 0);
-  EXPECT_EQ(r.Iter, 0);
-  EXPECT_EQ(r.Inside, 0);
-  EXPECT_EQ(r.X0, 3);
-  EXPECT_EQ(r.X1, 12);
-  // Never escapes: Iter 0 as well, told apart by Inside 1.
-  r = Pixel(FormulaSetup{0, 4, 50}, 0, 0);
-  EXPECT_EQ(r.Iter, 0);
-  EXPECT_EQ(r.Inside, 1);
-  // Equal to Bailout does not escape: c = -2 stays at 2, |z|^2 = 4.
-  r = Pixel(FormulaSetup{0, 4, 50}, -2, 0);
-  EXPECT_EQ(r.Inside, 1);
-  EXPECT_EQ(r.X0, 2);
-  EXPECT_EQ(r.X1, 2);
-  EXPECT_EQ(r.Xpos, -2);
-  EXPECT_EQ(r.Ypos, 0);
-  // A negative limit runs no step: the start value fills both pairs.
-  r = Pixel(FormulaSetup{0, 4, -3, 0.25, -0.5}, 1, 1);
-  EXPECT_EQ(r.Inside, 1);
-  EXPECT_EQ(r.Iter, 0);
-  EXPECT_EQ(r.X0, 1.25);
-  EXPECT_EQ(r.X1, 1.25);
-  EXPECT_EQ(r.Y0, 0.5);
-  EXPECT_EQ(r.Y1, 0.5);
+  struct Case {
+    const char* what;
+    FormulaSetup setup;
+    double cx, cy;
+    std::tuple<double, int32_t, double, double, double, double> want;  // Iter, Inside, X0, Y0, X1, Y1
+  };
+  for (const Case& c : {
+           Case{"the first step escapes (9 + 3 = 12): Iter 0, Inside 0", {0, 4, 50}, 3, 0, {0, 0, 3, 0, 12, 0}},
+           Case{"never escapes: Iter 0 as well, told apart by Inside 1", {0, 4, 50}, 0, 0, {0, 1, 0, 0, 0, 0}},
+           Case{"equal to Bailout does not escape: c = -2 stays at 2", {0, 4, 50}, -2, 0, {0, 1, 2, 0, 2, 0}},
+           Case{"a negative limit runs no step: the start value in both pairs", {0, 4, -3, 0.25, -0.5}, 1, 1,
+                {0, 1, 1.25, 0.5, 1.25, 0.5}},
+       }) {
+    const PixelRecord r = Pixel(c.setup, c.cx, c.cy);
+    EXPECT_EQ(std::tuple(r.Iter, r.Inside, r.X0, r.Y0, r.X1, r.Y1), c.want) << c.what;
+    EXPECT_EQ(std::tuple(r.Xpos, r.Ypos), std::tuple(c.cx, c.cy)) << c.what;
+  }
 }
 
 // Invariants of every record of every formula: limit-reached pairs equal with Iter 0, escape
@@ -117,12 +104,12 @@ TEST(EngineFrame, RecordInvariantsOfEveryFormula) {
         ASSERT_TRUE(rec.Inside == 0 || rec.Inside == 1) << int(f);
         (rec.Inside ? inside : outside)++;
         if (f == 8) {
-          ASSERT_TRUE(test::SameBits(rec.X0, rec.X1) && test::SameBits(rec.Y0, rec.Y1));
+          ASSERT_TRUE(SameBits(rec.X0, rec.X1) && SameBits(rec.Y0, rec.Y1));
           continue;
         }
         if (rec.Inside == 1 || f == 12) {
-          ASSERT_TRUE(test::SameBits(rec.X0, rec.X1) && test::SameBits(rec.Y0, rec.Y1))
-              << int(f) << " " << test::Describe(rec);
+          ASSERT_TRUE(SameBits(rec.X0, rec.X1) && SameBits(rec.Y0, rec.Y1))
+              << int(f) << " " << Describe(rec);
         }
         if (rec.Inside == 1) {
           ASSERT_EQ(rec.Iter, 0) << int(f);
@@ -138,12 +125,12 @@ TEST(EngineFrame, RecordInvariantsOfEveryFormula) {
 }
 
 TEST(EngineFrame, UnknownFormulaLeavesEmptyRecordsAndNoLinesLeaveThemAlone) {
-  const auto empty = [](const PixelRecord& r) { return test::SameRecord(r, PixelRecord{}); };
+  const auto empty = [](const PixelRecord& r) { return SameRecord(r, PixelRecord{}); };
   for (uint8_t f : {6, 7, 9, 29, 255}) {
     ASSERT_EQ(FindFormula(f), nullptr);
     for (const bool parallel : {false, true}) {
       RenderParams p = Image(8, 6, FormulaSetup{f});
-      test::FillPattern(p.Grid);
+      FillPattern(p.Grid);
       const std::atomic<bool> cancel{false};
       if (parallel) {
         ComputeLinesWith({EngineKind::Fast, 2}, p, 2, 3, cancel);
@@ -158,9 +145,9 @@ TEST(EngineFrame, UnknownFormulaLeavesEmptyRecordsAndNoLinesLeaveThemAlone) {
     }
   }
   RenderParams p = Image(8, 6, FormulaSetup{0});
-  test::FillPattern(p.Grid);
+  FillPattern(p.Grid);
   ComputeLines(p, 3, 2);
-  EXPECT_TRUE(test::HoldsPattern(p.Grid));
+  EXPECT_TRUE(HoldsPattern(p.Grid));
   EXPECT_EQ(p.Grid.WindowFirst(), 0);
   for (double v : p.Grid.IterValues()) ASSERT_EQ(v, 0);  // the screen-wide values are the colouring's
 }
@@ -184,14 +171,14 @@ TEST(EngineFrame, ErrorsComeBeforeAnyRecord) {
            Case{FormulaSetup{0, 4, 50}, 0, 6, ErrorKind::InvalidCall},  // 7 lines, window of 6
        }) {
     RenderParams p = Image(8, 6, c.setup);
-    test::FillPattern(p.Grid);
+    FillPattern(p.Grid);
     try {
       ComputeLines(p, c.first, c.last);
       ADD_FAILURE() << "no error for formula " << int(c.setup.formula) << " MaxIter " << c.setup.maxIter;
     } catch (const TavrinError& e) {
       EXPECT_EQ(e.kind(), c.kind) << int(c.setup.formula);
     }
-    EXPECT_TRUE(test::HoldsPattern(p.Grid)) << int(c.setup.formula);
+    EXPECT_TRUE(HoldsPattern(p.Grid)) << int(c.setup.formula);
     EXPECT_EQ(p.Grid.WindowFirst(), 0);
   }
   // A screen wider than the grid.
@@ -213,14 +200,14 @@ TEST(EngineFrame, BandWindowAndSingleRow) {
   for (int32_t first : {0, 4, 16, 17}) {
     ComputeLines(p, first, std::min(first + 3, 19));
     EXPECT_EQ(p.Grid.WindowFirst(), first);
-    EXPECT_EQ(test::FirstDifference(p.Grid, whole.Grid, first, std::min(first + 3, 19)), "");
+    EXPECT_EQ(FirstDifference(p.Grid, whole.Grid, first, std::min(first + 3, 19)), "");
   }
   // Single row: every line goes to the window's first row, the last one computed stays.
   RenderParams s = Image(6, 20, FormulaSetup{0, 4, 30}, -2, -2, 2, 2, 4);
-  test::FillPattern(s.Grid);
+  FillPattern(s.Grid);
   ComputeLines(s, 7, 12, true);
   EXPECT_EQ(s.Grid.WindowFirst(), 0);
-  for (int32_t k = 0; k < 6; ++k) EXPECT_TRUE(test::SameRecord(s.Grid.Rec(0, k), whole.Grid.Rec(12, k))) << k;
+  for (int32_t k = 0; k < 6; ++k) EXPECT_TRUE(SameRecord(s.Grid.Rec(0, k), whole.Grid.Rec(12, k))) << k;
   EXPECT_EQ(s.Grid.Rec(1, 0).Inside, 77);  // other rows untouched
 }
 

@@ -23,10 +23,7 @@
 namespace tavrin {
 namespace {
 
-using test::ComputeLines;
-using test::ComputeLinesWith;
-using test::FormulaSetup;
-using test::Image;
+using namespace test;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -65,10 +62,10 @@ bool SameAsOracle(const Picture& c, const EngineChoice& engine) {
   RenderParams oracle = Image(c.width, c.height, c.setup, c.xMin, c.yMin, c.xMax, c.yMax);
   ComputeLines(oracle, 0, c.height - 1);
   RenderParams p = Image(c.width, c.height, c.setup, c.xMin, c.yMin, c.xMax, c.yMax);
-  test::FillPattern(p.Grid);
+  FillPattern(p.Grid);
   const std::atomic<bool> cancel{false};
   ComputeLinesWith(engine, p, 0, c.height - 1, cancel);
-  const std::string difference = test::FirstDifference(p.Grid, oracle.Grid, 0, c.height - 1);
+  const std::string difference = FirstDifference(p.Grid, oracle.Grid, 0, c.height - 1);
   if (!difference.empty()) ADD_FAILURE() << Name(engine) << ", " << Describe(c) << ": " << difference;
   return difference.empty();
 }
@@ -138,15 +135,8 @@ TEST(Engines, ScenePicturesMatchTheOracle) {
   };
   for (const Scene& s : scenes) {
     for (double depth : {10.0, 200.0}) {
-      Picture c;
-      c.setup = FormulaSetup{s.formula, s.bailout, s.formula == 27 ? 700.0 : depth, s.p1Re, s.p1Im, 0};
-      c.xMin = s.xMin;
-      c.yMin = s.yMin;
-      c.xMax = s.xMax;
-      c.yMax = s.yMax;
-      c.width = 61;
-      c.height = 23;
-      ExpectSameEverywhere(c);
+      const FormulaSetup setup{s.formula, s.bailout, s.formula == 27 ? 700.0 : depth, s.p1Re, s.p1Im, 0};
+      ExpectSameEverywhere(Picture{setup, s.xMin, s.yMin, s.xMax, s.yMax, 61, 23});
     }
   }
 }
@@ -155,15 +145,7 @@ TEST(Engines, ScenePicturesMatchTheOracle) {
 // exactly P1Re, NaN and infinity in the parameters, no step at all, the scalar fallbacks.
 TEST(Engines, EdgeValuesMatchTheOracle) {
   const auto view = [](FormulaSetup s, double xMin, double yMin, double xMax, double yMax, int32_t w, int32_t h) {
-    Picture c;
-    c.setup = s;
-    c.xMin = xMin;
-    c.yMin = yMin;
-    c.xMax = xMax;
-    c.yMax = yMax;
-    c.width = w;
-    c.height = h;
-    return c;
+    return Picture{s, xMin, yMin, xMax, yMax, w, h};
   };
   const Picture cases[] = {
       view({0, 4, 50}, -2, -2, 2, 2, 4, 4),                    // c = -2 stays at 2: |z1|^2 equals Bailout
@@ -212,10 +194,10 @@ TEST(Engines, BandsOfTheScreenMatchTheOracle) {
     RenderParams band = Image(45, 30, s, -2, -2, 2, 2, 7);
     for (int32_t first : {0, 7, 28, 29}) {
       const int32_t last = std::min(first + 6, 29);
-      test::FillPattern(band.Grid);
+      FillPattern(band.Grid);
       ComputeLinesWith(engine, band, first, last, cancel);
       EXPECT_EQ(band.Grid.WindowFirst(), first);
-      EXPECT_EQ(test::FirstDifference(band.Grid, whole.Grid, first, last), "") << Name(engine);
+      EXPECT_EQ(FirstDifference(band.Grid, whole.Grid, first, last), "") << Name(engine);
     }
   }
 }
@@ -224,7 +206,7 @@ TEST(Engines, ErrorsComeBeforeAnyRecord) {
   std::atomic<bool> cancel{false};
   for (const EngineChoice& engine : EnginesToTest(2)) {
     RenderParams p = Image(16, 12, FormulaSetup{0, 4, 100});
-    test::FillPattern(p.Grid);
+    FillPattern(p.Grid);
     p.MaxIter = 1e10;  // every error leaves the records as they were
     EXPECT_THROW(ComputeLinesWith(engine, p, 0, 11, cancel), TavrinError);
     p.MaxIter = 100;
@@ -237,15 +219,15 @@ TEST(Engines, ErrorsComeBeforeAnyRecord) {
     EXPECT_THROW(ComputeLinesWith(engine, p, 0, 11, cancel), TavrinError);  // wider than the grid
     p.ScreenWidth = 16;
     ComputeLinesWith(engine, p, 5, 4, cancel);  // no lines
-    EXPECT_TRUE(test::HoldsPattern(p.Grid)) << Name(engine);
+    EXPECT_TRUE(HoldsPattern(p.Grid)) << Name(engine);
     p.FormulaId = 6;  // no formula: the lines' records become empty ones, unless cancelled first
     cancel = true;
     ComputeLinesWith(engine, p, 0, 11, cancel);
-    EXPECT_TRUE(test::HoldsPattern(p.Grid)) << Name(engine);
+    EXPECT_TRUE(HoldsPattern(p.Grid)) << Name(engine);
     cancel = false;
     ComputeLinesWith(engine, p, 0, 11, cancel);
     for (int32_t r = 0; r < 12; ++r)
-      for (int32_t k = 0; k < 16; ++k) ASSERT_TRUE(test::SameRecord(p.Grid.Rec(r, k), PixelRecord{})) << Name(engine);
+      for (int32_t k = 0; k < 16; ++k) ASSERT_TRUE(SameRecord(p.Grid.Rec(r, k), PixelRecord{})) << Name(engine);
     // A negative limit takes no step, so formula 27's exponent is never rounded.
     p.FormulaId = 27;
     p.P1Re = 1e10;
@@ -280,13 +262,13 @@ TEST(Engines, CancelStopsRunningWorkers) {
   for (const EngineChoice& engine : EnginesToTest(2)) {
     std::atomic<bool> cancel{true};
     RenderParams p = Image(16, 12, FormulaSetup{0, 4, 100});
-    test::FillPattern(p.Grid);
+    FillPattern(p.Grid);
     ComputeLinesWith(engine, p, 0, 11, cancel);
-    EXPECT_TRUE(test::HoldsPattern(p.Grid)) << Name(engine);
+    EXPECT_TRUE(HoldsPattern(p.Grid)) << Name(engine);
 
     cancel = false;
     RenderParams q = Image(64, 48, FormulaSetup{0, 4, engine.Kind == EngineKind::Scalar ? 2e6 : 2e9});
-    test::FillPattern(q.Grid);
+    FillPattern(q.Grid);
     CancelAfter(30, cancel, [&] { ComputeLinesWith(engine, q, 0, 47, cancel); });
     EXPECT_GT(UntouchedRecords(q), 0) << Name(engine);
   }
@@ -300,7 +282,7 @@ TEST(Engines, CancelStopsAHugePowerWalk) {
   for (const EngineChoice& engine : EnginesToTest(1)) {
     // The first pixel is 0.6 + 0.8i: |z| = 1, no cycle to skip.
     RenderParams p = Image(4, 3, FormulaSetup{27, 1e-20, 100, 2147483000.0}, 0.6, 0.8, 1.0, 1.0);
-    test::FillPattern(p.Grid);
+    FillPattern(p.Grid);
     std::atomic<bool> cancel{false};
     CancelAfter(50, cancel, [&] { ComputeLinesWith(engine, p, 0, 2, cancel); });  // returns only if abandoned
     EXPECT_GT(UntouchedRecords(p), 0) << Name(engine);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
+#include <tuple>
 
 #include "common/errors.h"
 #include "formula/complex.h"
@@ -13,11 +15,7 @@
 namespace tavrin {
 namespace {
 
-using test::ComputeLines;
-using test::FormulaSetup;
-using test::Image;
-using test::Pixel;
-using test::SameRecord;
+using namespace test;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -34,15 +32,10 @@ struct Expect {
 void Check(const Expect& e) {
   const PixelRecord r = Pixel(e.setup, e.cx, e.cy);
   const std::string at = std::string(e.what) + " (formula " + std::to_string(e.setup.formula) + "): got " +
-                         test::Describe(r);
-  EXPECT_EQ(r.Iter, e.iter) << at;
-  EXPECT_EQ(r.Inside, e.inside) << at;
-  EXPECT_EQ(r.X0, e.x0) << at;
-  EXPECT_EQ(r.Y0, e.y0) << at;
-  EXPECT_EQ(r.X1, e.x1) << at;
-  EXPECT_EQ(r.Y1, e.y1) << at;
-  EXPECT_EQ(r.Xpos, e.cx) << at;
-  EXPECT_EQ(r.Ypos, e.cy) << at;
+                         Describe(r);
+  EXPECT_EQ(std::tuple(r.Iter, r.Inside, r.X0, r.Y0, r.X1, r.Y1, r.Xpos, r.Ypos),
+            std::tuple(e.iter, e.inside, e.x0, e.y0, e.x1, e.y1, e.cx, e.cy))
+      << at;
 }
 
 // A Bailout below 0 makes the first step escape: the record shows that one step.

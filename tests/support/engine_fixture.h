@@ -16,29 +16,17 @@ namespace tavrin::test {
 // Formula settings of one case; the view comes from the caller.
 struct FormulaSetup {
   uint8_t formula = 0;
-  double bailout = 4;
-  double maxIter = 100;
-  double p1Re = 0;
-  double p1Im = 0;
-  double p2Re = 0;
+  double bailout = 4, maxIter = 100, p1Re = 0, p1Im = 0, p2Re = 0;
 };
 
 // A w x h screen over the view, with full records kept for `bandRows` lines (0: every line).
 inline RenderParams Image(int32_t w, int32_t h, const FormulaSetup& s, double xMin = -2, double yMin = -2,
                           double xMax = 2, double yMax = 2, int32_t bandRows = 0) {
   RenderParams p;
-  p.FormulaId = s.formula;
-  p.Bailout = s.bailout;
-  p.MaxIter = s.maxIter;
-  p.P1Re = s.p1Re;
-  p.P1Im = s.p1Im;
-  p.P2Re = s.p2Re;
-  p.XMin = xMin;
-  p.YMin = yMin;
-  p.XMax = xMax;
-  p.YMax = yMax;
-  p.ScreenWidth = w;
-  p.ScreenHeight = h;
+  static_cast<FormulaParams&>(p) = {s.formula, s.p1Re, s.p1Im, s.p2Re};
+  static_cast<IterationSettings&>(p) = {s.bailout, s.maxIter};
+  static_cast<ViewRect&>(p) = {xMin, yMin, xMax, yMax};
+  static_cast<ScreenSize&>(p) = {w, h};
   p.Grid.Allocate(w, h, bandRows > 0 ? bandRows : h);
   return p;
 }
