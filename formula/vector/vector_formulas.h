@@ -27,15 +27,14 @@ struct Square : Frame {
             typename I::M* exit) const {
     using V = typename I::V;
     const V two = I::Set1(2), b = I::Set1(bailout), kr = I::Set1(p1Re), ki = I::Set1(p1Im);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u];
-      const V x1 = (s.ex[0][u] - s.ex[1][u]) + (kJulia ? kr : s.cx[u]);
-      const V y1 = ((two * x) * y) + (kJulia ? ki : s.cy[u]);
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
+      x1 = (s.ex[0][u] - s.ex[1][u]) + (kJulia ? kr : s.cx[u]);
+      y1 = ((two * x) * y) + (kJulia ? ki : s.cy[u]);
       const V x2 = x1 * x1, y2 = y1 * y1;
-      Advance(s, u, x, y, x1, y1, (x2 + y2) > b, rx0, ry0, exit);
       s.ex[0][u] = x2;
       s.ex[1][u] = y2;
-    }
+      return (x2 + y2) > b;
+    });
   }
 };
 
@@ -75,11 +74,11 @@ struct Power : Frame {
       wi[u] = s.zy[u];
     }
     Walk(s, wr, wi, n - 1);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x1 = wr[u] + (kJulia ? kr : s.cx[u]);
-      const V y1 = wi[u] + (kJulia ? ki : s.cy[u]);
-      Advance(s, u, s.zx[u], s.zy[u], x1, y1, Escapes<I>(x1, y1, b), rx0, ry0, exit);
-    }
+    EachVector(s, rx0, ry0, exit, [&](int u, V&, V&, V& x1, V& y1) {
+      x1 = wr[u] + (kJulia ? kr : s.cx[u]);
+      y1 = wi[u] + (kJulia ? ki : s.cy[u]);
+      return Escapes<I>(x1, y1, b);
+    });
   }
 };
 
@@ -91,14 +90,13 @@ struct Cube : Frame {
             typename I::M* exit) const {
     using V = typename I::V;
     const V three = I::Set1(3), b = I::Set1(bailout);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u];
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
       const V x2 = x * x, x3 = x2 * x;
       const V y2 = y * y, y3 = y2 * y;
-      const V x1 = (x3 - (three * x) * y2) + s.cx[u];
-      const V y1 = ((three * x2) * y - y3) + s.cy[u];
-      Advance(s, u, x, y, x1, y1, Escapes<I>(x1, y1, b), rx0, ry0, exit);
-    }
+      x1 = (x3 - (three * x) * y2) + s.cx[u];
+      y1 = ((three * x2) * y - y3) + s.cy[u];
+      return Escapes<I>(x1, y1, b);
+    });
   }
 };
 
@@ -110,14 +108,13 @@ struct Fourth : Frame {
             typename I::M* exit) const {
     using V = typename I::V;
     const V four = I::Set1(4), six = I::Set1(6), b = I::Set1(bailout);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u];
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
       const V x2 = x * x, x3 = x2 * x, x4 = x3 * x;
       const V y2 = y * y, y3 = y2 * y, y4 = y3 * y;
-      const V x1 = ((x4 - (six * x2) * y2) + y4) + s.cx[u];
-      const V y1 = ((four * x3) * y - (four * x) * y3) + s.cy[u];
-      Advance(s, u, x, y, x1, y1, Escapes<I>(x1, y1, b), rx0, ry0, exit);
-    }
+      x1 = ((x4 - (six * x2) * y2) + y4) + s.cx[u];
+      y1 = ((four * x3) * y - (four * x) * y3) + s.cy[u];
+      return Escapes<I>(x1, y1, b);
+    });
   }
 };
 
@@ -200,19 +197,18 @@ struct Ring : Frame {
     V n[I::U];
     M near[I::U];
     M anyNear = M{};
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u];
-      const V x1 = (s.ex[0][u] - s.ex[1][u]) + s.cx[u];
-      const V y1 = ((two * x) * y) + s.cy[u];
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
+      x1 = (s.ex[0][u] - s.ex[1][u]) + s.cx[u];
+      y1 = ((two * x) * y) + s.cy[u];
       const V x2 = x1 * x1, y2 = y1 * y1;
       n[u] = x2 + y2;
       // Near the ring from the second step on; a lane past its count leaves S as it was.
       near[u] = AndNot((n[u] > s.ex[5][u]) & (n[u] < s.ex[6][u]) & (step > s.mark[u]), lim[u]);  // k > 1
       anyNear = anyNear | near[u];
-      Advance(s, u, x, y, x1, y1, n[u] >= out, rx0, ry0, exit);
       s.ex[0][u] = x2;
       s.ex[1][u] = y2;
-    }
+      return n[u] >= out;
+    });
     if (Bits(anyNear) != 0) {
       // Few lanes are near the ring at a time, and square roots and divisions cost the same for
       // one lane of a vector as for all. So the ring test and t = 1 - |m - r0| / R, which only
@@ -265,13 +261,15 @@ struct Barnsley1C : Frame {
             typename I::M* exit) const {
     using V = typename I::V;
     const V zero = I::Set1(0), one = I::Set1(1), b = I::Set1(bailout);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u], cx = s.cx[u], cy = s.cy[u];
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
+      const V cx = s.cx[u], cy = s.cy[u];
       const V w = Select(x >= zero, x - one, x + one);
-      const V x1 = w * cx - y * cy;
-      const V y1 = w * cy + y * cx;
-      Advance(s, u, x1, y1, x1, y1, Escapes<I>(x1, y1, b), rx0, ry0, exit);
-    }
+      x1 = w * cx - y * cy;
+      y1 = w * cy + y * cx;
+      x = x1;
+      y = y1;
+      return Escapes<I>(x1, y1, b);
+    });
   }
 };
 
@@ -283,15 +281,13 @@ struct Fold : Frame {
             typename I::M* exit) const {
     using V = typename I::V;
     const V two = I::Set1(2), b = I::Set1(bailout), edge = I::Set1(p1Re), width = I::Set1(p1Im);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      V x = s.zx[u];
-      const V y = s.zy[u];
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
       x = Select(x < edge, x + width, x);
       x = Select(x > edge, x - width, x);
-      const V x1 = (x * x - y * y) + s.cx[u];
-      const V y1 = (two * x) * y + s.cy[u];
-      Advance(s, u, x, y, x1, y1, Escapes<I>(x1, y1, b), rx0, ry0, exit);
-    }
+      x1 = (x * x - y * y) + s.cx[u];
+      y1 = (two * x) * y + s.cy[u];
+      return Escapes<I>(x1, y1, b);
+    });
   }
 };
 
@@ -305,15 +301,13 @@ struct BarnsleyP : FrameAtC {
             typename I::M* exit) const {
     using V = typename I::V;
     const V zero = I::Set1(0), one = I::Set1(1), b = I::Set1(bailout), pr = I::Set1(p1Re), pi = I::Set1(p1Im);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      V x = s.zx[u];
-      const V y = s.zy[u];
+    EachVector(s, rx0, ry0, exit, [&](int, V& x, V& y, V& x1, V& y1) {
       const V t = kType2 ? x * pi + y * pr : x;
       x = Select(t >= zero, x - one, x + one);
-      const V x1 = x * pr - y * pi;
-      const V y1 = x * pi + y * pr;
-      Advance(s, u, x, y, x1, y1, Escapes<I>(x1, y1, b), rx0, ry0, exit);
-    }
+      x1 = x * pr - y * pi;
+      y1 = x * pi + y * pr;
+      return Escapes<I>(x1, y1, b);
+    });
   }
 };
 
@@ -327,15 +321,14 @@ struct Barnsley3 : FrameAtC {
     using M = typename I::M;
     const V zero = I::Set1(0), one = I::Set1(1), two = I::Set1(2), b = I::Set1(bailout);
     const V pr = I::Set1(p1Re), pi = I::Set1(p1Im);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u];
+    EachVector(s, rx0, ry0, exit, [&](int, V& x, V& y, V& x1, V& y1) {
       const V t = (x * x - y * y) - one;
       const V xy = (two * x) * y;
       const M positive = x > zero;
-      const V x1 = Select(positive, t, t + pr * x);
-      const V y1 = Select(positive, xy, xy + pi * x);
-      Advance(s, u, x, y, x1, y1, Escapes<I>(x1, y1, b), rx0, ry0, exit);
-    }
+      x1 = Select(positive, t, t + pr * x);
+      y1 = Select(positive, xy, xy + pi * x);
+      return Escapes<I>(x1, y1, b);
+    });
   }
 };
 
@@ -356,15 +349,13 @@ struct ShiftedCube : Frame {
             typename I::M* exit) const {
     using V = typename I::V;
     const V zero = I::Set1(0), one = I::Set1(1), b = I::Set1(bailout);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      V x = s.zx[u];
-      const V y = s.zy[u];
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
       x = Select(x > zero, x - one, x + one);
       const V wr = x * x - y * y, wi = x * y + y * x;  // the two products of CPow(z, 3)
-      const V x1 = (wr * x - wi * y) + s.ex[0][u];
-      const V y1 = (wr * y + wi * x) + s.ex[1][u];
-      Advance(s, u, x, y, x1, y1, (x1 * x1 + y1 * y1) >= b, rx0, ry0, exit);
-    }
+      x1 = (wr * x - wi * y) + s.ex[0][u];
+      y1 = (wr * y + wi * x) + s.ex[1][u];
+      return (x1 * x1 + y1 * y1) >= b;
+    });
   }
 };
 
@@ -386,17 +377,17 @@ struct Spider : Frame {
             typename I::M* exit) const {
     using V = typename I::V;
     const V half = I::Set1(0.5), two = I::Set1(2), b = I::Set1(bailout);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u], kr = s.ex[0][u], ki = s.ex[1][u];
-      const V x1 = (s.ex[2][u] - s.ex[3][u]) + kr;
-      const V y1 = ki + (two * x) * y;
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
+      const V kr = s.ex[0][u], ki = s.ex[1][u];
+      x1 = (s.ex[2][u] - s.ex[3][u]) + kr;
+      y1 = ki + (two * x) * y;
       s.ex[0][u] = kr * half + x1;
       s.ex[1][u] = ki * half + y1;
       const V x2 = x1 * x1, y2 = y1 * y1;
-      Advance(s, u, x, y, x1, y1, (x2 + y2) > b, rx0, ry0, exit);
       s.ex[2][u] = x2;
       s.ex[3][u] = y2;
-    }
+      return (x2 + y2) > b;
+    });
   }
 };
 
@@ -413,14 +404,14 @@ struct Logistic : Frame {
             typename I::M* exit) const {
     using V = typename I::V;
     const V zero = I::Set1(0), one = I::Set1(1), b = I::Set1(bailout);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u], cr = s.cx[u], ci = s.cy[u];
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
+      const V cr = s.cx[u], ci = s.cy[u];
       const V tr = x * cr - ci * y, ti = y * cr + ci * x;  // CMul(z, C)
       const V ur = one - x, ui = zero - y;                // CSub((1, 0), z)
-      const V x1 = tr * ur - ui * ti;                     // CMul(t, u)
-      const V y1 = ti * ur + ui * tr;
-      Advance(s, u, x, y, x1, y1, Escapes<I>(x1, y1, b), rx0, ry0, exit);
-    }
+      x1 = tr * ur - ui * ti;                             // CMul(t, u)
+      y1 = ti * ur + ui * tr;
+      return Escapes<I>(x1, y1, b);
+    });
   }
 };
 
@@ -433,15 +424,14 @@ struct Sierpinski : FrameAtC {
     using V = typename I::V;
     using M = typename I::M;
     const V half = I::Set1(0.5), one = I::Set1(1), two = I::Set1(2), b = I::Set1(bailout);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u];
+    EachVector(s, rx0, ry0, exit, [&](int, V& x, V& y, V& x1, V& y1) {
       const V x2 = two * x, y2 = two * y;
       const M upper = y > half;
       const M right = AndNot(x > half, upper);
-      const V x1 = Select(right, x2 - one, x2);
-      const V y1 = Select(upper, y2 - one, y2);
-      Advance(s, u, x, y, x1, y1, Escapes<I>(x1, y1, b), rx0, ry0, exit);
-    }
+      x1 = Select(right, x2 - one, x2);
+      y1 = Select(upper, y2 - one, y2);
+      return Escapes<I>(x1, y1, b);
+    });
   }
 };
 
@@ -491,17 +481,15 @@ struct Newton : FrameAtC {
       vi[u] = wi[u];
     }
     Walk(s, vr, vi, second - first);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u];
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
       // w is the shorter walk's end, v the longer one's.
       const V nr = pn <= pm ? wr[u] : vr[u], ni = pn <= pm ? wi[u] : vi[u];
       const V mr = pn <= pm ? vr[u] : wr[u], mi = pn <= pm ? vi[u] : wi[u];
       const V ar = nr * sm - one, ai = ni * sm;  // CScale(z^n, m), then A.Re - 1
       const V br = mr * sn, bi = mi * sn;        // CScale(z^m, n)
-      V x1, y1;
       Divide<I>(ar, ai, br, bi, x1, y1);
-      Advance(s, u, x, y, x1, y1, StepLengthExits<I>(x, y, x1, y1, b), rx0, ry0, exit);
-    }
+      return StepLengthExits<I>(x, y, x1, y1, b);
+    });
   }
 };
 
@@ -514,18 +502,17 @@ struct Newton3 : FrameAtC {
     using V = typename I::V;
     const V zero = I::Set1(0), one = I::Set1(1), three = I::Set1(3), b = I::Set1(bailout);
     const V kr = I::Set1(p1Re), ki = I::Set1(p1Im);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u];
+    EachVector(s, rx0, ry0, exit, [&](int, V& x, V& y, V& x1, V& y1) {
       const V qr = x * x - y * y, qi = y * x + y * x;   // CMul(z, z)
       const V ar = (x * qr - qi * y) - one;             // CSub(CMul(z, q), (1, 0))
       const V ai = (y * qr + qi * x) - zero;
       const V br = qr * three, bi = qi * three;         // CScale(q, 3)
       V fr, fi;
       Divide<I>(ar, ai, br, bi, fr, fi);
-      const V x1 = (x - fr) + kr;                       // CSub(z, f) + P1
-      const V y1 = (y - fi) + ki;
-      Advance(s, u, x, y, x1, y1, StepLengthExits<I>(x, y, x1, y1, b), rx0, ry0, exit);
-    }
+      x1 = (x - fr) + kr;                               // CSub(z, f) + P1
+      y1 = (y - fi) + ki;
+      return StepLengthExits<I>(x, y, x1, y1, b);
+    });
   }
 };
 

@@ -114,16 +114,18 @@ inline typename I::M Escapes(typename I::V x1, typename I::V y1, typename I::V b
   return (x1 * x1 + y1 * y1) > b;
 }
 
-// The end of a step on vector u: the exit test's result, what an escape record stores as X0/Y0,
-// and z becomes z1.
-template <class I, int K>
-inline void Advance(Lanes<I, K>& s, int u, typename I::V rx, typename I::V ry, typename I::V x1, typename I::V y1,
-                    typename I::M exits, typename I::V* rx0, typename I::V* ry0, typename I::M* exit) {
-  exit[u] = exits;
-  rx0[u] = rx;
-  ry0[u] = ry;
-  s.zx[u] = x1;
-  s.zy[u] = y1;
+// The usual step on every vector: next(u, x, y, x1, y1) computes z1 from z = (x, y), may change
+// x and y to what an escape record stores as X0/Y0, and returns the exit test; z becomes z1.
+template <class I, int K, class Next>
+inline void EachVector(Lanes<I, K>& s, typename I::V* rx0, typename I::V* ry0, typename I::M* exit, Next&& next) {
+  TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+    typename I::V x = s.zx[u], y = s.zy[u], x1, y1;
+    exit[u] = next(u, x, y, x1, y1);
+    rx0[u] = x;
+    ry0[u] = y;
+    s.zx[u] = x1;
+    s.zy[u] = y1;
+  }
 }
 
 }  // namespace
