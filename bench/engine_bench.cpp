@@ -33,9 +33,8 @@
 
 #include "common/numeric.h"
 #include "formula/engine.h"
-#include "formula/engine_fast.h"
-#include "formula/engine_select.h"
-#include "image/render_params.h"
+#include "formula/formula_table.h"
+#include "tests/support/engine_fixture.h"
 
 namespace tavrin {
 namespace {
@@ -51,41 +50,27 @@ struct Scene {
 };
 
 // The built-in scenes' views and parameters (P1 that a scene keeps from the previous one is taken
-// as the values below), and views of our own for the four formulas no scene uses.
+// as the values below), and views of our own for the four formulas no scene uses. A formula not
+// listed takes the whole plane from -2 to 2 with no parameters.
+constexpr Scene kScenes[] = {
+    {1, -1.5, -1.5, 1.5, 1.5, 0, 0, 5, 4, false},      {2, -2, -2, 2, 2, 0.4, 0.3, 0, 4, false},
+    {3, -1.5, -1.5, 1.5, 1.5, 0.5, 0.2, 3, 4, false},  {8, -2, -2, 2, 2, 0.02, 0, 0, 4, false},
+    {15, -2, -2, 2, 2, 0, 1, 0, 4, false},             {16, -3.5, -3.5, 3.5, 3.5, 1, 0.1, 0, 4, false},
+    {17, -3.5, -3.5, 3.5, 3.5, 0.7, 0.73, 0, 4, false}, {23, -2, -2, 2, 2, 0.4, 0.3, 0, 4, false},
+    {24, -2, -2, 2, 2, 0, 0, 0, 4, false},             {25, -2, -3, 4, 3, 0, 0, 0, 4, false},
+    {27, -2, -2, 2, 2, 3, 0, 0, 1e-20, true},          {28, -2, -2, 2, 2, 0, 0, 0, 1e-12, false},
+};
+
 Scene SceneOf(uint8_t formula) {
-  switch (formula) {
-    case 1: return {1, -1.5, -1.5, 1.5, 1.5, 0, 0, 5, 4, false};
-    case 2: return {2, -2, -2, 2, 2, 0.4, 0.3, 0, 4, false};
-    case 3: return {3, -1.5, -1.5, 1.5, 1.5, 0.5, 0.2, 3, 4, false};
-    case 8: return {8, -2, -2, 2, 2, 0.02, 0, 0, 4, false};
-    case 15: return {15, -2, -2, 2, 2, 0, 1, 0, 4, false};
-    case 16: return {16, -3.5, -3.5, 3.5, 3.5, 1, 0.1, 0, 4, false};
-    case 17: return {17, -3.5, -3.5, 3.5, 3.5, 0.7, 0.73, 0, 4, false};
-    case 23: return {23, -2, -2, 2, 2, 0.4, 0.3, 0, 4, false};
-    case 24: return {24, -2, -2, 2, 2, 0, 0, 0, 4, false};
-    case 25: return {25, -2, -3, 4, 3, 0, 0, 0, 4, false};
-    case 27: return {27, -2, -2, 2, 2, 3, 0, 0, 1e-20, true};
-    case 28: return {28, -2, -2, 2, 2, 0, 0, 0, 1e-12, false};
-    default: return {formula, -2, -2, 2, 2, 0, 0, 0, 4, false};
+  for (const Scene& s : kScenes) {
+    if (s.formula == formula) return s;
   }
+  return {formula, -2, -2, 2, 2, 0, 0, 0, 4, false};
 }
 
 RenderParams Prepare(const Scene& s, double depth, int32_t width, int32_t height, int32_t bandRows) {
-  RenderParams p;
-  p.FormulaId = s.formula;
-  p.XMin = s.xMin;
-  p.YMin = s.yMin;
-  p.XMax = s.xMax;
-  p.YMax = s.yMax;
-  p.P1Re = s.p1Re;
-  p.P1Im = s.p1Im;
-  p.P2Re = s.p2Re;
-  p.Bailout = s.bailout;
-  p.MaxIter = s.fixedDepth ? 700 : depth;
-  p.ScreenWidth = width;
-  p.ScreenHeight = height;
-  p.Grid.Allocate(width, height, bandRows);
-  return p;
+  const test::FormulaSetup setup{s.formula, s.bailout, s.fixedDepth ? 700 : depth, s.p1Re, s.p1Im, s.p2Re};
+  return test::Image(width, height, setup, s.xMin, s.yMin, s.xMax, s.yMax, bandRows);
 }
 
 // ---- The side-by-side table -------------------------------------------------------------------
@@ -96,7 +81,7 @@ struct Options {
   int threads = 0;
   double minTime = 0.05;
   int rounds = 10;
-  std::vector<int> formulas{0, 1, 2, 3, 4, 5, 8, 12, 15, 16, 17, 18, 23, 24, 25, 26, 27, 28};
+  std::vector<int> formulas;  // empty: every formula of the table
 };
 
 // Steps of formula 8's orbit from c: z^2 + c while k <= MaxIter, up to the step whose |z| passes
@@ -117,7 +102,7 @@ double RingSteps(double cx, double cy, double maxIter, double bailout) {
 // The steps of the whole picture, from the scalar engine's records.
 double CountSteps(const Scene& s, const Options& o) {
   RenderParams p = Prepare(s, o.depth, o.width, o.height, o.height);
-  ComputeLines(p, 0, o.height - 1, 0);
+  test::ComputeLines(p, 0, o.height - 1);
   const double limit = static_cast<double>(ToInt32(p.MaxIter));
   double steps = 0;
   for (int32_t r = 0; r < o.height; ++r) {
@@ -132,8 +117,6 @@ double CountSteps(const Scene& s, const Options& o) {
   }
   return steps;
 }
-
-enum class Engine { Scalar, Fast };
 
 // Seconds for the whole screen, band by band, by two clocks: the CPU time of the calling thread
 // (which does all the work with one thread, so other programs on the machine disturb that figure
@@ -151,19 +134,12 @@ double CpuNow() {
 
 double WallNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-Seconds SecondsPerScreen(const Scene& s, const Options& o, Engine engine, int threads) {
+Seconds SecondsPerScreen(const Scene& s, const Options& o, EngineKind engine, int threads) {
   RenderParams p = Prepare(s, o.depth, o.width, o.height, kBand);
   const std::atomic<bool> cancel{false};
   const auto screen = [&] {
     for (int32_t first = 0; first < o.height; first += kBand) {
-      const int32_t last = std::min(first + kBand - 1, o.height - 1);
-      if (engine == Engine::Fast) {
-        ComputeLinesWith(EngineKind::Fast, p, first, last, threads, cancel);
-      } else if (threads == 1) {
-        ComputeLines(p, first, last, 0);
-      } else {
-        ComputeLinesParallel(p, first, last, threads, cancel);
-      }
+      test::ComputeLinesWith({engine, threads}, p, first, std::min(first + kBand - 1, o.height - 1), cancel);
     }
   };
   Seconds best;
@@ -198,13 +174,17 @@ int PrintTable(const Options& o) {
   std::printf("Load average at the start: %.1f (other programs share the processor cores).\n\n", load);
   std::printf("formula  steps/px  scalar 1T  fast 1T  fast/scalar  scalar %dT  fast %dT  fast/scalar", all, all);
   std::printf("  scalar %dT/1T  fast %dT/1T\n", all, all);
-  for (int f : o.formulas) {
+  std::vector<int> formulas = o.formulas;
+  if (formulas.empty()) {
+    for (const FormulaRow& row : FormulaTable()) formulas.push_back(row.Id);
+  }
+  for (int f : formulas) {
     const Scene s = SceneOf(static_cast<uint8_t>(f));
     const double steps = CountSteps(s, o) / 1e6;
-    const Seconds scalar1 = SecondsPerScreen(s, o, Engine::Scalar, 1);
-    const Seconds fast1 = SecondsPerScreen(s, o, Engine::Fast, 1);
-    const Seconds scalarN = SecondsPerScreen(s, o, Engine::Scalar, all);
-    const Seconds fastN = SecondsPerScreen(s, o, Engine::Fast, all);
+    const Seconds scalar1 = SecondsPerScreen(s, o, EngineKind::Scalar, 1);
+    const Seconds fast1 = SecondsPerScreen(s, o, EngineKind::Fast, 1);
+    const Seconds scalarN = SecondsPerScreen(s, o, EngineKind::Scalar, all);
+    const Seconds fastN = SecondsPerScreen(s, o, EngineKind::Fast, all);
     std::printf("%7d  %8.1f  %9.1f  %7.1f  %11.2f  %9.1f  %7.1f  %11.2f  %13.2f  %11.2f\n", f,
                 steps * 1e6 / (static_cast<double>(o.width) * o.height), steps / scalar1.cpu, steps / fast1.cpu,
                 scalar1.cpu / fast1.cpu, steps / scalarN.wall, steps / fastN.wall, scalarN.wall / fastN.wall,
@@ -262,29 +242,16 @@ void Report(benchmark::State& state) {
       benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Args: formula, depth.
+// Args: formula, depth, threads, engine (0 scalar, 1 fast).
 void BM_ComputeBand(benchmark::State& state) {
   RenderParams p = Prepare(SceneOf(static_cast<uint8_t>(state.range(0))), static_cast<double>(state.range(1)), kWidth,
                            kHeight, kBand);
-  int32_t first = 0;
-  for (auto _ : state) {
-    ComputeLines(p, first, std::min(first + kBand - 1, kHeight - 1), 0);
-    benchmark::DoNotOptimize(p.Grid.Rec(first, 0));
-    first = first + kBand >= kHeight ? 0 : first + kBand;
-  }
-  Report(state);
-}
-
-// Args: formula, depth, threads, engine (0 scalar, 1 fast).
-void BM_ComputeBandParallel(benchmark::State& state) {
-  RenderParams p = Prepare(SceneOf(static_cast<uint8_t>(state.range(0))), static_cast<double>(state.range(1)), kWidth,
-                           kHeight, kBand);
   const std::atomic<bool> cancel{false};
-  const EngineKind kind = state.range(3) != 0 ? EngineKind::Fast : EngineKind::Scalar;
+  const EngineChoice engine{state.range(3) != 0 ? EngineKind::Fast : EngineKind::Scalar,
+                            static_cast<int>(state.range(2))};
   int32_t first = 0;
   for (auto _ : state) {
-    const int32_t last = std::min(first + kBand - 1, kHeight - 1);
-    ComputeLinesWith(kind, p, first, last, static_cast<int>(state.range(2)), cancel);
+    test::ComputeLinesWith(engine, p, first, std::min(first + kBand - 1, kHeight - 1), cancel);
     benchmark::DoNotOptimize(p.Grid.Rec(first, 0));
     first = first + kBand >= kHeight ? 0 : first + kBand;
   }
@@ -292,11 +259,11 @@ void BM_ComputeBandParallel(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ComputeBand)
-    ->ArgNames({"formula", "depth"})
-    ->ArgsProduct({{0, 2, 5, 8, 16, 23, 25, 28}, {10, 200}})
+    ->ArgNames({"formula", "depth", "threads", "fast"})
+    ->ArgsProduct({{0, 2, 5, 8, 16, 23, 25, 28}, {10, 200}, {1}, {0}})
+    ->Args({27, 700, 1, 0})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ComputeBand)->ArgNames({"formula", "depth"})->Args({27, 700})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ComputeBandParallel)
+BENCHMARK(BM_ComputeBand)
     ->ArgNames({"formula", "depth", "threads", "fast"})
     ->ArgsProduct({{0}, {200}, {1, 2}, {0, 1}})
     ->Args({27, 700, 2, 0})

@@ -17,12 +17,15 @@ function(tavrin_add_vector_kernels target)
     set_source_files_properties(${dir}/vector_avx512.cpp PROPERTIES COMPILE_OPTIONS "-mavx512f")
     target_compile_definitions(${target} PRIVATE TAVRIN_VECTOR_AVX=1)
   endif()
-  if(WIN32)
-    # 64-bit Windows only promises 16-byte stack alignment and GCC cannot realign beyond it, so a
-    # spilled 32- or 64-byte vector may sit unaligned: make the assembler use unaligned moves.
-    foreach(src ${sources})
-      set_property(SOURCE ${src} APPEND PROPERTY COMPILE_OPTIONS "-Wa,-muse-unaligned-vector-move")
-    endforeach()
-  endif()
+  tavrin_unaligned_vector_moves(${sources})
   target_sources(${target} PRIVATE ${sources})
+endfunction()
+
+# For every source with vector code wider than 16 bytes (the kernels above, colour cycling's
+# gathers): 64-bit Windows only promises 16-byte stack alignment and GCC cannot realign beyond
+# it, so a spilled 32- or 64-byte vector may sit unaligned; the assembler then uses unaligned moves.
+function(tavrin_unaligned_vector_moves)
+  if(WIN32)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS "-Wa,-muse-unaligned-vector-move")
+  endif()
 endfunction()

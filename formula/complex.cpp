@@ -74,10 +74,6 @@ void SetPowerAbandonFlag(const std::atomic<bool>* flag) { t_abandon = flag; }
 
 Complex CPow(Complex z, int32_t n) { return Advance(z, z, Products(n)); }
 
-double CPowRe(double re, double im, int32_t n) { return CPow({re, im}, n).Re; }
-
-double CPowIm(double re, double im, int32_t n) { return CPow({re, im}, n).Im; }
-
 void CPowPair(Complex z, int32_t n1, int32_t n2, Complex& out1, Complex& out2) {
   const uint64_t a = Products(n1);
   const uint64_t b = Products(n2);

@@ -16,9 +16,6 @@ struct Complex {
 
 // z^n by n - 1 multiplications w <- w * z starting from w = z.
 Complex CPow(Complex z, int32_t n);
-// Real and imaginary part of (re + i*im)^n; each computes the whole power.
-double CPowRe(double re, double im, int32_t n);
-double CPowIm(double re, double im, int32_t n);
 
 // CPow(z, n1) and CPow(z, n2) together: both are points of the same sequence of products, so one
 // walk gives both, bit for bit as two separate calls would.

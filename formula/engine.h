@@ -1,11 +1,12 @@
 #pragma once
 // The formula engine: maps each pixel of a range of screen lines to its point in the complex
-// plane, iterates the selected formula and stores one PixelRecord per pixel in a band of records.
-// It knows nothing of images, palettes or the show: it is given a view, iteration settings,
-// formula parameters, the screen size and the records to fill.
+// plane, iterates the selected formula (formula/formula_table.h) and stores one PixelRecord per
+// pixel in a band of records. It knows nothing of images, palettes or the show: it is given a
+// view, iteration settings, formula parameters, the screen size and the records to fill.
 #include <atomic>
 #include <cstdint>
 
+#include "formula/engine_select.h"
 #include "formula/pixel_record.h"
 
 namespace tavrin {
@@ -13,10 +14,8 @@ namespace tavrin {
 // The rectangle of the complex plane the screen shows: pixel (k, r) maps to
 // (k * (XMax - XMin) / width + XMin, r * (YMax - YMin) / height + YMin).
 struct ViewRect {
-  double XMin = 0;
-  double YMin = 0;
-  double XMax = 0;
-  double YMax = 0;
+  double XMin = 0, YMin = 0;
+  double XMax = 0, YMax = 0;
 };
 
 struct IterationSettings {
@@ -25,15 +24,12 @@ struct IterationSettings {
 };
 
 struct FormulaParams {
-  uint8_t FormulaId = 0;  // 0..5, 8, 12, 15..18, 23..28; any other id computes nothing
-  double P1Re = 0;
-  double P1Im = 0;
-  double P2Re = 0;
+  uint8_t FormulaId = 0;  // a row of the formula table (formula/formula_table.h); any other id computes nothing
+  double P1Re = 0, P1Im = 0, P2Re = 0;
 };
 
 struct ScreenSize {
-  int32_t ScreenWidth = 0;
-  int32_t ScreenHeight = 0;
+  int32_t ScreenWidth = 0, ScreenHeight = 0;
 };
 
 // Everything one computation reads.
@@ -47,35 +43,35 @@ struct RecordBand {
   PixelRecord* Row(int32_t r) const { return Records + static_cast<ptrdiff_t>(r) * Width; }
 };
 
-// Computes lines firstLine..lastLine (both included): line firstLine + r goes to row r of `band`,
-// or, with singleRow, every line goes to row 0. The scalar reference engine. Throws
-// TavrinError(Overflow) when MaxIter (or an exponent parameter) does not round into 32 bits.
+// Computes lines firstLine..lastLine (both included) with the engine of `choice`: line
+// firstLine + r goes to row r of `band`. Every engine and every instruction set gives the oracle's
+// records byte for byte (formula/engine_oracle.h). Throws TavrinError(Overflow) when MaxIter (or
+// an exponent parameter) does not round into 32 bits.
 //
 // In detail:
-// - The inputs are read once at the start.
+// - The inputs are read once, and every error is raised, on the calling thread before any record
+//   is written or any worker starts.
 // - firstLine > lastLine computes nothing.
-// - The lines must fit the band: lastLine - firstLine + 1 <= band.Rows (1 row with singleRow),
-//   and ScreenWidth <= band.Width; otherwise TavrinError(InvalidCall), nothing written. Lines are
-//   otherwise not checked against the screen.
+// - The lines must fit the band: lastLine - firstLine + 1 <= band.Rows and ScreenWidth <=
+//   band.Width; otherwise TavrinError(InvalidCall). Lines are otherwise not checked against the
+//   screen.
 // - A FormulaId that names no formula iterates nothing: the lines' records (columns 0 ..
-//   ScreenWidth - 1) become empty records, as a freshly allocated band holds them.
-// - Every error is raised before the first record is written.
+//   ScreenWidth - 1) become empty records, as a freshly allocated band holds them, unless the
+//   call is cancelled first.
+// - Runs on choice.Threads threads (ResolvedThreads; the calling thread is one of them, at most
+//   64 and no more than one per line). Workers look at `cancel` before every pixel (the vector
+//   kernels every few hundred steps) and stop promptly when it is true; pixels not reached keep
+//   their previous records. Returns when all workers have ended. Does not call the priority
+//   hooks: the show runs it off the user-interface thread precisely so that the window keeps
+//   answering input.
+// - The fast engine runs formula 8 without a step (MaxIter below 1) and formula 27 with exponents
+//   above 513 on the scalar kernels, on the same threads.
 void ComputeRecords(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band,
-                    bool singleRow);
+                    const EngineChoice& choice, const std::atomic<bool>& cancel);
 
-// The same records, byte for byte (empty ones for an unknown formula), computed on `threads` threads (the calling thread is one of
-// them; threads is taken into 1..64 and no more than one per line). Inputs are read and every
-// error is raised on the calling thread before any worker starts. Workers look at `cancel` before
-// every pixel and stop promptly when it is true; lines or pixels not reached keep their previous
-// records. Returns when all workers have ended. Never uses single-row mode and does not call the
-// priority hooks: the show runs it off the user-interface thread precisely so that the window
-// keeps answering input.
-void ComputeRecordsParallel(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band,
-                            int threads, const std::atomic<bool>& cancel);
-
-// The engine raises the calling thread's priority while ComputeRecords runs and restores it at the
-// end (also when it throws or computes nothing). The core knows no threads API, so the platform
-// layer supplies both actions; null pointers (the default) do nothing.
+// The oracle (formula/engine_oracle.h) raises the calling thread's priority while it runs and
+// restores it at the end (also when it throws or computes nothing). The core knows no threads
+// API, so the platform layer supplies both actions; null pointers (the default) do nothing.
 void SetComputePriorityHooks(void (*raise)(), void (*restore)());
 
 }  // namespace tavrin

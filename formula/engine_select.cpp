@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "formula/vector/vector_table.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -47,6 +46,7 @@ std::vector<VectorIsa> DetectIsas() {
 
 std::atomic<EngineKind> g_kind{EngineKind::Fast};
 std::atomic<int> g_threads{0};
+std::atomic<int> g_isa{-1};  // a VectorIsa, or -1 for none
 
 }  // namespace
 
@@ -89,39 +89,19 @@ std::optional<VectorIsa> ActiveIsa() {
 void SetEngineChoice(EngineChoice choice) {
   g_kind.store(choice.Kind);
   g_threads.store(choice.Threads);
+  g_isa.store(choice.Isa ? static_cast<int>(*choice.Isa) : -1);
 }
 
-EngineChoice CurrentEngineChoice() { return EngineChoice{g_kind.load(), g_threads.load()}; }
+EngineChoice CurrentEngineChoice() {
+  const int isa = g_isa.load();
+  return EngineChoice{g_kind.load(), g_threads.load(),
+                      isa >= 0 ? std::optional<VectorIsa>(static_cast<VectorIsa>(isa)) : std::nullopt};
+}
 
 int ResolvedThreads(EngineChoice choice) {
   if (choice.Threads > 0) return choice.Threads;
   const unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? static_cast<int>(cores) : 1;
 }
-
-namespace vec {
-
-VectorKernel KernelFor(VectorIsa isa) {
-  switch (isa) {
-#if TAVRIN_VECTOR_SSE2
-    case VectorIsa::Sse2: return &RunSse2;
-#endif
-#if TAVRIN_VECTOR_AVX
-    case VectorIsa::Avx2: return &RunAvx2;
-    case VectorIsa::Avx512: return &RunAvx512;
-#endif
-    default: return nullptr;
-  }
-}
-
-VectorKernel ActiveKernel() {
-  static const VectorKernel kernel = [] {
-    const std::optional<VectorIsa> isa = ActiveIsa();
-    return isa ? KernelFor(*isa) : nullptr;
-  }();
-  return kernel;
-}
-
-}  // namespace vec
 
 }  // namespace tavrin

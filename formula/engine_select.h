@@ -1,7 +1,7 @@
 #pragma once
-// Which engine computes the records: the scalar engine (the reference every other engine is tested
-// against) or the fast engine (vector kernels, bit for bit the same records), and which
-// instruction set the fast engine uses. The show and tavrin-render go through the same choice.
+// Which engine computes the records: the scalar engine (the oracle's kernels, formula/engine_oracle.h)
+// or the fast engine (vector kernels, bit for bit the same records), and which instruction set
+// the fast engine and colour cycling use. The show and tavrin-render go through the same choice.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -28,15 +28,18 @@ std::vector<VectorIsa> SupportedIsas();
 // nothing is supported.
 std::optional<VectorIsa> ChooseIsa(const std::vector<VectorIsa>& supported, const char* requested);
 
-// The set the fast engine uses, chosen once per process (ChooseIsa with the real machine and
-// TAVRIN_ISA). Empty: the fast engine runs the scalar kernels on its threads.
+// The set the fast engine and colour cycling's lookup use, chosen once per process (ChooseIsa with
+// the real machine and TAVRIN_ISA). Empty: the fast engine runs the scalar kernels on its threads.
 std::optional<VectorIsa> ActiveIsa();
 
-// How the show and tavrin-render compute: the engine and the number of threads (0: one per
-// processor core). Process-wide; the default is the fast engine on all cores.
+// How to compute: the engine, the number of threads (0: one per processor core) and the fast
+// engine's instruction set (empty: ActiveIsa(); tests and benchmarks name one, and a set this
+// build does not carry runs the scalar kernels). The show and tavrin-render share one
+// process-wide choice; the default is the fast engine on all cores.
 struct EngineChoice {
   EngineKind Kind = EngineKind::Fast;
   int Threads = 0;
+  std::optional<VectorIsa> Isa = std::nullopt;
 };
 void SetEngineChoice(EngineChoice choice);
 EngineChoice CurrentEngineChoice();

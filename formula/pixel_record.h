@@ -8,13 +8,10 @@ namespace tavrin {
 
 struct PixelRecord {
   double Iter = 0;
-  double X0 = 0;
-  double Y0 = 0;
-  double X1 = 0;
-  double Y1 = 0;
+  double X0 = 0, Y0 = 0;  // the value the last step worked on
+  double X1 = 0, Y1 = 0;  // its result
   int32_t Inside = 0;
-  double Xpos = 0;
-  double Ypos = 0;
+  double Xpos = 0, Ypos = 0;  // the pixel's point
 };
 
 }  // namespace tavrin

@@ -5,6 +5,7 @@
 
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "formula/engine_select.h"
 
 #if (defined(__x86_64__) || defined(_M_X64)) && defined(__GNUC__)
 #include <immintrin.h>
@@ -151,17 +152,20 @@ __attribute__((target("avx2"))) void LookupAvx2(const Offset* off, const uint32_
 
 enum class LookupIsa { Scalar, Avx2, Avx512 };
 
-LookupIsa DetectLookupIsa() {
+// The lookup of an instruction set the engine's chooser names (formula/engine_select.h): the
+// gathers need AVX2; below it, and in builds without the gathers, plain loads.
+LookupIsa LookupFor(std::optional<VectorIsa> isa) {
 #if defined(TAVRIN_CYCLE_GATHER)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return LookupIsa::Avx512;
-  if (__builtin_cpu_supports("avx2")) return LookupIsa::Avx2;
+  if (isa == VectorIsa::Avx512) return LookupIsa::Avx512;
+  if (isa == VectorIsa::Avx2) return LookupIsa::Avx2;
+#else
+  (void)isa;
 #endif
   return LookupIsa::Scalar;
 }
 
 LookupIsa ActiveLookupIsa() {
-  static const LookupIsa isa = DetectLookupIsa();
+  static const LookupIsa isa = LookupFor(ActiveIsa());
   return isa;
 }
 
@@ -218,7 +222,8 @@ bool CycleLookup::DrawWith(std::string_view isa, const uint32_t* table, int32_t 
   } else if (isa != "scalar") {
     return false;
   }
-  if (chosen > ActiveLookupIsa()) return false;
+  const std::vector<VectorIsa> supported = SupportedIsas();
+  if (chosen > (supported.empty() ? LookupIsa::Scalar : LookupFor(supported.back()))) return false;
   if (!narrow_.empty()) {
     Lookup(chosen, narrow_.data(), table, shift, out, begin, end);
   } else if (!wide_.empty()) {

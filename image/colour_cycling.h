@@ -51,8 +51,9 @@ void DrawCycleFrame(const std::vector<int32_t>& offsets, const std::vector<uint3
 
 // The frame loop's form of the offsets: 16 bits a pixel whenever the colour table has at most
 // 65 536 entries (then every offset plus shift indexes it in 16 bits), else 32 bits. Half the
-// memory to read per frame, and the lookup runs on the widest vector gather the processor has
-// (AVX-512 or AVX2 on 64-bit x86, plain loads elsewhere). Made once per cycling run.
+// memory to read per frame, and the lookup runs on the widest vector gather of the instruction set
+// the engine's chooser allows (ActiveIsa: AVX-512 or AVX2 on 64-bit x86, plain loads below AVX2
+// and elsewhere). Made once per cycling run.
 class CycleLookup {
  public:
   // offsets.MinOffset must not be below 0 and offsets.MaxOffset must be below tableSize.
@@ -61,8 +62,9 @@ class CycleLookup {
   // out[i] = table[offset[i] + shift] for i in begin..end - 1. The table must be the one of
   // tableSize entries and offset + shift must stay inside it (shift 0..tableSize - 1 - MaxOffset).
   void Draw(const uint32_t* table, int32_t shift, uint32_t* out, size_t begin, size_t end) const;
-  // The same with a named instruction set ("avx512", "avx2", "scalar"), for tests and benchmarks;
-  // false, drawing nothing, when this machine or build does not have it.
+  // The same with a named instruction set ("avx512", "avx2", "scalar"), for tests and benchmarks
+  // (TAVRIN_ISA does not cap it); false, drawing nothing, when this machine or build does not
+  // have it.
   bool DrawWith(std::string_view isa, const uint32_t* table, int32_t shift, uint32_t* out, size_t begin,
                 size_t end) const;
 
@@ -72,7 +74,7 @@ class CycleLookup {
   std::vector<int32_t> wide_;
 };
 
-// The name of the lookup's instruction set on this machine: "avx512", "avx2" or "scalar".
+// The name of the lookup's instruction set in this process: "avx512", "avx2" or "scalar".
 const char* CycleLookupIsa();
 
 // Frame k (0 first) of the colour cycling of the picture in `grid`, as the show puts it on the

@@ -3,8 +3,8 @@
 //
 // A full PixelRecord costs 64 bytes; only Iter outlives a band (colour cycling reads it for the
 // whole screen). So the grid keeps Iter for every screen pixel, and full records only for the
-// lines of the band being computed (the "band window"). ComputeLines moves the window to the band
-// it computes; the filters and the colouring then work on the records of that window, and the
+// lines of the band being computed (the "band window"). The band renderer moves the window to the
+// band it computes; the filters and the colouring then work on the records of that window, and the
 // colouring's fold writes the final Iter both into the record and into the screen-wide values.
 #include <cstddef>
 #include <cstdint>

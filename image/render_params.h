@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "formula/engine.h"
-#include "formula/engine_select.h"
 #include "image/colouring.h"
 #include "image/dib_image.h"
 #include "image/filters.h"
@@ -36,18 +35,5 @@ struct RenderParams : EngineInputs, FilterSet, ColourSettings {
 // cannot reach (TavrinError(OutOfMemory)) before the larger grid is allocated. Everything is built
 // aside, so memory that cannot be had (std::bad_alloc, or that error) leaves `p` as it was.
 void AllocateForScreen(RenderParams& p, int32_t width, int32_t height);
-
-// The engine over the grid's band window. ComputeLines moves the window to firstLine (to line 0
-// with singleRow not 0: every line then goes to the window's first row) once the inputs have
-// passed their checks; firstLine > lastLine computes nothing and leaves the window where it is.
-// Otherwise as ComputeRecords (formula/engine.h).
-void ComputeLines(RenderParams& p, int32_t firstLine, int32_t lastLine, int16_t singleRow);
-// As ComputeRecordsParallel, over the window, which moves to firstLine.
-void ComputeLinesParallel(RenderParams& p, int32_t firstLine, int32_t lastLine, int threads,
-                          const std::atomic<bool>& cancel);
-// As ComputeRecordsWith (formula/engine_fast.h): the scalar or the fast engine, over the window,
-// which moves to firstLine.
-void ComputeLinesWith(EngineKind kind, RenderParams& p, int32_t firstLine, int32_t lastLine, int threads,
-                      const std::atomic<bool>& cancel);
 
 }  // namespace tavrin

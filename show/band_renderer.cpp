@@ -5,8 +5,7 @@
 
 #include "common/errors.h"
 #include "common/parallel.h"
-#include "formula/engine_fast.h"
-#include "formula/engine_select.h"
+#include "formula/engine.h"
 #include "image/colouring.h"
 #include "image/filters.h"
 #include "show/dib_buffer.h"
@@ -44,8 +43,9 @@ int32_t LinesPerChunk(int32_t width) {
 // records are still in the processor's cache; the records come out as from the whole band through
 // the engine and then through every filter. With an observer, the engine does the whole band
 // first, the observer sees it, then the filters run.
-void ComputeAndFilterBand(RenderParams& p, ShowHost& host, int32_t firstLine, int32_t lastLine, EngineKind engine,
-                          int threads, RenderObserver* observer) {
+void ComputeAndFilterBand(RenderParams& p, ShowHost& host, int32_t firstLine, int32_t lastLine,
+                          const EngineChoice& engine, RenderObserver* observer) {
+  const int threads = engine.Threads;
   const RecordBand window = p.Grid.WindowRecords();
   const int32_t chunk = LinesPerChunk(p.ScreenWidth);
   const auto rowsFrom = [&](int32_t line, int32_t last) {
@@ -59,7 +59,7 @@ void ComputeAndFilterBand(RenderParams& p, ShowHost& host, int32_t firstLine, in
     p.Grid.SetWindow(firstLine);
     try {
       if (observer != nullptr) {
-        ComputeRecordsWith(engine, p, firstLine, lastLine, window, threads, cancel);
+        ComputeRecords(p, firstLine, lastLine, window, engine, cancel);
         return;
       }
       const int64_t lines = int64_t{lastLine} - firstLine + 1;
@@ -67,13 +67,13 @@ void ComputeAndFilterBand(RenderParams& p, ShowHost& host, int32_t firstLine, in
       ForEachLine(0, chunks - 1, threads, cancel, [&](int32_t c) {
         const int32_t from = firstLine + c * chunk;
         const int32_t to = static_cast<int32_t>(std::min<int64_t>(int64_t{from} + chunk - 1, lastLine));
-        ComputeRecordsWith(engine, p, from, to, rowsFrom(from, to), 1, cancel);
+        ComputeRecords(p, from, to, rowsFrom(from, to), {engine.Kind, 1, engine.Isa}, cancel);
         filter(from, to, 1, cancel);
       });
     } catch (...) {
       // The engine's errors come from its inputs, the same for every part of the band, and are
       // raised before it writes a record: the first part's error is the band's, nothing was
-      // written, and the window goes back to where it was, as after a failed ComputeLines.
+      // written, and the window goes back to where it was.
       p.Grid.SetWindow(windowBefore);
       throw;
     }
@@ -106,8 +106,9 @@ void RenderImage(RenderParams& p, ShowHost& host, RenderObserver* observer) {
 
   // The engine of the process-wide choice (the fast one unless tavrin-render was told otherwise;
   // every engine gives the scalar engine's records, byte for byte) and the threads every stage uses.
-  const EngineChoice engine = CurrentEngineChoice();
-  const int threads = ResolvedThreads(engine);
+  EngineChoice engine = CurrentEngineChoice();
+  engine.Threads = ResolvedThreads(engine);
+  const int threads = engine.Threads;
 
   DibBufferGuard buffer(host, CreateDibBuffer(host, p.BandDib, p));
   // Cleared after the buffer is made: a failed buffer shows its message but does not stop the
@@ -123,7 +124,7 @@ void RenderImage(RenderParams& p, ShowHost& host, RenderObserver* observer) {
     const auto lastLine = static_cast<int32_t>(empty ? first - 1 : last);
 
     if (!empty) {
-      ComputeAndFilterBand(p, host, firstLine, lastLine, engine.Kind, threads, observer);
+      ComputeAndFilterBand(p, host, firstLine, lastLine, engine, observer);
     }
 
     host.PumpMessages();

@@ -4,7 +4,7 @@
 #include <immintrin.h>
 
 #include "formula/pixel_record.h"
-#include "formula/vector/vector_job.h"
+#include "formula/formula_job.h"
 
 namespace tavrin::vec {
 namespace {
@@ -64,11 +64,6 @@ inline V4 Permute(V4 v, const int32_t* index) {
 }
 inline V4 Compress(V4 v, M4 m) { return Permute(v, kPermutations.compress[Bits(m)]); }
 inline V4 Expand(V4 v, M4 m) { return Permute(v, kPermutations.expand[Bits(m)]); }
-inline V4 operator+(V4 a, double b) { return a + Broadcast(b); }
-inline V4 operator+(double a, V4 b) { return Broadcast(a) + b; }
-inline V4 operator-(V4 a, double b) { return a - Broadcast(b); }
-inline V4 operator*(V4 a, double b) { return a * Broadcast(b); }
-inline V4 operator/(V4 a, double b) { return a / Broadcast(b); }
 inline int PopCount(M4 m) { return __builtin_popcount(Bits(m)); }
 
 struct Isa {
@@ -116,6 +111,6 @@ struct Isa {
 
 namespace tavrin::vec {
 
-void RunAvx2(const VectorJob& job, const LineFeed& feed) { RunJob<Isa>(job, feed); }
+const FormulaKernel* Avx2Kernels() { return KernelTable<Isa>(); }
 
 }  // namespace tavrin::vec

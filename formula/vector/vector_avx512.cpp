@@ -4,7 +4,7 @@
 #include <immintrin.h>
 
 #include "formula/pixel_record.h"
-#include "formula/vector/vector_job.h"
+#include "formula/formula_job.h"
 
 namespace tavrin::vec {
 namespace {
@@ -35,11 +35,6 @@ inline V8 Select(M8 m, V8 a, V8 b) { return {_mm512_mask_blend_pd(m.m, b.v, a.v)
 inline V8 Broadcast(double x) { return {_mm512_set1_pd(x)}; }
 inline V8 Compress(V8 v, M8 m) { return {_mm512_maskz_compress_pd(m.m, v.v)}; }
 inline V8 Expand(V8 v, M8 m) { return {_mm512_maskz_expand_pd(m.m, v.v)}; }
-inline V8 operator+(V8 a, double b) { return a + Broadcast(b); }
-inline V8 operator+(double a, V8 b) { return Broadcast(a) + b; }
-inline V8 operator-(V8 a, double b) { return a - Broadcast(b); }
-inline V8 operator*(V8 a, double b) { return a * Broadcast(b); }
-inline V8 operator/(V8 a, double b) { return a / Broadcast(b); }
 inline int PopCount(M8 m) { return __builtin_popcount(Bits(m)); }
 
 struct Isa {
@@ -98,6 +93,6 @@ struct Isa {
 
 namespace tavrin::vec {
 
-void RunAvx512(const VectorJob& job, const LineFeed& feed) { RunJob<Isa>(job, feed); }
+const FormulaKernel* Avx512Kernels() { return KernelTable<Isa>(); }
 
 }  // namespace tavrin::vec

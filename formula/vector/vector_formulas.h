@@ -1,7 +1,8 @@
 #pragma once
-// The 18 formulas as vector kernels over the Isa contract of vector_kernels.h: each does the
-// scalar kernel's operations in the same order (see there for the bit-identity rules). Included
-// only through vector_kernels.h; everything has internal linkage.
+// The formulas as vector kernels over the Isa contract of vector_kernels.h: each does the
+// operations of its scalar twin of the same name (formula/scalar_formulas.h) in the same order
+// (see vector_kernels.h for the bit-identity rules). Included only through vector_kernels.h;
+// everything has internal linkage.
 #include <cstdint>
 
 #include "formula/vector/vector_frame.h"
@@ -26,27 +27,37 @@ struct Square : Frame {
             typename I::M* exit) const {
     using V = typename I::V;
     const V two = I::Set1(2), b = I::Set1(bailout), kr = I::Set1(p1Re), ki = I::Set1(p1Im);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u];
-      const V x1 = (s.ex[0][u] - s.ex[1][u]) + (kJulia ? kr : s.cx[u]);
-      const V y1 = ((two * x) * y) + (kJulia ? ki : s.cy[u]);
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
+      x1 = (s.ex[0][u] - s.ex[1][u]) + (kJulia ? kr : s.cx[u]);
+      y1 = ((two * x) * y) + (kJulia ? ki : s.cy[u]);
       const V x2 = x1 * x1, y2 = y1 * y1;
-      exit[u] = (x2 + y2) > b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
       s.ex[0][u] = x2;
       s.ex[1][u] = y2;
-    }
+      return (x2 + y2) > b;
+    });
   }
 };
+
+// The power walk: w <- w * z on every vector, `products` times (none when it is not above 0).
+template <class I, int K>
+inline void Walk(const Lanes<I, K>& s, typename I::V* wr, typename I::V* wi, int32_t products) {
+  using V = typename I::V;
+  for (int32_t p = 0; p < products; ++p) {
+    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+      const V x = s.zx[u], y = s.zy[u];
+      const V re = wr[u] * x - wi[u] * y;
+      const V im = wr[u] * y + wi[u] * x;
+      wr[u] = re;
+      wi[u] = im;
+    }
+  }
+}
 
 // Formulas 1 (z^n + c, start c + P1) and 3 (z^n + P1, start c): the power by n - 1 products.
 template <bool kJulia>
 struct Power : Frame {
   int32_t n;
-  Power(const VectorJob& job) : Frame(job), n(job.n) {}
+  Power(const FormulaConstants& job) : Frame(job), n(job.n) {}
   template <class I>
   void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
     zx = kJulia ? cx : cx + p1Re;
@@ -62,24 +73,12 @@ struct Power : Frame {
       wr[u] = s.zx[u];
       wi[u] = s.zy[u];
     }
-    for (int32_t p = 1; p < n; ++p) {
-      TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-        const V x = s.zx[u], y = s.zy[u];
-        const V re = wr[u] * x - wi[u] * y;
-        const V im = wr[u] * y + wi[u] * x;
-        wr[u] = re;
-        wi[u] = im;
-      }
-    }
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x1 = wr[u] + (kJulia ? kr : s.cx[u]);
-      const V y1 = wi[u] + (kJulia ? ki : s.cy[u]);
-      exit[u] = (x1 * x1 + y1 * y1) > b;
-      rx0[u] = s.zx[u];
-      ry0[u] = s.zy[u];
-      s.zx[u] = x1;
-      s.zy[u] = y1;
-    }
+    Walk(s, wr, wi, n - 1);
+    EachVector(s, rx0, ry0, exit, [&](int u, V&, V&, V& x1, V& y1) {
+      x1 = wr[u] + (kJulia ? kr : s.cx[u]);
+      y1 = wi[u] + (kJulia ? ki : s.cy[u]);
+      return Escapes<I>(x1, y1, b);
+    });
   }
 };
 
@@ -87,27 +86,17 @@ struct Power : Frame {
 struct Cube : Frame {
   using Frame::Frame;
   template <class I>
-  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
-    zx = cx + p1Re;
-    zy = cy + p1Im;
-  }
-  template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     const V three = I::Set1(3), b = I::Set1(bailout);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u];
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
       const V x2 = x * x, x3 = x2 * x;
       const V y2 = y * y, y3 = y2 * y;
-      const V x1 = (x3 - (three * x) * y2) + s.cx[u];
-      const V y1 = ((three * x2) * y - y3) + s.cy[u];
-      exit[u] = (x1 * x1 + y1 * y1) > b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
-    }
+      x1 = (x3 - (three * x) * y2) + s.cx[u];
+      y1 = ((three * x2) * y - y3) + s.cy[u];
+      return Escapes<I>(x1, y1, b);
+    });
   }
 };
 
@@ -115,27 +104,17 @@ struct Cube : Frame {
 struct Fourth : Frame {
   using Frame::Frame;
   template <class I>
-  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
-    zx = cx + p1Re;
-    zy = cy + p1Im;
-  }
-  template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     const V four = I::Set1(4), six = I::Set1(6), b = I::Set1(bailout);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u];
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
       const V x2 = x * x, x3 = x2 * x, x4 = x3 * x;
       const V y2 = y * y, y3 = y2 * y, y4 = y3 * y;
-      const V x1 = ((x4 - (six * x2) * y2) + y4) + s.cx[u];
-      const V y1 = ((four * x3) * y - (four * x) * y3) + s.cy[u];
-      exit[u] = (x1 * x1 + y1 * y1) > b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
-    }
+      x1 = ((x4 - (six * x2) * y2) + y4) + s.cx[u];
+      y1 = ((four * x3) * y - (four * x) * y3) + s.cy[u];
+      return Escapes<I>(x1, y1, b);
+    });
   }
 };
 
@@ -175,7 +154,7 @@ struct Ring : Frame {
   // Near lanes packed together: x^2 + y^2 (then t), r0 (then whether in the ring), lo, hi; one
   // vector longer than all lanes, since the last packed vector reads past the count.
   mutable double pack_[4][kMaxLanes + 8] = {};
-  explicit Ring(const VectorJob& job)
+  explicit Ring(const FormulaConstants& job)
       : Frame(job),
         ring(job.ring),
         lastK(__builtin_floor(job.maxIter) - 1),
@@ -218,23 +197,18 @@ struct Ring : Frame {
     V n[I::U];
     M near[I::U];
     M anyNear = M{};
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u];
-      const V x1 = (s.ex[0][u] - s.ex[1][u]) + s.cx[u];
-      const V y1 = ((two * x) * y) + s.cy[u];
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
+      x1 = (s.ex[0][u] - s.ex[1][u]) + s.cx[u];
+      y1 = ((two * x) * y) + s.cy[u];
       const V x2 = x1 * x1, y2 = y1 * y1;
       n[u] = x2 + y2;
       // Near the ring from the second step on; a lane past its count leaves S as it was.
       near[u] = AndNot((n[u] > s.ex[5][u]) & (n[u] < s.ex[6][u]) & (step > s.mark[u]), lim[u]);  // k > 1
       anyNear = anyNear | near[u];
-      exit[u] = n[u] >= out;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
       s.ex[0][u] = x2;
       s.ex[1][u] = y2;
-    }
+      return n[u] >= out;
+    });
     if (Bits(anyNear) != 0) {
       // Few lanes are near the ring at a time, and square roots and divisions cost the same for
       // one lane of a vector as for all. So the ring test and t = 1 - |m - r0| / R, which only
@@ -283,26 +257,19 @@ struct Ring : Frame {
 struct Barnsley1C : Frame {
   using Frame::Frame;
   template <class I>
-  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
-    zx = cx + p1Re;
-    zy = cy + p1Im;
-  }
-  template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     const V zero = I::Set1(0), one = I::Set1(1), b = I::Set1(bailout);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u], cx = s.cx[u], cy = s.cy[u];
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
+      const V cx = s.cx[u], cy = s.cy[u];
       const V w = Select(x >= zero, x - one, x + one);
-      const V x1 = w * cx - y * cy;
-      const V y1 = w * cy + y * cx;
-      exit[u] = (x1 * x1 + y1 * y1) > b;
-      rx0[u] = x1;
-      ry0[u] = y1;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
-    }
+      x1 = w * cx - y * cy;
+      y1 = w * cy + y * cx;
+      x = x1;
+      y = y1;
+      return Escapes<I>(x1, y1, b);
+    });
   }
 };
 
@@ -310,70 +277,43 @@ struct Barnsley1C : Frame {
 struct Fold : Frame {
   using Frame::Frame;
   template <class I>
-  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
-    zx = cx + p1Re;
-    zy = cy + p1Im;
-  }
-  template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     const V two = I::Set1(2), b = I::Set1(bailout), edge = I::Set1(p1Re), width = I::Set1(p1Im);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      V x = s.zx[u];
-      const V y = s.zy[u];
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
       x = Select(x < edge, x + width, x);
       x = Select(x > edge, x - width, x);
-      const V x1 = (x * x - y * y) + s.cx[u];
-      const V y1 = (two * x) * y + s.cy[u];
-      exit[u] = (x1 * x1 + y1 * y1) > b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
-    }
+      x1 = (x * x - y * y) + s.cx[u];
+      y1 = (two * x) * y + s.cy[u];
+      return Escapes<I>(x1, y1, b);
+    });
   }
 };
 
 // Formulas 16 and 17: Barnsley types 1 and 2 with parameter P1, start c. The shift of the real
 // part depends on its sign (16) or on the sign of t = X0*P1Im + Y0*P1Re (17).
 template <bool kType2>
-struct BarnsleyP : Frame {
-  using Frame::Frame;
-  template <class I>
-  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
-    zx = cx;
-    zy = cy;
-  }
+struct BarnsleyP : FrameAtC {
+  using FrameAtC::FrameAtC;
   template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     const V zero = I::Set1(0), one = I::Set1(1), b = I::Set1(bailout), pr = I::Set1(p1Re), pi = I::Set1(p1Im);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      V x = s.zx[u];
-      const V y = s.zy[u];
+    EachVector(s, rx0, ry0, exit, [&](int, V& x, V& y, V& x1, V& y1) {
       const V t = kType2 ? x * pi + y * pr : x;
       x = Select(t >= zero, x - one, x + one);
-      const V x1 = x * pr - y * pi;
-      const V y1 = x * pi + y * pr;
-      exit[u] = (x1 * x1 + y1 * y1) > b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
-    }
+      x1 = x * pr - y * pi;
+      y1 = x * pi + y * pr;
+      return Escapes<I>(x1, y1, b);
+    });
   }
 };
 
 // Formula 18: Barnsley type 3 with parameter P1, start c.
-struct Barnsley3 : Frame {
-  using Frame::Frame;
-  template <class I>
-  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
-    zx = cx;
-    zy = cy;
-  }
+struct Barnsley3 : FrameAtC {
+  using FrameAtC::FrameAtC;
   template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
@@ -381,19 +321,14 @@ struct Barnsley3 : Frame {
     using M = typename I::M;
     const V zero = I::Set1(0), one = I::Set1(1), two = I::Set1(2), b = I::Set1(bailout);
     const V pr = I::Set1(p1Re), pi = I::Set1(p1Im);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u];
+    EachVector(s, rx0, ry0, exit, [&](int, V& x, V& y, V& x1, V& y1) {
       const V t = (x * x - y * y) - one;
       const V xy = (two * x) * y;
       const M positive = x > zero;
-      const V x1 = Select(positive, t, t + pr * x);
-      const V y1 = Select(positive, xy, xy + pi * x);
-      exit[u] = (x1 * x1 + y1 * y1) > b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
-    }
+      x1 = Select(positive, t, t + pr * x);
+      y1 = Select(positive, xy, xy + pi * x);
+      return Escapes<I>(x1, y1, b);
+    });
   }
 };
 
@@ -414,19 +349,13 @@ struct ShiftedCube : Frame {
             typename I::M* exit) const {
     using V = typename I::V;
     const V zero = I::Set1(0), one = I::Set1(1), b = I::Set1(bailout);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      V x = s.zx[u];
-      const V y = s.zy[u];
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
       x = Select(x > zero, x - one, x + one);
       const V wr = x * x - y * y, wi = x * y + y * x;  // the two products of CPow(z, 3)
-      const V x1 = (wr * x - wi * y) + s.ex[0][u];
-      const V y1 = (wr * y + wi * x) + s.ex[1][u];
-      exit[u] = (x1 * x1 + y1 * y1) >= b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
-    }
+      x1 = (wr * x - wi * y) + s.ex[0][u];
+      y1 = (wr * y + wi * x) + s.ex[1][u];
+      return (x1 * x1 + y1 * y1) >= b;
+    });
   }
 };
 
@@ -448,21 +377,17 @@ struct Spider : Frame {
             typename I::M* exit) const {
     using V = typename I::V;
     const V half = I::Set1(0.5), two = I::Set1(2), b = I::Set1(bailout);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u], kr = s.ex[0][u], ki = s.ex[1][u];
-      const V x1 = (s.ex[2][u] - s.ex[3][u]) + kr;
-      const V y1 = ki + (two * x) * y;
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
+      const V kr = s.ex[0][u], ki = s.ex[1][u];
+      x1 = (s.ex[2][u] - s.ex[3][u]) + kr;
+      y1 = ki + (two * x) * y;
       s.ex[0][u] = kr * half + x1;
       s.ex[1][u] = ki * half + y1;
       const V x2 = x1 * x1, y2 = y1 * y1;
-      exit[u] = (x2 + y2) > b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
       s.ex[2][u] = x2;
       s.ex[3][u] = y2;
-    }
+      return (x2 + y2) > b;
+    });
   }
 };
 
@@ -479,48 +404,34 @@ struct Logistic : Frame {
             typename I::M* exit) const {
     using V = typename I::V;
     const V zero = I::Set1(0), one = I::Set1(1), b = I::Set1(bailout);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u], cr = s.cx[u], ci = s.cy[u];
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
+      const V cr = s.cx[u], ci = s.cy[u];
       const V tr = x * cr - ci * y, ti = y * cr + ci * x;  // CMul(z, C)
       const V ur = one - x, ui = zero - y;                // CSub((1, 0), z)
-      const V x1 = tr * ur - ui * ti;                     // CMul(t, u)
-      const V y1 = ti * ur + ui * tr;
-      exit[u] = (x1 * x1 + y1 * y1) > b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
-    }
+      x1 = tr * ur - ui * ti;                             // CMul(t, u)
+      y1 = ti * ur + ui * tr;
+      return Escapes<I>(x1, y1, b);
+    });
   }
 };
 
 // Formula 26: Sierpinski triangle folding, start c.
-struct Sierpinski : Frame {
-  using Frame::Frame;
-  template <class I>
-  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
-    zx = cx;
-    zy = cy;
-  }
+struct Sierpinski : FrameAtC {
+  using FrameAtC::FrameAtC;
   template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     using M = typename I::M;
     const V half = I::Set1(0.5), one = I::Set1(1), two = I::Set1(2), b = I::Set1(bailout);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u];
+    EachVector(s, rx0, ry0, exit, [&](int, V& x, V& y, V& x1, V& y1) {
       const V x2 = two * x, y2 = two * y;
       const M upper = y > half;
       const M right = AndNot(x > half, upper);
-      const V x1 = Select(right, x2 - one, x2);
-      const V y1 = Select(upper, y2 - one, y2);
-      exit[u] = (x1 * x1 + y1 * y1) > b;
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
-    }
+      x1 = Select(right, x2 - one, x2);
+      y1 = Select(upper, y2 - one, y2);
+      return Escapes<I>(x1, y1, b);
+    });
   }
 };
 
@@ -548,14 +459,9 @@ inline typename I::M StepLengthExits(typename I::V x0, typename I::V y0, typenam
 
 // Formula 27: Newton's method for z^n + 1, start c: z1 = (m z^n - 1) / (n z^m). Both powers are
 // points of one walk of products w <- w * z, as in the scalar engine.
-struct Newton : Frame {
+struct Newton : FrameAtC {
   int32_t n, m;
-  explicit Newton(const VectorJob& job) : Frame(job), n(job.n), m(job.m) {}
-  template <class I>
-  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
-    zx = cx;
-    zy = cy;
-  }
+  explicit Newton(const FormulaConstants& job) : FrameAtC(job), n(job.n), m(job.m) {}
   template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
@@ -569,76 +475,44 @@ struct Newton : Frame {
       wr[u] = s.zx[u];
       wi[u] = s.zy[u];
     }
-    for (int32_t p = 0; p < first; ++p) {
-      TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-        const V x = s.zx[u], y = s.zy[u];
-        const V re = wr[u] * x - wi[u] * y;
-        const V im = wr[u] * y + wi[u] * x;
-        wr[u] = re;
-        wi[u] = im;
-      }
-    }
+    Walk(s, wr, wi, first);
     TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
       vr[u] = wr[u];
       vi[u] = wi[u];
     }
-    for (int32_t p = first; p < second; ++p) {
-      TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-        const V x = s.zx[u], y = s.zy[u];
-        const V re = vr[u] * x - vi[u] * y;
-        const V im = vr[u] * y + vi[u] * x;
-        vr[u] = re;
-        vi[u] = im;
-      }
-    }
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u];
+    Walk(s, vr, vi, second - first);
+    EachVector(s, rx0, ry0, exit, [&](int u, V& x, V& y, V& x1, V& y1) {
       // w is the shorter walk's end, v the longer one's.
       const V nr = pn <= pm ? wr[u] : vr[u], ni = pn <= pm ? wi[u] : vi[u];
       const V mr = pn <= pm ? vr[u] : wr[u], mi = pn <= pm ? vi[u] : wi[u];
       const V ar = nr * sm - one, ai = ni * sm;  // CScale(z^n, m), then A.Re - 1
       const V br = mr * sn, bi = mi * sn;        // CScale(z^m, n)
-      V x1, y1;
       Divide<I>(ar, ai, br, bi, x1, y1);
-      exit[u] = StepLengthExits<I>(x, y, x1, y1, b);
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
-    }
+      return StepLengthExits<I>(x, y, x1, y1, b);
+    });
   }
 };
 
 // Formula 28: the Newton step for z^3 - 1, then P1 is added; start c.
-struct Newton3 : Frame {
-  using Frame::Frame;
-  template <class I>
-  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
-    zx = cx;
-    zy = cy;
-  }
+struct Newton3 : FrameAtC {
+  using FrameAtC::FrameAtC;
   template <class I>
   void Step(Lanes<I, kExtras>& s, typename I::V, const typename I::M*, typename I::V* rx0, typename I::V* ry0,
             typename I::M* exit) const {
     using V = typename I::V;
     const V zero = I::Set1(0), one = I::Set1(1), three = I::Set1(3), b = I::Set1(bailout);
     const V kr = I::Set1(p1Re), ki = I::Set1(p1Im);
-    TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
-      const V x = s.zx[u], y = s.zy[u];
+    EachVector(s, rx0, ry0, exit, [&](int, V& x, V& y, V& x1, V& y1) {
       const V qr = x * x - y * y, qi = y * x + y * x;   // CMul(z, z)
       const V ar = (x * qr - qi * y) - one;             // CSub(CMul(z, q), (1, 0))
       const V ai = (y * qr + qi * x) - zero;
       const V br = qr * three, bi = qi * three;         // CScale(q, 3)
       V fr, fi;
       Divide<I>(ar, ai, br, bi, fr, fi);
-      const V x1 = (x - fr) + kr;                       // CSub(z, f) + P1
-      const V y1 = (y - fi) + ki;
-      exit[u] = StepLengthExits<I>(x, y, x1, y1, b);
-      rx0[u] = x;
-      ry0[u] = y;
-      s.zx[u] = x1;
-      s.zy[u] = y1;
-    }
+      x1 = (x - fr) + kr;                               // CSub(z, f) + P1
+      y1 = (y - fi) + ki;
+      return StepLengthExits<I>(x, y, x1, y1, b);
+    });
   }
 };
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "formula/pixel_record.h"
-#include "formula/vector/vector_job.h"
+#include "formula/formula_job.h"
 
 namespace tavrin::vec {
 namespace {
@@ -16,6 +16,16 @@ namespace {
 constexpr double kIdleZ = __builtin_nan("");
 constexpr double kIdleMark = __builtin_inf();
 constexpr int kCancelEvery = 256;  // steps between two looks at the cancel flag
+constexpr int kOutBatch = 64;      // finished records written at a time
+constexpr int kOutCapacity = kOutBatch + kMaxLanes;
+
+// A vector and a double: the double on every lane (each instruction set's Broadcast).
+using Vec = decltype(Broadcast(0.0));
+inline Vec operator+(Vec a, double b) { return a + Broadcast(b); }
+inline Vec operator+(double a, Vec b) { return Broadcast(a) + b; }
+inline Vec operator-(Vec a, double b) { return a - Broadcast(b); }
+inline Vec operator*(Vec a, double b) { return a * Broadcast(b); }
+inline Vec operator/(Vec a, double b) { return a / Broadcast(b); }
 
 static_assert(sizeof(PixelRecord) == 64 && offsetof(PixelRecord, X0) == 8 && offsetof(PixelRecord, Y1) == 32 &&
                   offsetof(PixelRecord, Inside) == 40 && offsetof(PixelRecord, Xpos) == 48 &&
@@ -55,9 +65,15 @@ struct Frame {
   double bailout = 0;
   double p1Re = 0, p1Im = 0;
 
-  explicit Frame(const VectorJob& job)
+  explicit Frame(const FormulaConstants& job)
       : limit(job.limit), bailout(job.bailout), p1Re(job.p1Re), p1Im(job.p1Im) {}
 
+  // Most formulas start at c + P1 (FrameAtC: at c).
+  template <class I>
+  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
+    zx = cx + p1Re;
+    zy = cy + p1Im;
+  }
   template <class I>
   typename I::V Mark(typename I::V firstStep) const {
     return firstStep + limit;
@@ -82,6 +98,35 @@ struct Frame {
             Select(limited, ox, x1),      Select(limited, oy, y1),  Select(limited, one, zero)};
   }
 };
+
+struct FrameAtC : Frame {
+  using Frame::Frame;
+  template <class I>
+  void Start(typename I::V cx, typename I::V cy, typename I::V& zx, typename I::V& zy, typename I::V*) const {
+    zx = cx;
+    zy = cy;
+  }
+};
+
+// |z1|^2 above Bailout: the exit test of most formulas.
+template <class I>
+inline typename I::M Escapes(typename I::V x1, typename I::V y1, typename I::V b) {
+  return (x1 * x1 + y1 * y1) > b;
+}
+
+// The usual step on every vector: next(u, x, y, x1, y1) computes z1 from z = (x, y), may change
+// x and y to what an escape record stores as X0/Y0, and returns the exit test; z becomes z1.
+template <class I, int K, class Next>
+inline void EachVector(Lanes<I, K>& s, typename I::V* rx0, typename I::V* ry0, typename I::M* exit, Next&& next) {
+  TAVRIN_UNROLL for (int u = 0; u < I::U; ++u) {
+    typename I::V x = s.zx[u], y = s.zy[u], x1, y1;
+    exit[u] = next(u, x, y, x1, y1);
+    rx0[u] = x;
+    ry0[u] = y;
+    s.zx[u] = x1;
+    s.zy[u] = y1;
+  }
+}
 
 }  // namespace
 }  // namespace tavrin::vec

@@ -1,5 +1,5 @@
 #pragma once
-// The vector engine's lane loop over the 18 formulas (vector_formulas.h, on the frame of
+// The vector engine's lane loop over the formulas (vector_formulas.h, on the frame of
 // vector_frame.h), written once over a small vector type and instantiated by each instruction
 // set's file (vector_sse2.cpp, vector_avx2.cpp, vector_avx512.cpp), which defines
 // before including this header:
@@ -12,7 +12,8 @@
 //     static V Iota();                             // 0, 1, ..., N - 1
 //     static constexpr bool kWritesRecords;        // WriteRecords(base, fields) writes N records
 //   };
-//   V + - * / V (and with a double);  Sqrt(V);  Abs(V);
+//   V + - * / V;  Broadcast(double) (vector_frame.h builds the forms with a double on it);
+//   Sqrt(V);  Abs(V);
 //   V > V, V >= V, V < V, V == V (ordered: false with a NaN, like the scalar comparisons);
 //   IsNan(V);  M | M, M & M;  AndNot(a, b) = a and not b;  Bits(M) (lane l is bit l);  PopCount(M);
 //   Select(M, a, b) = lanes of a where the mask is set, of b elsewhere;
@@ -41,6 +42,7 @@
 // instruction set was checked.
 #include <cstdint>
 
+#include "formula/formula_table.h"
 #include "formula/vector/vector_formulas.h"
 
 namespace tavrin::vec {
@@ -55,7 +57,7 @@ class PixelSource {
   using M = typename I::M;
 
  public:
-  PixelSource(const VectorJob& job, const LineFeed& feed) : job_(job), feed_(feed) {}
+  PixelSource(const FormulaJob& job, const LineFeed& feed) : job_(job), feed_(feed) {}
 
   // Points and record places for the lanes of `d` (idle entries, place -1, once the lines ran out).
   void Take(M d, V& cx, V& cy, V& at) {
@@ -98,7 +100,7 @@ class PixelSource {
     return true;
   }
 
-  const VectorJob& job_;
+  const FormulaJob& job_;
   const LineFeed& feed_;
   double cy_ = 0, first_ = 0;   // the line's imaginary part and the place of its first record
   int32_t column_ = job_.width;  // no line yet
@@ -111,7 +113,7 @@ template <class I>
 class RecordQueue {
  public:
   static constexpr int kFields = 9;
-  explicit RecordQueue(const VectorJob& job) : job_(job) {}
+  explicit RecordQueue(const FormulaJob& job) : job_(job) {}
   double* Field(int i) { return fields_[i] + count_; }
   void Added(int count) { count_ += count; }
   bool Full(int lanes) const { return count_ + lanes > kOutBatch; }
@@ -140,14 +142,14 @@ class RecordQueue {
   }
 
  private:
-  const VectorJob& job_;
+  const FormulaJob& job_;
   double fields_[kFields][kOutCapacity];
   int32_t count_ = 0;
 };
 
 // The lane loop of one formula on one worker's lines.
 template <class I, class F>
-void Drive(const F& f, const VectorJob& job, const LineFeed& feed) {
+void Drive(const F& f, const FormulaJob& job, const LineFeed& feed) {
   using V = typename I::V;
   using M = typename I::M;
   constexpr int N = I::N, U = I::U, K = F::kExtras;
@@ -240,30 +242,21 @@ void Drive(const F& f, const VectorJob& job, const LineFeed& feed) {
   records.Flush();
 }
 
-// Runs the job's formula; the formula is chosen once per call.
+// The kernel of one formula: its constants, then the lane loop.
+template <class I, class F>
+void RunFormula(const FormulaJob& job, const LineFeed& feed) {
+  Drive<I>(F(job), job, feed);
+}
+
+// The kernels of every formula with the instruction set I, in the formula table's order.
 template <class I>
-void RunJob(const VectorJob& job, const LineFeed& feed) {
-  switch (job.formula) {
-    case 0: Drive<I>(Square<false>(job), job, feed); break;
-    case 1: Drive<I>(Power<false>(job), job, feed); break;
-    case 2: Drive<I>(Square<true>(job), job, feed); break;
-    case 3: Drive<I>(Power<true>(job), job, feed); break;
-    case 4: Drive<I>(Cube(job), job, feed); break;
-    case 5: Drive<I>(Fourth(job), job, feed); break;
-    case 8: Drive<I>(Ring(job), job, feed); break;
-    case 12: Drive<I>(Barnsley1C(job), job, feed); break;
-    case 15: Drive<I>(Fold(job), job, feed); break;
-    case 16: Drive<I>(BarnsleyP<false>(job), job, feed); break;
-    case 17: Drive<I>(BarnsleyP<true>(job), job, feed); break;
-    case 18: Drive<I>(Barnsley3(job), job, feed); break;
-    case 23: Drive<I>(ShiftedCube(job), job, feed); break;
-    case 24: Drive<I>(Spider(job), job, feed); break;
-    case 25: Drive<I>(Logistic(job), job, feed); break;
-    case 26: Drive<I>(Sierpinski(job), job, feed); break;
-    case 27: Drive<I>(Newton(job), job, feed); break;
-    case 28: Drive<I>(Newton3(job), job, feed); break;
-    default: break;
-  }
+const FormulaKernel* KernelTable() {
+  static constexpr FormulaKernel kKernels[] = {
+#define TAVRIN_VECTOR_ROW(id, name, prepare, kernel) &RunFormula<I, kernel>,
+      TAVRIN_FORMULA_TABLE(TAVRIN_VECTOR_ROW)
+#undef TAVRIN_VECTOR_ROW
+  };
+  return kKernels;
 }
 
 #undef TAVRIN_UNROLL

@@ -3,7 +3,7 @@
 #include <emmintrin.h>
 
 #include "formula/pixel_record.h"
-#include "formula/vector/vector_job.h"
+#include "formula/formula_job.h"
 
 namespace tavrin::vec {
 namespace {
@@ -38,11 +38,6 @@ inline V2 Compress(V2 v, M2 m) {
 }
 // The front of v spread over the set lanes: lane 1 takes v0 when lane 0 is not set.
 inline V2 Expand(V2 v, M2 m) { return Select({_mm_unpacklo_pd(m.m, m.m)}, v, {_mm_unpacklo_pd(v.v, v.v)}); }
-inline V2 operator+(V2 a, double b) { return a + Broadcast(b); }
-inline V2 operator+(double a, V2 b) { return Broadcast(a) + b; }
-inline V2 operator-(V2 a, double b) { return a - Broadcast(b); }
-inline V2 operator*(V2 a, double b) { return a * Broadcast(b); }
-inline V2 operator/(V2 a, double b) { return a / Broadcast(b); }
 inline int PopCount(M2 m) {  // SSE2 alone has no population count instruction
   const unsigned b = Bits(m);
   return static_cast<int>((b & 1) + (b >> 1));
@@ -88,6 +83,6 @@ struct Isa {
 
 namespace tavrin::vec {
 
-void RunSse2(const VectorJob& job, const LineFeed& feed) { RunJob<Isa>(job, feed); }
+const FormulaKernel* Sse2Kernels() { return KernelTable<Isa>(); }
 
 }  // namespace tavrin::vec

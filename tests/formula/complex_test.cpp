@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 namespace tavrin {
 namespace {
@@ -48,10 +48,6 @@ TEST(Complex, PowersByRepeatedProducts) {
     EXPECT_EQ(got.Re, c.want.Re) << c.z.Re << "," << c.z.Im << " ^ " << c.n;
     EXPECT_EQ(got.Im, c.want.Im) << c.z.Re << "," << c.z.Im << " ^ " << c.n;
   }
-  EXPECT_EQ(CPowRe(1, 1, 3), -2);
-  EXPECT_EQ(CPowIm(1, 1, 3), 2);
-  EXPECT_EQ(CPowRe(3, -1, 1), 3);
-  EXPECT_EQ(CPowIm(3, -1, 0), -1);
 }
 
 TEST(Complex, ProductDifferenceScaleQuotient) {

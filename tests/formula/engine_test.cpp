@@ -1,33 +1,24 @@
-// The frame every formula shares: pixel mapping, the iteration limit, the exit test, what is
-// stored, the band window, errors and the priority hooks; and the parallel variant.
-#include "formula/engine.h"
-
+// The oracle's frame, which every formula shares: pixel mapping, the iteration limit, the exit
+// test, what is stored, the band window, errors and the priority hooks. (Every other engine is
+// compared with the oracle in fast_engine_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 #include <cmath>
-#include <limits>
-#include <set>
-#include <vector>
+#include <tuple>
 
 #include "common/errors.h"
-#include "engine_fixture.h"
+#include "formula/formula_table.h"
+#include "tests/support/engine_fixture.h"
 
 namespace tavrin {
 namespace {
 
-using test::Image;
-using test::Pixel;
-using test::SameRecord;
-using test::FormulaSetup;
-
-constexpr uint8_t kFormulas[] = {0, 1, 2, 3, 4, 5, 8, 12, 15, 16, 17, 18, 23, 24, 25, 26, 27, 28};
+using namespace test;
 
 TEST(EngineFrame, MapsColumnsAndLinesToPoints) {
   RenderParams p = Image(800, 600, FormulaSetup{}, -2, -1.5, 2, 1.5);
-  ComputeLines(p, 0, 0, 0);
+  ComputeLines(p, 0, 0);
   EXPECT_EQ(p.Grid.Rec(0, 0).Xpos, -2);
   EXPECT_EQ(p.Grid.Rec(0, 0).Ypos, -1.5);
   EXPECT_DOUBLE_EQ(p.Grid.Rec(0, 799).Xpos, 1.995);
@@ -35,7 +26,7 @@ TEST(EngineFrame, MapsColumnsAndLinesToPoints) {
   EXPECT_EQ(p.Grid.Rec(0, 400).Xpos, 0);
 
   // Lines are absolute screen lines, wherever the band starts; the imaginary part grows downwards.
-  ComputeLines(p, 597, 599, 0);
+  ComputeLines(p, 597, 599);
   EXPECT_EQ(p.Grid.WindowFirst(), 597);
   EXPECT_EQ(p.Grid.Rec(599, 3).Ypos, ((599.0 * 3.0) / 600.0) + -1.5);
   EXPECT_EQ(p.Grid.Rec(597, 3).Ypos, ((597.0 * 3.0) / 600.0) + -1.5);
@@ -48,11 +39,9 @@ FormulaSetup Counting(double maxIter, double bailout) { return FormulaSetup{3, b
 
 TEST(EngineFrame, LimitIsMaxIterRoundedHalfToEven) {
   struct Case {
-    double maxIter;
-    double bailout;
+    double maxIter, bailout;
     int32_t inside;
-    double iter;
-    double x1;
+    double iter, x1;
   };
   for (const Case& c : {
            Case{99.5, 100 * 100, 0, 100, 101},   // limit 100: escape on step 101 is stored with Iter 100
@@ -73,37 +62,30 @@ TEST(EngineFrame, LimitIsMaxIterRoundedHalfToEven) {
 }
 
 TEST(EngineFrame, OutcomesAndTheirRecords) {
-  // The first step escapes: Iter 0, Inside 0 (c = 3: 9 + 3 = 12).
-  PixelRecord r = Pixel(FormulaSetup{0, 4, 50}, 3, 0);
-  EXPECT_EQ(r.Iter, 0);
-  EXPECT_EQ(r.Inside, 0);
-  EXPECT_EQ(r.X0, 3);
-  EXPECT_EQ(r.X1, 12);
-  // Never escapes: Iter 0 as well, told apart by Inside 1.
-  r = Pixel(FormulaSetup{0, 4, 50}, 0, 0);
-  EXPECT_EQ(r.Iter, 0);
-  EXPECT_EQ(r.Inside, 1);
-  // Equal to Bailout does not escape: c = -2 stays at 2, |z|^2 = 4.
-  r = Pixel(FormulaSetup{0, 4, 50}, -2, 0);
-  EXPECT_EQ(r.Inside, 1);
-  EXPECT_EQ(r.X0, 2);
-  EXPECT_EQ(r.X1, 2);
-  EXPECT_EQ(r.Xpos, -2);
-  EXPECT_EQ(r.Ypos, 0);
-  // A negative limit runs no step: the start value fills both pairs.
-  r = Pixel(FormulaSetup{0, 4, -3, 0.25, -0.5}, 1, 1);
-  EXPECT_EQ(r.Inside, 1);
-  EXPECT_EQ(r.Iter, 0);
-  EXPECT_EQ(r.X0, 1.25);
-  EXPECT_EQ(r.X1, 1.25);
-  EXPECT_EQ(r.Y0, 0.5);
-  EXPECT_EQ(r.Y1, 0.5);
+  struct Case {
+    const char* what;
+    FormulaSetup setup;
+    double cx, cy;
+    std::tuple<double, int32_t, double, double, double, double> want;  // Iter, Inside, X0, Y0, X1, Y1
+  };
+  for (const Case& c : {
+           Case{"the first step escapes (9 + 3 = 12): Iter 0, Inside 0", {0, 4, 50}, 3, 0, {0, 0, 3, 0, 12, 0}},
+           Case{"never escapes: Iter 0 as well, told apart by Inside 1", {0, 4, 50}, 0, 0, {0, 1, 0, 0, 0, 0}},
+           Case{"equal to Bailout does not escape: c = -2 stays at 2", {0, 4, 50}, -2, 0, {0, 1, 2, 0, 2, 0}},
+           Case{"a negative limit runs no step: the start value in both pairs", {0, 4, -3, 0.25, -0.5}, 1, 1,
+                {0, 1, 1.25, 0.5, 1.25, 0.5}},
+       }) {
+    const PixelRecord r = Pixel(c.setup, c.cx, c.cy);
+    EXPECT_EQ(std::tuple(r.Iter, r.Inside, r.X0, r.Y0, r.X1, r.Y1), c.want) << c.what;
+    EXPECT_EQ(std::tuple(r.Xpos, r.Ypos), std::tuple(c.cx, c.cy)) << c.what;
+  }
 }
 
 // Invariants of every record of every formula: limit-reached pairs equal with Iter 0, escape
 // counts whole and within the limit, the point as mapped.
 TEST(EngineFrame, RecordInvariantsOfEveryFormula) {
-  for (uint8_t f : kFormulas) {
+  for (const FormulaRow& row : FormulaTable()) {
+    const uint8_t f = row.Id;
     // The scenes' parameters where a scene uses the formula.
     FormulaSetup s{f, 4, 40, 0.4, 0.3, 3};
     if (f == 8) s.p1Re = 0.02;
@@ -112,7 +94,7 @@ TEST(EngineFrame, RecordInvariantsOfEveryFormula) {
     if (f == 27) s = FormulaSetup{27, 1e-12, 40, 3, 0, 0};
     if (f == 28) s = FormulaSetup{28, 1e-12, 40, 0, 0, 0};
     RenderParams p = Image(40, 30, s);
-    ComputeLines(p, 0, 29, 0);
+    ComputeLines(p, 0, 29);
     int inside = 0, outside = 0;
     for (int32_t r = 0; r < 30; ++r) {
       for (int32_t k = 0; k < 40; ++k) {
@@ -122,12 +104,12 @@ TEST(EngineFrame, RecordInvariantsOfEveryFormula) {
         ASSERT_TRUE(rec.Inside == 0 || rec.Inside == 1) << int(f);
         (rec.Inside ? inside : outside)++;
         if (f == 8) {
-          ASSERT_TRUE(test::SameBits(rec.X0, rec.X1) && test::SameBits(rec.Y0, rec.Y1));
+          ASSERT_TRUE(SameBits(rec.X0, rec.X1) && SameBits(rec.Y0, rec.Y1));
           continue;
         }
         if (rec.Inside == 1 || f == 12) {
-          ASSERT_TRUE(test::SameBits(rec.X0, rec.X1) && test::SameBits(rec.Y0, rec.Y1))
-              << int(f) << " " << test::Describe(rec);
+          ASSERT_TRUE(SameBits(rec.X0, rec.X1) && SameBits(rec.Y0, rec.Y1))
+              << int(f) << " " << Describe(rec);
         }
         if (rec.Inside == 1) {
           ASSERT_EQ(rec.Iter, 0) << int(f);
@@ -138,21 +120,22 @@ TEST(EngineFrame, RecordInvariantsOfEveryFormula) {
         }
       }
     }
-    EXPECT_GT(outside, 0) << "formula " << int(f) << " drew no escaping pixel";
+    EXPECT_GT(outside, 0) << "formula " << int(f) << " (" << row.Name << ") drew no escaping pixel";
   }
 }
 
 TEST(EngineFrame, UnknownFormulaLeavesEmptyRecordsAndNoLinesLeaveThemAlone) {
-  const auto empty = [](const PixelRecord& r) { return test::SameRecord(r, PixelRecord{}); };
+  const auto empty = [](const PixelRecord& r) { return SameRecord(r, PixelRecord{}); };
   for (uint8_t f : {6, 7, 9, 29, 255}) {
+    ASSERT_EQ(FindFormula(f), nullptr);
     for (const bool parallel : {false, true}) {
       RenderParams p = Image(8, 6, FormulaSetup{f});
-      test::FillPattern(p.Grid);
+      FillPattern(p.Grid);
       const std::atomic<bool> cancel{false};
       if (parallel) {
-        ComputeLinesParallel(p, 2, 3, 2, cancel);
+        ComputeLinesWith({EngineKind::Fast, 2}, p, 2, 3, cancel);
       } else {
-        ComputeLines(p, 2, 3, 0);
+        ComputeLines(p, 2, 3);
       }
       EXPECT_EQ(p.Grid.WindowFirst(), 2);  // moved, so that readers of lines 2..3 stay inside it
       for (int32_t line = 2; line <= 3; ++line)
@@ -162,9 +145,9 @@ TEST(EngineFrame, UnknownFormulaLeavesEmptyRecordsAndNoLinesLeaveThemAlone) {
     }
   }
   RenderParams p = Image(8, 6, FormulaSetup{0});
-  test::FillPattern(p.Grid);
-  ComputeLines(p, 3, 2, 0);
-  EXPECT_TRUE(test::HoldsPattern(p.Grid));
+  FillPattern(p.Grid);
+  ComputeLines(p, 3, 2);
+  EXPECT_TRUE(HoldsPattern(p.Grid));
   EXPECT_EQ(p.Grid.WindowFirst(), 0);
   for (double v : p.Grid.IterValues()) ASSERT_EQ(v, 0);  // the screen-wide values are the colouring's
 }
@@ -188,44 +171,41 @@ TEST(EngineFrame, ErrorsComeBeforeAnyRecord) {
            Case{FormulaSetup{0, 4, 50}, 0, 6, ErrorKind::InvalidCall},  // 7 lines, window of 6
        }) {
     RenderParams p = Image(8, 6, c.setup);
-    test::FillPattern(p.Grid);
+    FillPattern(p.Grid);
     try {
-      ComputeLines(p, c.first, c.last, 0);
+      ComputeLines(p, c.first, c.last);
       ADD_FAILURE() << "no error for formula " << int(c.setup.formula) << " MaxIter " << c.setup.maxIter;
     } catch (const TavrinError& e) {
       EXPECT_EQ(e.kind(), c.kind) << int(c.setup.formula);
     }
-    EXPECT_TRUE(test::HoldsPattern(p.Grid)) << int(c.setup.formula);
+    EXPECT_TRUE(HoldsPattern(p.Grid)) << int(c.setup.formula);
     EXPECT_EQ(p.Grid.WindowFirst(), 0);
   }
   // A screen wider than the grid.
   RenderParams p = Image(8, 6, FormulaSetup{0});
   p.ScreenWidth = 9;
-  EXPECT_THROW(ComputeLines(p, 0, 0, 0), TavrinError);
+  EXPECT_THROW(ComputeLines(p, 0, 0), TavrinError);
   // Formula 27 rounds its exponents only when a step runs: a negative limit raises nothing.
   RenderParams q = Image(4, 3, FormulaSetup{27, 1e-9, -1, 3e9});
-  ComputeLines(q, 0, 2, 0);
+  ComputeLines(q, 0, 2);
   EXPECT_EQ(q.Grid.Rec(2, 3).Inside, 1);
   EXPECT_EQ(q.Grid.Rec(2, 3).Xpos, 1);
 }
 
 TEST(EngineFrame, BandWindowAndSingleRow) {
   // Full records only for a band of 4 lines on a 20-line screen.
-  RenderParams p = Image(6, 20, FormulaSetup{0, 4, 30}, -2, -2, 2, 2);
-  p.Grid.Allocate(6, 20, 4);
-  RenderParams whole = Image(6, 20, FormulaSetup{0, 4, 30}, -2, -2, 2, 2);
-  ComputeLines(whole, 0, 19, 0);
+  RenderParams p = Image(6, 20, FormulaSetup{0, 4, 30}, -2, -2, 2, 2, 4);
+  RenderParams whole = Image(6, 20, FormulaSetup{0, 4, 30});
+  ComputeLines(whole, 0, 19);
   for (int32_t first : {0, 4, 16, 17}) {
-    ComputeLines(p, first, std::min(first + 3, 19), 0);
+    ComputeLines(p, first, std::min(first + 3, 19));
     EXPECT_EQ(p.Grid.WindowFirst(), first);
-    for (int32_t r = first; r <= std::min(first + 3, 19); ++r)
-      for (int32_t k = 0; k < 6; ++k) ASSERT_TRUE(SameRecord(p.Grid.Rec(r, k), whole.Grid.Rec(r, k))) << r;
+    EXPECT_EQ(FirstDifference(p.Grid, whole.Grid, first, std::min(first + 3, 19)), "");
   }
   // Single row: every line goes to the window's first row, the last one computed stays.
-  RenderParams s = Image(6, 20, FormulaSetup{0, 4, 30}, -2, -2, 2, 2);
-  s.Grid.Allocate(6, 20, 4);
-  test::FillPattern(s.Grid);
-  ComputeLines(s, 7, 12, 1);
+  RenderParams s = Image(6, 20, FormulaSetup{0, 4, 30}, -2, -2, 2, 2, 4);
+  FillPattern(s.Grid);
+  ComputeLines(s, 7, 12, true);
   EXPECT_EQ(s.Grid.WindowFirst(), 0);
   for (int32_t k = 0; k < 6; ++k) EXPECT_TRUE(SameRecord(s.Grid.Rec(0, k), whole.Grid.Rec(12, k))) << k;
   EXPECT_EQ(s.Grid.Rec(1, 0).Inside, 77);  // other rows untouched
@@ -240,112 +220,19 @@ TEST(EngineFrame, PriorityRaisedForEveryCallAndRestored) {
   SetComputePriorityHooks(CountRaise, CountRestore);
   g_raised = g_restored = 0;
   RenderParams p = Image(4, 3, FormulaSetup{0});
-  ComputeLines(p, 0, 2, 0);  // a formula
+  ComputeLines(p, 0, 2);  // a formula
   p.FormulaId = 6;
-  ComputeLines(p, 0, 2, 0);  // no formula
-  ComputeLines(p, 2, 1, 0);  // no lines
+  ComputeLines(p, 0, 2);  // no formula
+  ComputeLines(p, 2, 1);  // no lines
   p.FormulaId = 0;
   p.MaxIter = 1e12;
-  EXPECT_THROW(ComputeLines(p, 0, 2, 0), TavrinError);  // an error
+  EXPECT_THROW(ComputeLines(p, 0, 2), TavrinError);  // an error
   EXPECT_EQ(g_raised, 4);
   EXPECT_EQ(g_restored, 4);
   SetComputePriorityHooks(nullptr, nullptr);
   p.MaxIter = 10;
-  ComputeLines(p, 0, 2, 0);
+  ComputeLines(p, 0, 2);
   EXPECT_EQ(g_raised, 4);
-}
-
-// The parallel variant must give the scalar engine's records bit for bit.
-TEST(EngineParallel, SameRecordsAsTheScalarEngine) {
-  const FormulaSetup setups[] = {{0, 4, 200}, {8, 4, 100, 0.02}, {12, 4, 60}, {17, 4, 80, 0.7, 0.73}, {23, 4, 60, 0.1, -0.2},
-                          {25, 4, 70}, {27, 1e-20, 200, 3}, {28, 1e-12, 60}, {1, 4, 30, 0, 0, 5}};
-  std::atomic<bool> cancel{false};
-  for (const FormulaSetup& s : setups) {
-    RenderParams scalar = Image(64, 48, s);
-    ComputeLines(scalar, 0, 47, 0);
-    for (int threads : {1, 3, 8}) {
-      RenderParams par = Image(64, 48, s);
-      ComputeLinesParallel(par, 0, 47, threads, cancel);
-      for (int32_t r = 0; r < 48; ++r)
-        for (int32_t k = 0; k < 64; ++k)
-          ASSERT_TRUE(SameRecord(par.Grid.Rec(r, k), scalar.Grid.Rec(r, k)))
-              << "formula " << int(s.formula) << " threads " << threads << " at " << r << "," << k;
-    }
-    // A band of a band-window grid.
-    RenderParams band = Image(64, 48, s);
-    band.Grid.Allocate(64, 48, 16);
-    ComputeLinesParallel(band, 16, 31, 2, cancel);
-    EXPECT_EQ(band.Grid.WindowFirst(), 16);
-    for (int32_t r = 16; r < 32; ++r)
-      for (int32_t k = 0; k < 64; ++k) ASSERT_TRUE(SameRecord(band.Grid.Rec(r, k), scalar.Grid.Rec(r, k)));
-  }
-}
-
-// Cancelling while the workers run: the call returns without finishing the picture (which would
-// take seconds: every pixel of the set runs two million steps).
-TEST(EngineParallel, CancelStopsRunningWorkers) {
-  RenderParams p = Image(64, 48, FormulaSetup{0, 4, 2e6});
-  test::FillPattern(p.Grid);
-  std::atomic<bool> cancel{false};
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    cancel = true;
-  });
-  ComputeLinesParallel(p, 0, 47, 2, cancel);
-  stopper.join();
-  int untouched = 0;
-  for (int32_t r = 0; r < 48; ++r)
-    for (int32_t k = 0; k < 64; ++k) untouched += p.Grid.Rec(r, k).Inside == 77;
-  EXPECT_GT(untouched, 0);
-}
-
-// One step of formula 27 with an exponent near 2^31 costs billions of products when the point lies
-// near the unit circle (no repetition to skip), and such an orbit neither converges nor diverges:
-// the first pixel alone would take about half an hour. A cancel must stop the walk itself, or an
-// ending program would wait for the worker (here: until the test runner's time-out).
-TEST(EngineParallel, CancelStopsAHugePowerWalk) {
-  RenderParams p = Image(4, 3, FormulaSetup{27, 1e-20, 100, 2147483000.0});
-  p.XMin = 0.6;  // the first pixel is 0.6 + 0.8i: |z| = 1, no cycle to skip
-  p.XMax = 1.0;
-  p.YMin = 0.8;
-  p.YMax = 1.0;
-  test::FillPattern(p.Grid);
-  std::atomic<bool> cancel{false};
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    cancel = true;
-  });
-  ComputeLinesParallel(p, 0, 2, 1, cancel);  // returns at all only if the walk was abandoned
-  stopper.join();
-  int untouched = 0;
-  for (int32_t r = 0; r < 3; ++r)
-    for (int32_t k = 0; k < 4; ++k) untouched += p.Grid.Rec(r, k).Inside == 77;
-  EXPECT_GT(untouched, 0);
-}
-
-TEST(EngineParallel, CancelAndErrors) {
-  std::atomic<bool> cancel{true};
-  RenderParams p = Image(16, 12, FormulaSetup{0, 4, 100});
-  test::FillPattern(p.Grid);
-  ComputeLinesParallel(p, 0, 11, 4, cancel);
-  EXPECT_TRUE(test::HoldsPattern(p.Grid));  // cancelled before the first pixel
-
-  cancel = false;
-  p.MaxIter = 1e10;
-  EXPECT_THROW(ComputeLinesParallel(p, 0, 11, 4, cancel), TavrinError);
-  p.MaxIter = 100;
-  p.FormulaId = 27;
-  p.P1Re = -1e10;
-  EXPECT_THROW(ComputeLinesParallel(p, 0, 11, 4, cancel), TavrinError);
-  EXPECT_THROW(ComputeLinesParallel(p, 0, 12, 4, cancel), TavrinError);  // 13 lines, window of 12
-  EXPECT_TRUE(test::HoldsPattern(p.Grid));
-  p.FormulaId = 6;  // no formula: empty records, unless cancelled first
-  cancel = true;
-  ComputeLinesParallel(p, 0, 11, 4, cancel);
-  EXPECT_TRUE(test::HoldsPattern(p.Grid));
-  cancel = false;
-  ComputeLinesParallel(p, 0, 11, 4, cancel);
-  EXPECT_TRUE(test::SameRecord(p.Grid.Rec(11, 15), PixelRecord{}));
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
-// The fast engine against the scalar engine: every record bit for bit, for every formula, every
-// instruction set this machine has, one and several threads, and screens whose width leaves
-// vectors partly filled. TAVRIN_ISA caps the set the engine picks by itself (ctest runs this
-// program once per set, see CMakeLists.txt beside this file).
-#include "formula/engine_fast.h"
-
+// Every engine against the oracle: every record bit for bit, for every formula of the table, with
+// the scalar engine on threads, the fast engine of the process's own choice and the fast engine
+// with every instruction set this machine has, on one and several threads, and screens whose
+// width leaves vectors partly filled.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,17 +15,15 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "engine_fixture.h"
 #include "formula/engine_select.h"
+#include "formula/formula_table.h"
+#include "image/colour_cycling.h"
+#include "tests/support/engine_fixture.h"
 
 namespace tavrin {
 namespace {
 
-using test::FormulaSetup;
-using test::Image;
-using test::SameRecord;
-
-constexpr uint8_t kFormulas[] = {0, 1, 2, 3, 4, 5, 8, 12, 15, 16, 17, 18, 23, 24, 25, 26, 27, 28};
+using namespace test;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -47,50 +43,37 @@ std::string Describe(const Picture& c) {
          std::to_string(c.height);
 }
 
-// The sets to compare: every one the machine has, and none (the scalar kernels on the fast
-// engine's threads).
-std::vector<std::optional<VectorIsa>> IsasToTest() {
-  std::vector<std::optional<VectorIsa>> isas;
-  for (VectorIsa isa : SupportedIsas()) isas.emplace_back(isa);
-  isas.emplace_back(std::nullopt);
-  return isas;
+// The engines to compare with the oracle: the scalar kernels on the engine's threads, the fast
+// engine of the process's own choice (ActiveIsa), and the fast engine with every set the machine has.
+std::vector<EngineChoice> EnginesToTest(int threads) {
+  std::vector<EngineChoice> engines{{EngineKind::Scalar, threads}, {EngineKind::Fast, threads}};
+  for (VectorIsa isa : SupportedIsas()) engines.push_back({EngineKind::Fast, threads, isa});
+  return engines;
 }
 
-std::string Name(std::optional<VectorIsa> isa) { return isa ? IsaName(*isa) : "scalar kernels"; }
-
-// The fast engine over the grid's band window, which moves to firstLine (as ComputeLinesWith).
-void ComputeFast(RenderParams& p, int32_t firstLine, int32_t lastLine, int threads, const std::atomic<bool>& cancel,
-                 std::optional<VectorIsa> isa) {
-  ComputeRecordsFast(p, firstLine, lastLine, p.Grid.WindowRecords(), threads, cancel, isa);
-  if (firstLine <= lastLine) p.Grid.SetWindow(firstLine);
+std::string Name(const EngineChoice& e) {
+  const std::string kernels = e.Kind == EngineKind::Scalar ? "scalar" : e.Isa ? IsaName(*e.Isa) : "fast (own choice)";
+  return kernels + " on " + std::to_string(e.Threads) + " threads";
 }
 
-// Computes the picture with both engines (the fast one on a grid full of a pattern) and compares
-// every record; returns false after the first difference.
-bool SameAsScalar(const Picture& c, std::optional<VectorIsa> isa, int threads) {
-  RenderParams scalar = Image(c.width, c.height, c.setup, c.xMin, c.yMin, c.xMax, c.yMax);
-  ComputeLines(scalar, 0, c.height - 1, 0);
-  RenderParams fast = Image(c.width, c.height, c.setup, c.xMin, c.yMin, c.xMax, c.yMax);
-  test::FillPattern(fast.Grid);
+// Computes the picture with the oracle and with `engine` (on a grid full of a pattern) and
+// compares every record; false after the first difference.
+bool SameAsOracle(const Picture& c, const EngineChoice& engine) {
+  RenderParams oracle = Image(c.width, c.height, c.setup, c.xMin, c.yMin, c.xMax, c.yMax);
+  ComputeLines(oracle, 0, c.height - 1);
+  RenderParams p = Image(c.width, c.height, c.setup, c.xMin, c.yMin, c.xMax, c.yMax);
+  FillPattern(p.Grid);
   const std::atomic<bool> cancel{false};
-  ComputeFast(fast, 0, c.height - 1, threads, cancel, isa);
-  for (int32_t r = 0; r < c.height; ++r) {
-    for (int32_t k = 0; k < c.width; ++k) {
-      if (!SameRecord(fast.Grid.Rec(r, k), scalar.Grid.Rec(r, k))) {
-        ADD_FAILURE() << Name(isa) << ", " << threads << " threads, " << Describe(c) << ": line " << r << " column "
-                      << k << "\n  fast   " << test::Describe(fast.Grid.Rec(r, k)) << "\n  scalar "
-                      << test::Describe(scalar.Grid.Rec(r, k));
-        return false;
-      }
-    }
-  }
-  return true;
+  ComputeLinesWith(engine, p, 0, c.height - 1, cancel);
+  const std::string difference = FirstDifference(p.Grid, oracle.Grid, 0, c.height - 1);
+  if (!difference.empty()) ADD_FAILURE() << Name(engine) << ", " << Describe(c) << ": " << difference;
+  return difference.empty();
 }
 
 void ExpectSameEverywhere(const Picture& c) {
-  for (std::optional<VectorIsa> isa : IsasToTest()) {
-    for (int threads : {1, 3}) {
-      if (!SameAsScalar(c, isa, threads)) return;
+  for (int threads : {1, 3}) {
+    for (const EngineChoice& engine : EnginesToTest(threads)) {
+      if (!SameAsOracle(c, engine)) return;
     }
   }
 }
@@ -129,16 +112,16 @@ Picture RandomPicture(std::mt19937_64& rng, uint8_t formula) {
   return c;
 }
 
-TEST(FastEngine, RandomPicturesOfEveryFormula) {
+TEST(Engines, RandomPicturesOfEveryFormulaMatchTheOracle) {
   std::mt19937_64 rng(20240611);
-  for (uint8_t formula : kFormulas) {
-    for (int i = 0; i < 12; ++i) ExpectSameEverywhere(RandomPicture(rng, formula));
+  for (const FormulaRow& row : FormulaTable()) {
+    for (int i = 0; i < 12; ++i) ExpectSameEverywhere(RandomPicture(rng, row.Id));
   }
 }
 
 // The built-in scenes' formulas on their own views and parameters, on a screen wide enough that
 // lanes take pixels of the next line, at the depths the show uses.
-TEST(FastEngine, ScenePictures) {
+TEST(Engines, ScenePicturesMatchTheOracle) {
   struct Scene {
     uint8_t formula;
     double xMin, yMin, xMax, yMax, p1Re, p1Im, bailout;
@@ -152,32 +135,17 @@ TEST(FastEngine, ScenePictures) {
   };
   for (const Scene& s : scenes) {
     for (double depth : {10.0, 200.0}) {
-      Picture c;
-      c.setup = FormulaSetup{s.formula, s.bailout, s.formula == 27 ? 700.0 : depth, s.p1Re, s.p1Im, 0};
-      c.xMin = s.xMin;
-      c.yMin = s.yMin;
-      c.xMax = s.xMax;
-      c.yMax = s.yMax;
-      c.width = 61;
-      c.height = 23;
-      ExpectSameEverywhere(c);
+      const FormulaSetup setup{s.formula, s.bailout, s.formula == 27 ? 700.0 : depth, s.p1Re, s.p1Im, 0};
+      ExpectSameEverywhere(Picture{setup, s.xMin, s.yMin, s.xMax, s.yMax, 61, 23});
     }
   }
 }
 
 // Values where a comparison decides: exact equality with Bailout, real parts of exactly 0 and
 // exactly P1Re, NaN and infinity in the parameters, no step at all, the scalar fallbacks.
-TEST(FastEngine, EdgeValues) {
+TEST(Engines, EdgeValuesMatchTheOracle) {
   const auto view = [](FormulaSetup s, double xMin, double yMin, double xMax, double yMax, int32_t w, int32_t h) {
-    Picture c;
-    c.setup = s;
-    c.xMin = xMin;
-    c.yMin = yMin;
-    c.xMax = xMax;
-    c.yMax = yMax;
-    c.width = w;
-    c.height = h;
-    return c;
+    return Picture{s, xMin, yMin, xMax, yMax, w, h};
   };
   const Picture cases[] = {
       view({0, 4, 50}, -2, -2, 2, 2, 4, 4),                    // c = -2 stays at 2: |z1|^2 equals Bailout
@@ -217,102 +185,107 @@ TEST(FastEngine, EdgeValues) {
 }
 
 // A band of a grid whose window holds fewer lines than the screen, and more threads than lines.
-TEST(FastEngine, BandsOfTheScreen) {
+TEST(Engines, BandsOfTheScreenMatchTheOracle) {
   const FormulaSetup s{0, 4, 120, -0.1, 0.05};
   RenderParams whole = Image(45, 30, s);
-  ComputeLines(whole, 0, 29, 0);
+  ComputeLines(whole, 0, 29);
   const std::atomic<bool> cancel{false};
-  for (std::optional<VectorIsa> isa : IsasToTest()) {
-    RenderParams band = Image(45, 30, s);
-    band.Grid.Allocate(45, 30, 7);
+  for (const EngineChoice& engine : EnginesToTest(16)) {
+    RenderParams band = Image(45, 30, s, -2, -2, 2, 2, 7);
     for (int32_t first : {0, 7, 28, 29}) {
       const int32_t last = std::min(first + 6, 29);
-      test::FillPattern(band.Grid);
-      ComputeFast(band, first, last, 16, cancel, isa);
+      FillPattern(band.Grid);
+      ComputeLinesWith(engine, band, first, last, cancel);
       EXPECT_EQ(band.Grid.WindowFirst(), first);
-      for (int32_t r = first; r <= last; ++r)
-        for (int32_t k = 0; k < 45; ++k)
-          ASSERT_TRUE(SameRecord(band.Grid.Rec(r, k), whole.Grid.Rec(r, k))) << Name(isa) << " line " << r;
+      EXPECT_EQ(FirstDifference(band.Grid, whole.Grid, first, last), "") << Name(engine);
     }
   }
 }
 
-// The engine's own choice (the set TAVRIN_ISA allows) and the dispatch by engine kind.
-TEST(FastEngine, ChosenEngineMatchesTheScalarEngine) {
-  const FormulaSetup s{5, 4, 90, 0.1, -0.1};
-  RenderParams scalar = Image(33, 9, s);
-  ComputeLines(scalar, 0, 8, 0);
-  const std::atomic<bool> cancel{false};
-  for (EngineKind kind : {EngineKind::Fast, EngineKind::Scalar}) {
-    RenderParams p = Image(33, 9, s);
-    test::FillPattern(p.Grid);
-    ComputeLinesWith(kind, p, 0, 8, 2, cancel);
-    for (int32_t r = 0; r < 9; ++r)
-      for (int32_t k = 0; k < 33; ++k) ASSERT_TRUE(SameRecord(p.Grid.Rec(r, k), scalar.Grid.Rec(r, k)));
-  }
-  const char* requested = std::getenv("TAVRIN_ISA");
-  EXPECT_EQ(ActiveIsa(), ChooseIsa(SupportedIsas(), requested));
-  if (requested != nullptr && ParseIsa(requested) && ActiveIsa()) {
-    EXPECT_LE(*ActiveIsa(), *ParseIsa(requested));
-  }
-}
-
-TEST(FastEngine, ErrorsComeBeforeAnyRecord) {
-  const std::atomic<bool> cancel{false};
-  for (std::optional<VectorIsa> isa : IsasToTest()) {
+TEST(Engines, ErrorsComeBeforeAnyRecord) {
+  std::atomic<bool> cancel{false};
+  for (const EngineChoice& engine : EnginesToTest(2)) {
     RenderParams p = Image(16, 12, FormulaSetup{0, 4, 100});
-    test::FillPattern(p.Grid);
+    FillPattern(p.Grid);
     p.MaxIter = 1e10;  // every error leaves the records as they were
-    EXPECT_THROW(ComputeFast(p, 0, 11, 2, cancel, isa), TavrinError);
+    EXPECT_THROW(ComputeLinesWith(engine, p, 0, 11, cancel), TavrinError);
     p.MaxIter = 100;
     p.FormulaId = 27;
     p.P1Re = -1e10;
-    EXPECT_THROW(ComputeFast(p, 0, 11, 2, cancel, isa), TavrinError);
+    EXPECT_THROW(ComputeLinesWith(engine, p, 0, 11, cancel), TavrinError);
     p.P1Re = 3;
-    EXPECT_THROW(ComputeFast(p, 0, 12, 2, cancel, isa), TavrinError);  // 13 lines, window of 12
+    EXPECT_THROW(ComputeLinesWith(engine, p, 0, 12, cancel), TavrinError);  // 13 lines, window of 12
     p.ScreenWidth = 17;
-    EXPECT_THROW(ComputeFast(p, 0, 11, 2, cancel, isa), TavrinError);  // wider than the grid
+    EXPECT_THROW(ComputeLinesWith(engine, p, 0, 11, cancel), TavrinError);  // wider than the grid
     p.ScreenWidth = 16;
-    ComputeFast(p, 5, 4, 2, cancel, isa);  // no lines
-    EXPECT_TRUE(test::HoldsPattern(p.Grid)) << Name(isa);
-    p.FormulaId = 6;  // no formula: the lines' records become empty ones
-    ComputeFast(p, 0, 11, 2, cancel, isa);
+    ComputeLinesWith(engine, p, 5, 4, cancel);  // no lines
+    EXPECT_TRUE(HoldsPattern(p.Grid)) << Name(engine);
+    p.FormulaId = 6;  // no formula: the lines' records become empty ones, unless cancelled first
+    cancel = true;
+    ComputeLinesWith(engine, p, 0, 11, cancel);
+    EXPECT_TRUE(HoldsPattern(p.Grid)) << Name(engine);
+    cancel = false;
+    ComputeLinesWith(engine, p, 0, 11, cancel);
     for (int32_t r = 0; r < 12; ++r)
-      for (int32_t k = 0; k < 16; ++k) ASSERT_TRUE(SameRecord(p.Grid.Rec(r, k), PixelRecord{})) << Name(isa);
+      for (int32_t k = 0; k < 16; ++k) ASSERT_TRUE(SameRecord(p.Grid.Rec(r, k), PixelRecord{})) << Name(engine);
     // A negative limit takes no step, so formula 27's exponent is never rounded.
     p.FormulaId = 27;
     p.P1Re = 1e10;
     p.MaxIter = -1;
-    EXPECT_NO_THROW(ComputeFast(p, 0, 11, 2, cancel, isa));
+    EXPECT_NO_THROW(ComputeLinesWith(engine, p, 0, 11, cancel));
     EXPECT_EQ(p.Grid.Rec(3, 3).Inside, 1);
   }
 }
 
-// A cancel set before the call computes nothing. One set while the kernels run stops them
-// although every pixel of the set would run two billion steps: the kernels look at the flag
-// between steps, not only between pixels.
-TEST(FastEngine, Cancel) {
-  for (std::optional<VectorIsa> isa : IsasToTest()) {
+// Sets `cancel` after `ms` milliseconds while `run` runs.
+template <class Run>
+void CancelAfter(int ms, std::atomic<bool>& cancel, Run&& run) {
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    cancel = true;
+  });
+  run();
+  stopper.join();
+}
+
+int UntouchedRecords(const RenderParams& p) {
+  int untouched = 0;
+  for (int32_t r = 0; r < p.ScreenHeight; ++r)
+    for (int32_t k = 0; k < p.ScreenWidth; ++k) untouched += p.Grid.Rec(r, k).Inside == 77;
+  return untouched;
+}
+
+// A cancel set before the call computes nothing. One set while the workers run stops them,
+// although the picture would take hours: the scalar kernels look at the flag before every pixel
+// (each pixel of the set runs two million steps), the vector kernels between steps (two billion).
+TEST(Engines, CancelStopsRunningWorkers) {
+  for (const EngineChoice& engine : EnginesToTest(2)) {
     std::atomic<bool> cancel{true};
     RenderParams p = Image(16, 12, FormulaSetup{0, 4, 100});
-    test::FillPattern(p.Grid);
-    ComputeFast(p, 0, 11, 2, cancel, isa);
-    EXPECT_TRUE(test::HoldsPattern(p.Grid)) << Name(isa);
-    if (!isa) continue;  // the scalar kernels look between pixels (EngineParallel tests them)
+    FillPattern(p.Grid);
+    ComputeLinesWith(engine, p, 0, 11, cancel);
+    EXPECT_TRUE(HoldsPattern(p.Grid)) << Name(engine);
 
     cancel = false;
-    RenderParams q = Image(64, 48, FormulaSetup{0, 4, 2e9});
-    test::FillPattern(q.Grid);
-    std::thread stopper([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      cancel = true;
-    });
-    ComputeFast(q, 0, 47, 2, cancel, isa);  // returns at all only because of the cancel
-    stopper.join();
-    int untouched = 0;
-    for (int32_t r = 0; r < 48; ++r)
-      for (int32_t k = 0; k < 64; ++k) untouched += q.Grid.Rec(r, k).Inside == 77;
-    EXPECT_GT(untouched, 0) << Name(isa);
+    RenderParams q = Image(64, 48, FormulaSetup{0, 4, engine.Kind == EngineKind::Scalar ? 2e6 : 2e9});
+    FillPattern(q.Grid);
+    CancelAfter(30, cancel, [&] { ComputeLinesWith(engine, q, 0, 47, cancel); });
+    EXPECT_GT(UntouchedRecords(q), 0) << Name(engine);
+  }
+}
+
+// One step of formula 27 with an exponent near 2^31 costs billions of products when the point lies
+// near the unit circle (no repetition to skip), and such an orbit neither converges nor diverges:
+// the first pixel alone would take about half an hour. A cancel must stop the walk itself, or an
+// ending program would wait for the worker (here: until the test runner's time-out).
+TEST(Engines, CancelStopsAHugePowerWalk) {
+  for (const EngineChoice& engine : EnginesToTest(1)) {
+    // The first pixel is 0.6 + 0.8i: |z| = 1, no cycle to skip.
+    RenderParams p = Image(4, 3, FormulaSetup{27, 1e-20, 100, 2147483000.0}, 0.6, 0.8, 1.0, 1.0);
+    FillPattern(p.Grid);
+    std::atomic<bool> cancel{false};
+    CancelAfter(50, cancel, [&] { ComputeLinesWith(engine, p, 0, 2, cancel); });  // returns only if abandoned
+    EXPECT_GT(UntouchedRecords(p), 0) << Name(engine);
   }
 }
 
@@ -343,12 +316,28 @@ TEST(EngineSelect, EngineChoiceAndThreads) {
   const EngineChoice before = CurrentEngineChoice();
   EXPECT_EQ(EngineChoice{}.Kind, EngineKind::Fast);
   EXPECT_EQ(EngineChoice{}.Threads, 0);
+  EXPECT_EQ(EngineChoice{}.Isa, std::nullopt);
   SetEngineChoice({EngineKind::Scalar, 3});
   EXPECT_EQ(CurrentEngineChoice().Kind, EngineKind::Scalar);
+  EXPECT_EQ(CurrentEngineChoice().Isa, std::nullopt);
   EXPECT_EQ(ResolvedThreads(CurrentEngineChoice()), 3);
+  SetEngineChoice({EngineKind::Fast, 2, VectorIsa::Avx2});
+  EXPECT_EQ(CurrentEngineChoice().Isa, VectorIsa::Avx2);
   EXPECT_GE(ResolvedThreads(EngineChoice{EngineKind::Fast, 0}), 1);
   EXPECT_GE(ResolvedThreads(EngineChoice{EngineKind::Fast, -4}), 1);
   SetEngineChoice(before);
+}
+
+// ctest runs this once more with TAVRIN_ISA=sse2 (CMakeLists.txt beside this file): the one
+// choice of the instruction set keeps the fast engine and colour cycling's lookup to that cap
+// (no gathers below AVX2). Without the variable there is nothing to check.
+TEST(EngineSelect, TavrinIsaCapsTheEngineAndColourCycling) {
+  const char* requested = std::getenv("TAVRIN_ISA");
+  if (requested == nullptr || std::string(requested) != "sse2") GTEST_SKIP() << "run with TAVRIN_ISA=sse2";
+#if defined(__x86_64__) || defined(__i386__)
+  EXPECT_EQ(ActiveIsa(), VectorIsa::Sse2);
+#endif
+  EXPECT_STREQ(CycleLookupIsa(), "scalar");
 }
 
 }  // namespace

@@ -5,19 +5,17 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
+#include <tuple>
 
 #include "common/errors.h"
-#include "engine_fixture.h"
 #include "formula/complex.h"
-#include "formula/engine.h"
+#include "tests/support/engine_fixture.h"
 
 namespace tavrin {
 namespace {
 
-using test::FormulaSetup;
-using test::Image;
-using test::Pixel;
-using test::SameRecord;
+using namespace test;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -34,15 +32,10 @@ struct Expect {
 void Check(const Expect& e) {
   const PixelRecord r = Pixel(e.setup, e.cx, e.cy);
   const std::string at = std::string(e.what) + " (formula " + std::to_string(e.setup.formula) + "): got " +
-                         test::Describe(r);
-  EXPECT_EQ(r.Iter, e.iter) << at;
-  EXPECT_EQ(r.Inside, e.inside) << at;
-  EXPECT_EQ(r.X0, e.x0) << at;
-  EXPECT_EQ(r.Y0, e.y0) << at;
-  EXPECT_EQ(r.X1, e.x1) << at;
-  EXPECT_EQ(r.Y1, e.y1) << at;
-  EXPECT_EQ(r.Xpos, e.cx) << at;
-  EXPECT_EQ(r.Ypos, e.cy) << at;
+                         Describe(r);
+  EXPECT_EQ(std::tuple(r.Iter, r.Inside, r.X0, r.Y0, r.X1, r.Y1, r.Xpos, r.Ypos),
+            std::tuple(e.iter, e.inside, e.x0, e.y0, e.x1, e.y1, e.cx, e.cy))
+      << at;
 }
 
 // A Bailout below 0 makes the first step escape: the record shows that one step.
@@ -167,15 +160,14 @@ TEST(Formulas, ShiftedCubeOfFormula23) {
   Check({"shift of 0 to +1, equality escapes", {23, 1, 5}, 0, 0, 0, 0, 1, 0, 1, 0});
   // Just above: 0 -> 1 -> 0 -> 1 ... never escapes.
   EXPECT_EQ(Pixel({23, 1.0000001, 5}, 0, 0).Inside, 1);
-  // The cube is CPowRe/CPowIm of the shifted value, the constant a blend of 4/5 P1 and 1/5 c.
+  // The cube is CPow of the shifted value, the constant a blend of 4/5 P1 and 1/5 c.
   const double cx = 0.3, cy = 0.7, pr = 0.1, pi = -0.2;
   double x = cx, y = cy;
   for (int step = 0; step < 4; ++step) {
     x = x > 0 ? x - 1 : x + 1;
-    const double nx = CPowRe(x, y, 3) + (pr * 4 + cx) / 5;
-    const double ny = CPowIm(x, y, 3) + (pi * 4 + cy) / 5;
-    x = nx;
-    y = ny;
+    const Complex cube = CPow({x, y}, 3);
+    x = cube.Re + (pr * 4 + cx) / 5;
+    y = cube.Im + (pi * 4 + cy) / 5;
   }
   const PixelRecord r = Pixel({23, 1e6, 3, pr, pi}, cx, cy);  // limit 3: four steps
   EXPECT_EQ(r.Inside, 1);
@@ -250,7 +242,7 @@ TEST(Formulas, NewtonOfFormula28DrawsBasins) {
   }
   // Over an image the counts differ from pixel to pixel, and P1 shifts every step.
   RenderParams p = Image(48, 36, {28, 1e-12, 60});
-  ComputeLines(p, 0, 35, 0);
+  ComputeLines(p, 0, 35);
   std::set<double> counts;
   std::set<long> roots;
   for (int32_t r = 0; r < 36; ++r)
@@ -267,8 +259,8 @@ TEST(Formulas, NewtonOfFormula28DrawsBasins) {
 TEST(Formulas, GeneralPowerMatchesTheSquare) {
   RenderParams square = Image(32, 24, {0, 4, 60, 0.1, -0.05});
   RenderParams power = Image(32, 24, {1, 4, 60, 0.1, -0.05, 2});
-  ComputeLines(square, 0, 23, 0);
-  ComputeLines(power, 0, 23, 0);
+  ComputeLines(square, 0, 23);
+  ComputeLines(power, 0, 23);
   for (int32_t r = 0; r < 24; ++r)
     for (int32_t k = 0; k < 32; ++k) ASSERT_TRUE(SameRecord(square.Grid.Rec(r, k), power.Grid.Rec(r, k)));
 }

@@ -1,0 +1,103 @@
+#include "formula/formula_table.h"
+
+#include <algorithm>
+
+#include "common/numeric.h"
+#include "formula/engine.h"
+#include "formula/scalar_formulas.h"
+
+namespace tavrin {
+
+namespace {
+
+// The line loop of one scalar kernel: the pixels of every line the feed hands out, column by
+// column, looking at the cancel flag before every pixel.
+template <class Kernel>
+void RunScalar(const FormulaJob& job, const LineFeed& feed) {
+  const Kernel kernel(job);
+  int32_t row = 0;
+  double cy = 0;
+  while (feed.next(feed.ctx, &row, &cy)) {
+    PixelRecord* records = job.records + static_cast<ptrdiff_t>(row) * job.stride;
+    for (int32_t k = 0; k < job.width; ++k) {
+      if (feed.cancel->load(std::memory_order_relaxed)) return;
+      kernel(job.columns[k], cy, records[k]);
+    }
+  }
+}
+
+// ---- What the rows' formulas derive beyond the shared constants ----
+
+void NoMore(const EngineInputs&, bool, PreparedFormula&) {}
+
+// Formulas 1 and 3: P2Re when it lies in 1..200, else 1, rounded half to even.
+void ClampedExponent(const EngineInputs& in, bool, PreparedFormula& k) {
+  k.n = ToInt32((in.P2Re >= 1 && in.P2Re <= 200) ? in.P2Re : 1.0);
+}
+
+// Formula 8: the ring's radius (NaN takes 0.2 too). Without a step (MaxIter below 1, or NaN)
+// there is nothing to put on lanes.
+void RingRadius(const EngineInputs& in, bool, PreparedFormula& k) {
+  k.ring = in.P1Re > 0 ? in.P1Re : 0.2;
+  k.vectorCovers = in.MaxIter >= 1;
+}
+
+// Products of the power walk for z^n (n - 1, none for n <= 1).
+int64_t Products(int32_t n) { return n <= 1 ? 0 : static_cast<int64_t>(n) - 1; }
+
+// Formula 27: the exponents are rounded before every step, so an exponent outside 32 bits is an
+// overflow as soon as one step runs, and no error at all when none does. The vector kernels walk
+// every product; the scalar walk skips repeating cycles, which only pays for long walks.
+void NewtonExponents(const EngineInputs& in, bool stepsRun, PreparedFormula& k) {
+  if (stepsRun) {
+    k.n = ToInt32(in.P1Re);
+    k.m = ToInt32(in.P1Re - 1);
+  }
+  k.vectorCovers = std::max(Products(k.n), Products(k.m)) <= 512;
+}
+
+constexpr FormulaRow kRows[] = {
+#define TAVRIN_SCALAR_ROW(id, name, prepare, kernel) {id, name, &prepare, &RunScalar<scalar::kernel>},
+    TAVRIN_FORMULA_TABLE(TAVRIN_SCALAR_ROW)
+#undef TAVRIN_SCALAR_ROW
+};
+
+}  // namespace
+
+std::span<const FormulaRow> FormulaTable() { return kRows; }
+
+const FormulaRow* FindFormula(uint8_t id) {
+  for (const FormulaRow& row : kRows) {
+    if (row.Id == id) return &row;
+  }
+  return nullptr;
+}
+
+PreparedFormula PrepareFormula(const FormulaRow& row, const EngineInputs& in) {
+  PreparedFormula k;
+  const int32_t iterLimit = ToInt32(in.MaxIter);
+  k.limit = static_cast<double>(iterLimit);
+  k.maxIter = in.MaxIter;
+  k.bailout = in.Bailout;
+  k.p1Re = in.P1Re;
+  k.p1Im = in.P1Im;
+  row.Prepare(in, iterLimit >= 0 && in.ScreenWidth > 0, k);
+  return k;
+}
+
+FormulaKernel VectorKernelOf(const FormulaRow& row, VectorIsa isa) {
+  const FormulaKernel* kernels = nullptr;
+  switch (isa) {
+#if TAVRIN_VECTOR_SSE2
+    case VectorIsa::Sse2: kernels = vec::Sse2Kernels(); break;
+#endif
+#if TAVRIN_VECTOR_AVX
+    case VectorIsa::Avx2: kernels = vec::Avx2Kernels(); break;
+    case VectorIsa::Avx512: kernels = vec::Avx512Kernels(); break;
+#endif
+    default: break;
+  }
+  return kernels != nullptr ? kernels[&row - kRows] : nullptr;
+}
+
+}  // namespace tavrin
