@@ -7,6 +7,7 @@
 // sleeping in between, and the melt keeps a steady pace of kMeltPassMs per pass, so a 1080-line
 // screen melts in about three seconds on any machine.
 #include <cstdint>
+#include <functional>
 
 #include "common/random.h"
 #include "image/render_params.h"
@@ -36,6 +37,7 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host);
 // The transition: seeded from the time of day, passes 0 .. floor(1.5 * ClientHeight) of 101 random
 // one-pixel moves of blocks 100 wide and min(pass, 128) high; messages handled after every move.
 // The right-most 27 columns of the window are never touched. Errors of single statements are skipped.
-void MeltTransition(ShowHost& host, RandomSource& random);
+// When `interrupted` is given and says true after a move's messages, the melt ends there.
+void MeltTransition(ShowHost& host, RandomSource& random, const std::function<bool()>& interrupted = {});
 
 }  // namespace tavrin

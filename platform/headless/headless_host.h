@@ -21,11 +21,12 @@ class HeadlessHost : public ShowHost {
 
   // --- scripting ---
   void SetEvents(ShowEvents* events) { events_ = events; }
-  enum class EventKind { Key, Mouse, Timer };
+  // Close: the system closes the window or ends the session.
+  enum class EventKind { Key, Mouse, Timer, Close };
   struct ScriptedEvent {
     long pumpIndex;  // delivered during this PumpMessages call (0-based)
     EventKind kind;
-    int code;        // key code, button or timer id
+    int code;        // key code, button or timer id (nothing for Close)
   };
   void Script(ScriptedEvent e) { script_.push_back(e); }
   // Timers fire during pumps when enabled and their interval has passed on the scripted clock.

@@ -27,20 +27,4 @@ std::string LoadHackParams(RenderParams& p, const std::string& path, bool named,
   return named ? "no parameter file " + path + "; using the built-in parameters" : "";
 }
 
-void ResizeRenderParams(RenderParams& p, int32_t width, int32_t height) {
-  width = std::max(width, 1);
-  height = std::max(height, 1);
-  const int32_t bandLines = std::clamp(p.BandHeight, 0, height);
-  // Built aside first: when memory runs out, `p` stays as it was.
-  PixelGrid grid;
-  grid.Allocate(width, height, bandLines);
-  DibImage bandDib = MakeDibImage(width, bandLines, true);
-  DibImage screenDib = MakeDibImage(width, height, true);
-  p.ScreenWidth = width;
-  p.ScreenHeight = height;
-  p.Grid = std::move(grid);
-  p.BandDib = std::move(bandDib);
-  p.ScreenDib = std::move(screenDib);
-}
-
 }  // namespace tavrin::x11

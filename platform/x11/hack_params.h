@@ -1,6 +1,6 @@
 #pragma once
-// The render parameters of the Linux hack: loaded from the parameter file as the show loads them,
-// and re-sized when the window it draws into changes size. No X here.
+// The render parameters of the Linux hack: loaded from the parameter file as the show loads them
+// (the show re-sizes them, ResizeRenderParams, when the window changes size). No X here.
 #include <cstdint>
 #include <string>
 
@@ -14,10 +14,5 @@ namespace tavrin::x11 {
 // there is nothing to say: a file that exists but cannot serve is always named; a missing one only
 // when the user named it (`named`, the -params option).
 std::string LoadHackParams(RenderParams& p, const std::string& path, bool named, int32_t width, int32_t height);
-
-// Makes the grid and the two images for a window of the new size (the band window as the loader
-// makes it: min(BandHeight, height) lines). Everything else in `p` stays, so the next scene
-// renders as a show started at this size would. Sizes below 1 count as 1.
-void ResizeRenderParams(RenderParams& p, int32_t width, int32_t height);
 
 }  // namespace tavrin::x11

@@ -21,84 +21,11 @@ using testing::CallLog;
 using testing::RecordingHost;
 using testing::RecordingMusic;
 using testing::RecordingSystem;
+using testing::Rig;
 using testing::SetUpParams;
 using Kind = HeadlessHost::EventKind;
 
-// A show whose three scene steps only leave a trace (and let the melt handle messages once, as
-// the real one does after every move), so the loop and the stop logic can be watched quickly.
-class WatchedShow : public SaverShow {
- public:
-  using SaverShow::SaverShow;
-  std::vector<int16_t> scenes;     // PresetIndex at each scene's first step
-  std::vector<std::string> trace;  // the steps in the order they ran
-  std::function<void()> onApply, onCycle;
-
- protected:
-  void ApplySceneStep() override {
-    scenes.push_back(settings_.PresetIndex);
-    trace.push_back("apply");
-    if (onApply) onApply();
-  }
-  void CycleColoursStep() override {
-    trace.push_back("cycle");
-    if (onCycle) onCycle();
-  }
-  void MeltTransitionStep() override {
-    trace.push_back("melt");
-    host_.PumpMessages();
-  }
-};
-
-struct Rig {
-  CallLog calls;
-  RecordingHost host{32, 24, calls};
-  RecordingSystem sys{calls};
-  RecordingMusic music{calls};
-  Settings settings;
-  RenderParams params;
-  RandomSource random;
-  std::unique_ptr<WatchedShow> show;
-
-  explicit Rig(char switchLetter = 'S', bool nt = true) {
-    SetUpParams(params, 32, 24);
-    sys.nt = nt;
-    // Start-up hid the cursor with /s (display count 0 -> -1); an empty command line left it.
-    sys.displayCount = switchLetter == 'S' ? -1 : 0;
-    show = std::make_unique<WatchedShow>(host, sys, settings, params, &music, switchLetter, sys.displayCount, random);
-    host.SetEvents(show.get());
-  }
-  // Runs the show until the program ends; returns whether it did.
-  bool RunUntilEnd() {
-    try {
-      show->Run();
-    } catch (const ProgramEnded&) {
-      return true;
-    }
-    return false;
-  }
-  // A key or button pressed on the window, delivered by the host's message pump; returns whether
-  // the program ended.
-  bool Deliver(Kind kind, int code) {
-    host.Script({host.pumps, kind, code});
-    try {
-      host.PumpMessages();
-    } catch (const ProgramEnded&) {
-      return true;
-    }
-    return false;
-  }
-  bool Press(int key) { return Deliver(Kind::Key, key); }
-  bool Click(int button) { return Deliver(Kind::Mouse, button); }
-};
-
-// --- Shuffle and Swap_long ---
-
-TEST(SwapLong, ExchangesTheTwoValues) {
-  int32_t a = 7, b = -3;
-  Swap_long(a, b);
-  EXPECT_EQ(a, -3);
-  EXPECT_EQ(b, 7);
-}
+// --- Shuffle ---
 
 TEST(Shuffle, SwapsEachPositionWithOneDrawnFromTheWholeRange) {
   // Draws 0.99, 0.0, 0.5 over 0..2 give j = 2, 0, 1:

@@ -55,7 +55,7 @@ POINT PointOf(LPARAM lp) { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(ProgramContext& ctx, IniStore& store)
+SettingsDialog::SettingsDialog(StartupState& ctx, IniStore& store)
     : ctx_(ctx),
       store_(store),
       url_(TAVRIN_HOMEPAGE_URL),
@@ -71,7 +71,7 @@ SettingsDialog::SettingsDialog(ProgramContext& ctx, IniStore& store)
 // ---- Load -------------------------------------------------------------------------------------
 
 bool SettingsDialog::Load() {
-  HINSTANCE inst = ctx_.instance ? ctx_.instance : GetModuleHandleW(nullptr);
+  HINSTANCE inst = GetModuleHandleW(nullptr);
   // The icon is a resource of the program: shared, never destroyed.
   const HICON icon = LoadIconW(inst, MAKEINTRESOURCEW(TAVRIN_IDI_ICON));
   RegisterClasses(inst, icon);
@@ -368,7 +368,7 @@ LRESULT SettingsDialog::PanelProc(HWND panel, Parent which, UINT msg, WPARAM wp,
   return DefWindowProcW(panel, msg, wp, lp);
 }
 
-void RunSettingsDialog(ProgramContext& ctx, IniStore& store) {
+void RunSettingsDialog(StartupState& ctx, IniStore& store) {
   SettingsDialog dialog(ctx, store);
   if (dialog.Load()) dialog.Run();
 }

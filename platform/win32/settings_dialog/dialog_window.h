@@ -71,7 +71,7 @@ Thumbnail LoadThumbnail(HINSTANCE instance, int scene);
 
 class SettingsDialog {
  public:
-  SettingsDialog(ProgramContext& ctx, IniStore& store);
+  SettingsDialog(StartupState& ctx, IniStore& store);
 
   // Creates, fills, places and shows the window (false when it could not be made).
   bool Load();
@@ -140,7 +140,7 @@ class SettingsDialog {
   void ZoomFromCursor();
   void ZoomToCursor();
 
-  ProgramContext& ctx_;
+  StartupState& ctx_;
   IniStore& store_;
   std::string url_;
 
