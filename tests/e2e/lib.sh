@@ -77,17 +77,22 @@ e2e_start_xvfb() {
 
 # e2e_start_xephyr DISPLAY WxH...: Xephyr as a window of the current DISPLAY, with Xinerama and
 # one monitor per size given, side by side from the left (Wine sees them as monitors once its X11
-# driver is told not to use XRandR, which sees one screen); waits until it answers; sets
-# E2E_XEPHYR_PID.
+# driver is told not to use XRandR, which sees one screen); with -resizeable among the arguments,
+# one head whose resolution RandR can change instead. Waits until it answers; sets E2E_XEPHYR_PID.
 e2e_start_xephyr() {
-  local display="$1" n="${1#:}" screens=() size
+  local display="$1" n="${1#:}" screens=() options=(+xinerama) size
   shift
   if xdpyinfo -display "$display" >/dev/null 2>&1; then
     e2e_fail "display $display is already in use; choose another with TAVRIN_E2E_XEPHYR_DISPLAY"
   fi
-  for size in "$@"; do screens+=(-screen "$size"); done
+  for size in "$@"; do
+    case "$size" in
+      -resizeable) options=(-resizeable) ;;  # one head whose size RandR can change (no Xinerama)
+      *) screens+=(-screen "$size") ;;
+    esac
+  done
   rm -f "/tmp/.X${n}-lock" "/tmp/.X11-unix/X${n}" 2>/dev/null || true
-  setsid Xephyr "$display" +xinerama "${screens[@]}" -nolisten tcp -noreset >/dev/null 2>&1 </dev/null &
+  setsid Xephyr "$display" "${options[@]}" "${screens[@]}" -nolisten tcp -noreset >/dev/null 2>&1 </dev/null &
   E2E_XEPHYR_PID=$!
   e2e_wait_x_server "$display" "$E2E_XEPHYR_PID" Xephyr
 }
