@@ -3,11 +3,8 @@
 # "ﾌｧｲﾙを開く" (the program's code page 932 bytes, read correctly), the chosen path shows in the
 # dialog, the music kind stays at none, and OK writes the path with kind 0.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/dialog_common.sh"
-e2e_attach
-trap 'dialog_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+. "$(dirname "$0")/dialog_common.sh"
+e2e_attach_with dialog_end
 DIALOG_WINE_LOCALE=ja_JP.UTF-8  # Wine takes its ANSI code page (932) from this
 
 dialog_prepare browse

@@ -3,11 +3,8 @@
 # close picture, which shows its pressed look while held and closes on the release even when the
 # cursor has left it. Neither writes the ini file, also after settings were changed.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/dialog_common.sh"
-e2e_attach
-trap 'dialog_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+. "$(dirname "$0")/dialog_common.sh"
+e2e_attach_with dialog_end
 
 # Cancel with the right button, after choosing another scene.
 dialog_prepare cancel

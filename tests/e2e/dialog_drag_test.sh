@@ -4,13 +4,11 @@
 # button does not drag. Then the same at 144 DPI (a Wine prefix of its own), where the dialog is
 # laid out one and a half times as large and must still follow the cursor pixel for pixel.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/dialog_common.sh"
+. "$(dirname "$0")/dialog_common.sh"
 e2e_attach
 dpi_prefix="$E2E_ROOT/prefix-dpi144"
 end_dpi_prefix() { if [ -d "$dpi_prefix" ]; then WINEPREFIX="$dpi_prefix" wineserver -k 2>/dev/null || true; fi; }
-trap 'dialog_end; end_dpi_prefix; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+trap 'dialog_end; end_dpi_prefix; e2e_end_test' EXIT
 
 # drag_test NAME: opens the dialog in the current WINEPREFIX, drags it, shoots it, cancels it.
 drag_test() {

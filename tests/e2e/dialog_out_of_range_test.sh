@@ -3,11 +3,8 @@
 # are all off, the depth and interval labels show the stored numbers while the spinners sit at 1
 # and 500, and OK writes the spinners' values and the other fields unchanged.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/dialog_common.sh"
-e2e_attach
-trap 'dialog_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+. "$(dirname "$0")/dialog_common.sh"
+e2e_attach_with dialog_end
 
 dialog_prepare out-of-range
 printf '[Section]\r\n選択=20\r\n選択方法=7\r\n自己相似性=500\r\n自己相似性区分=5\r\nｲﾝﾀｰﾊﾞﾙ=40\r\nBGM区分=-1\r\nBGMﾘﾋﾟｰﾄ=12\r\n' |

@@ -4,11 +4,8 @@
 # settings, and OK writes all eight keys in code page 932 in their order, every number handed to
 # the profile function with its leading blank.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/dialog_common.sh"
-e2e_attach
-trap 'dialog_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+. "$(dirname "$0")/dialog_common.sh"
+e2e_attach_with dialog_end
 
 dialog_prepare save
 # +profile: Wine's profile code logs each value as the program passed it, before it drops the

@@ -34,6 +34,9 @@
 # e2e_pixel, e2e_key, e2e_click, e2e_fail, e2e_log, e2e_xephyr_display; for other scripts
 # e2e_start_xvfb, e2e_start_xephyr, e2e_wait_x_server, e2e_make_prefix, e2e_wine_env. Each says below what it takes.
 
+# Read once, however many helper files source it.
+[ -z "${E2E_LIB_LOADED:-}" ] || return 0
+E2E_LIB_LOADED=1
 E2E_DISPLAY="${TAVRIN_E2E_DISPLAY:-:41}"
 E2E_SCREEN="${TAVRIN_E2E_SCREEN:-1024x768}"
 E2E_PIDS=()
@@ -158,6 +161,13 @@ e2e_attach() {
   e2e_wine_env
   xdpyinfo >/dev/null 2>&1 || e2e_fail "display $DISPLAY does not answer"
   trap e2e_end_test EXIT
+}
+
+# e2e_attach_with COMMANDS: e2e_attach, and the commands (the test's own clean-up) run when the
+# test ends, before e2e_end_test.
+e2e_attach_with() {
+  e2e_attach
+  trap "$1; e2e_end_test" EXIT
 }
 
 # e2e_cleanup: ends the run's Wine processes and Xvfb and removes the temporary folder.

@@ -1,4 +1,4 @@
-# Helpers of the show's end-to-end tests (sourced by tests/e2e/show_*.sh after lib.sh).
+# Helpers of the show's end-to-end tests (sourced by tests/e2e/show_*.sh; it sources lib.sh).
 #
 # Each test runs `Tavrin.scr` (the show: "/s" or an empty command line) from a folder of its own,
 # with an ini file and a parameter file of its own, on the run's X display, and looks at the screen
@@ -7,6 +7,8 @@
 # Environment, besides lib.sh's:
 #   TAVRIN_TOOLS_DIR   the native tools (tavrin-render, tavrin-params)
 # Screenshots go to ${TAVRIN_E2E_ARTIFACTS:-$PWD/e2e-artifacts}.
+# shellcheck source=lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 SHOW_ARTIFACTS="${TAVRIN_E2E_ARTIFACTS:-$PWD/e2e-artifacts}"
 SHOW_PID=""
@@ -15,10 +17,7 @@ SHOW_PROBE_PIDS=()
 
 # show_attach: joins the run (e2e_attach) and makes sure the show and everything the test started
 # end with the test (call first in every show test).
-show_attach() {
-  e2e_attach
-  trap 'show_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
-}
+show_attach() { e2e_attach_with show_end; }
 
 show_end() {
   if [ -n "$SHOW_PID" ] && kill -0 "$SHOW_PID" 2>/dev/null; then kill "$SHOW_PID" 2>/dev/null || true; fi

@@ -8,9 +8,7 @@
 # The steady moments to look are the "No frames to draw" boxes a 16-entry palette brings up after
 # each scene (see show_picture_test.sh).
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/show_common.sh"
+. "$(dirname "$0")/show_common.sh"
 show_attach
 
 scene=3

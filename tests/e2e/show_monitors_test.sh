@@ -7,9 +7,7 @@
 # mouse over it does nothing; a click on it ends the show. A display-change notice with the layout
 # unchanged leaves the show running.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/show_common.sh"
+. "$(dirname "$0")/show_common.sh"
 show_attach
 
 show_own_display monitors norandr 1280x720 1024x768
