@@ -105,24 +105,24 @@ void SaverShow::RunLoadHandler() {
   RunSceneLoop();
 }
 
+void SaverShow::RunMusic(void (ShowMusic::*operation)()) {
+  SkipOnError([&] {
+    if (music_ != nullptr) (music_->*operation)();
+  });
+}
+
 void SaverShow::StartMusic() {
   // Each statement on its own: a music operation that fails leaves the rest going.
   if (settings_.BgmKind == 1) {
-    SkipOnError([&] {
-      if (music_ != nullptr) music_->MusicCdOpen();
-    });
+    RunMusic(&ShowMusic::MusicCdOpen);
     SkipOnError([&] { host_.SetTimerEnabled(kTimerCdWatch, true); });
   } else if (settings_.BgmKind == 2) {
     const std::string ending = MusicFileEnding(settings_.BgmFile);
     if (ending == "WAV") {
-      SkipOnError([&] {
-        if (music_ != nullptr) music_->MusicWavStart();
-      });
+      RunMusic(&ShowMusic::MusicWavStart);
     }
     if (ending == "MP3") {
-      SkipOnError([&] {
-        if (music_ != nullptr) music_->MusicFileOpen();
-      });
+      RunMusic(&ShowMusic::MusicFileOpen);
       SkipOnError([&] { host_.SetTimerEnabled(kTimerMp3Watch, true); });
     }
   }
@@ -188,13 +188,9 @@ void SaverShow::OnScreenResized(int32_t width, int32_t height) {
 void SaverShow::OnKeyDown(int keyCode) {
   if (settings_.BgmKind == 1) {
     if (keyCode == kKeyLeft) {
-      SkipOnError([&] {
-        if (music_ != nullptr) music_->MusicCdPrevTrack();
-      });
+      RunMusic(&ShowMusic::MusicCdPrevTrack);
     } else if (keyCode == kKeyRight) {
-      SkipOnError([&] {
-        if (music_ != nullptr) music_->MusicCdNextTrack();
-      });
+      RunMusic(&ShowMusic::MusicCdNextTrack);
     } else {
       StopShow();
     }
@@ -207,13 +203,9 @@ void SaverShow::OnMouseDown(int /*button*/) { StopShow(); }
 
 void SaverShow::OnTimer(int timerId) {
   if (timerId == kTimerMp3Watch) {
-    SkipOnError([&] {
-      if (music_ != nullptr) music_->MusicFileWatch();
-    });
+    RunMusic(&ShowMusic::MusicFileWatch);
   } else if (timerId == kTimerCdWatch) {
-    SkipOnError([&] {
-      if (music_ != nullptr) music_->MusicCdWatch();
-    });
+    RunMusic(&ShowMusic::MusicCdWatch);
     SkipOnError([&] { host_.SetTimerEnabled(kTimerCdWatch, music_ != nullptr && music_->CdWatchActive()); });
   }
 }
@@ -245,23 +237,17 @@ void SaverShow::PutSystemBack() {
   // The CD, only while its watch still runs.
   if (host_.TimerEnabled(kTimerCdWatch)) {
     SkipOnError([&] { host_.SetTimerEnabled(kTimerCdWatch, false); });
-    SkipOnError([&] {
-      if (music_ != nullptr) music_->MusicCdClose();
-    });
+    RunMusic(&ShowMusic::MusicCdClose);
   }
 
   // The music file.
   if (settings_.BgmKind == 2) {
     const std::string ending = MusicFileEnding(settings_.BgmFile);
     if (ending == "WAV") {
-      SkipOnError([&] {
-        if (music_ != nullptr) music_->MusicWavStop();
-      });
+      RunMusic(&ShowMusic::MusicWavStop);
     }
     if (ending == "MP3") {
-      SkipOnError([&] {
-        if (music_ != nullptr) music_->MusicFileClose();
-      });
+      RunMusic(&ShowMusic::MusicFileClose);
     }
   }
 

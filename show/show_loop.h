@@ -156,6 +156,8 @@ class SaverShow : public ShowEvents {
 
  private:
   void RunLoadHandler();
+  // One music operation, left out without a music module; a failure is skipped.
+  void RunMusic(void (ShowMusic::*operation)());
 
   char switchLetter_;
   int32_t cursorCount_;

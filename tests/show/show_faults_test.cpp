@@ -17,12 +17,7 @@
 namespace tavrin {
 namespace {
 
-using testing::CallLog;
-using testing::RecordingHost;
-using testing::RecordingMusic;
-using testing::RecordingSystem;
-using testing::Rig;
-using Kind = HeadlessHost::EventKind;
+using namespace testing;  // show_test_support.h: recorders, the watched show and its rig
 
 constexpr int32_t kHugeWidth = 65536, kHugeHeight = 40000;
 

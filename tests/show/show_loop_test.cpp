@@ -17,13 +17,7 @@
 namespace tavrin {
 namespace {
 
-using testing::CallLog;
-using testing::RecordingHost;
-using testing::RecordingMusic;
-using testing::RecordingSystem;
-using testing::Rig;
-using testing::SetUpParams;
-using Kind = HeadlessHost::EventKind;
+using namespace testing;  // show_test_support.h: recorders, the watched show and its rig
 
 // --- Shuffle ---
 
@@ -385,29 +379,32 @@ TEST(ShutdownShow, StopsComputationsBeforeFreeingWhatTheyWrite) {
 
 // --- the real scene steps ---
 
-// Params the real steps can run with: a 32 x 24 screen, bands of 4 lines, an index palette.
-void SetUpRealScene(RenderParams& p, Settings& s) {
-  BuildFilterCatalogue();
-  SetUpParams(p, 32, 24, 256, 4);
-  p.OutsideFilter = {1, 0, 1, 1, 1, 1, 1, 0};  // not enabled: the scene writes only its id
-  p.InsideFilter = {0, 0, 0, 0, 0, 0, 0, 0};
-  s.SelectionMode = 0;
-  s.PresetIndex = 0;
-  s.Depth = 30;
-  s.DepthRandom = 0;
-  s.CycleInterval = 3;
-}
-
-TEST(RealScene, AStopDuringABandLeavesThatBandUndrawn) {
+// What the real steps can run with: a 32 x 24 screen, bands of 4 lines, an index palette.
+struct RealSceneRig {
   CallLog calls;
-  RecordingHost host(32, 24, calls);
-  RecordingSystem sys(calls);
+  RecordingHost host{32, 24, calls};
+  RecordingSystem sys{calls};
   Settings settings;
   RenderParams params;
-  SetUpRealScene(params, settings);
+  RandomSource random;
+  RealSceneRig() {
+    BuildFilterCatalogue();
+    SetUpParams(params, 32, 24, 256, 4);
+    params.OutsideFilter = {1, 0, 1, 1, 1, 1, 1, 0};  // not enabled: the scene writes only its id
+    params.InsideFilter = {0, 0, 0, 0, 0, 0, 0, 0};
+    settings.SelectionMode = 0;
+    settings.PresetIndex = 0;
+    settings.Depth = 30;
+    settings.DepthRandom = 0;
+    settings.CycleInterval = 3;
+  }
+};
+
+TEST(RealScene, AStopDuringABandLeavesThatBandUndrawn) {
+  RealSceneRig rig;
+  auto& [calls, host, sys, settings, params, random] = rig;
   constexpr uint32_t kBackdrop = 0xABCDEF;  // no entry of the index palette has this colour
   std::fill(host.window.begin(), host.window.end(), kBackdrop);
-  RandomSource random;
   SaverShow show(host, sys, settings, params, nullptr, 'S', -1, random);
   host.SetEvents(&show);
   // Two pumps per band: the key arrives at band 2's first one, right after it was computed.
@@ -450,14 +447,9 @@ class RealStepsShow : public SaverShow {
 };
 
 TEST(RealScene, ModeZeroRendersCyclesAndMeltsEachScene) {
-  CallLog calls;
-  RecordingHost host(32, 24, calls);
-  RecordingSystem sys(calls);
-  Settings settings;
-  RenderParams params;
-  SetUpRealScene(params, settings);
+  RealSceneRig rig;
+  auto& [calls, host, sys, settings, params, random] = rig;
   settings.PresetIndex = 5;
-  RandomSource random;
   RealStepsShow show(host, sys, settings, params, random);
   host.SetEvents(&show);
   // One scene: 14 pumps while rendering 7 bands, none while cycling 4 frames, 37 x 101 in the

@@ -225,16 +225,8 @@ void MonitorMirrors::Paint(Mirror& mirror, HWND window) {
 }
 
 LRESULT CALLBACK MonitorMirrors::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* mirror = static_cast<Mirror*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(mirror));
-  }
-  auto* mirror = reinterpret_cast<Mirror*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  auto* mirror = WindowOwner<Mirror>(window, message, lParam);
   if (mirror == nullptr) return DefWindowProcA(window, message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-    return DefWindowProcA(window, message, wParam, lParam);
-  }
   return mirror->owner->Handle(*mirror, window, message, wParam, lParam);
 }
 

@@ -28,6 +28,22 @@ inline constexpr int kLeftButton = 1, kRightButton = 2, kMiddleButton = 4, kXBut
 // True when `message` was such input; `result` is then what the window procedure returns.
 bool DeliverShowInput(ShowEvents* events, UINT message, WPARAM wParam, LRESULT& result);
 
+// The first steps of the window procedure of a show window made with a `T*` as its creation
+// parameter: the pointer is kept with the window from WM_NCCREATE to WM_NCDESTROY. Null for the
+// messages outside that time; they go to DefWindowProcA.
+template <class T>
+T* WindowOwner(HWND window, UINT message, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    SetWindowLongPtrA(window, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+  }
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    return nullptr;
+  }
+  return reinterpret_cast<T*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
 class SaverWindow {
  public:
   SaverWindow() = default;
