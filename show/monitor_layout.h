@@ -11,6 +11,7 @@
 
 namespace tavrin {
 
+// A rectangle of pixels; also what the hosts gather their changed areas in.
 struct PixelRect {
   int32_t Left = 0;
   int32_t Top = 0;
