@@ -15,6 +15,17 @@ namespace tavrin {
 // Thrown by HeadlessHost::EndProgram: the program would have ended here.
 struct ProgramEnded {};
 
+// Runs `run`; true when the program ended inside it (ProgramEnded), false when it returned.
+template <class F>
+bool EndsProgram(F&& run) {
+  try {
+    run();
+  } catch (const ProgramEnded&) {
+    return true;
+  }
+  return false;
+}
+
 class HeadlessHost : public ShowHost {
  public:
   HeadlessHost(int32_t width, int32_t height);

@@ -81,16 +81,13 @@ TEST(ShowEnd, EveryWayOutPutsTheSystemBackOnceBeforeTheProgramEnds) {
     if (host.pumpInMessages) host.Script({0, Kind::Key, 32});
     SaverShow show(host, sys, settings, params, &music, 'S', -1);
     host.SetEvents(&show);
-    bool ended = false;
-    try {
+    const bool ended = EndsProgram([&] {
       show.Run();
       if (c.way == Way::Key) host.Script({host.pumps, Kind::Key, 27});
       if (c.way == Way::Button) host.Script({host.pumps, Kind::Mouse, 2});
       if (c.way == Way::CloseOrSessionEnd) host.Script({host.pumps, Kind::Close, 0});
       host.PumpMessages();
-    } catch (const ProgramEnded&) {
-      ended = true;
-    }
+    });
     EXPECT_TRUE(ended) << c.name;
     EXPECT_EQ(calls, c.calls) << c.name;
     EXPECT_EQ(show.CursorCount(), 0) << c.name;

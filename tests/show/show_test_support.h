@@ -166,23 +166,13 @@ struct Rig {
   }
   // Runs the show until the program ends; returns whether it did.
   bool RunUntilEnd() {
-    try {
-      show->Run();
-    } catch (const ProgramEnded&) {
-      return true;
-    }
-    return false;
+    return EndsProgram([&] { show->Run(); });
   }
   // A key or button pressed on the window, delivered by the host's message pump; returns whether
   // the program ended.
   bool Deliver(Kind kind, int code) {
     host.Script({host.pumps, kind, code});
-    try {
-      host.PumpMessages();
-    } catch (const ProgramEnded&) {
-      return true;
-    }
-    return false;
+    return EndsProgram([&] { host.PumpMessages(); });
   }
   bool Press(int key) { return Deliver(Kind::Key, key); }
   bool Click(int button) { return Deliver(Kind::Mouse, button); }

@@ -142,12 +142,7 @@ struct Rig {
     host.show = show.get();
   }
   bool RunUntilEnd() {
-    try {
-      show->RunForever();
-    } catch (const ProgramEnded&) {
-      return true;
-    }
-    return false;
+    return EndsProgram([&] { show->RunForever(); });
   }
 };
 
