@@ -32,7 +32,9 @@ inline constexpr float kFoldLimit = 2000000000.0f;
 //  2. colour pass: palette lookup (plain or blended) into `bandImage` at
 //     RowOffset[y - firstLine] + ColumnOffset[x]; bytes 0, 1, 2 get blue, green, red, byte 3 is
 //     not written.
-// Does nothing when firstLine > lastLine or width <= 0.
+// Does nothing when firstLine > lastLine or width <= 0. It looks at no stop flag and colours all
+// its lines once called: the band loop (RenderImage) checks StopRequested after the pump that
+// follows a band's computation and leaves the band uncoloured when a stop came there.
 // Errors: a palette of one entry folds a positive value by dividing by zero
 // (TavrinError(DivisionByZero)); an empty palette, or lines outside the band window or the band
 // image, raise TavrinError(Subscript); a blended channel beyond 32 bits raises TavrinError(Overflow).

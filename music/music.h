@@ -30,30 +30,47 @@ inline constexpr const char* kMciNoErrorText = "Error (文字列が取れませ�
 // A reply counts as an error when its upper-cased text contains "ERR" (this catches "Error:...").
 bool IsMciErrorReply(const std::string& reply);
 
-class Music {
+// The music operations the show calls (the show's tests record them; Music plays them).
+class ShowMusic {
+ public:
+  virtual ~ShowMusic() = default;
+  virtual void MusicCdOpen() = 0;
+  virtual void MusicCdWatch() = 0;
+  virtual void MusicCdPrevTrack() = 0;
+  virtual void MusicCdNextTrack() = 0;
+  virtual void MusicCdClose() = 0;
+  virtual void MusicFileOpen() = 0;
+  virtual void MusicFileWatch() = 0;
+  virtual void MusicFileClose() = 0;
+  virtual void MusicWavStart() = 0;
+  virtual void MusicWavStop() = 0;
+  virtual bool CdWatchActive() const = 0;
+};
+
+class Music final : public ShowMusic {
  public:
   // Both references must outlive the object. The settings are read at each call.
   Music(Mci& mci, const Settings& settings) : mci_(mci), settings_(settings) {}
 
   // Audio CD.
-  void MusicCdOpen();       // "open cdaudio", "set cdaudio time format tmsf"; plays nothing yet
-  void MusicCdWatch();      // every 200 ms: keeps the disc playing, loops the repeat track
-  void MusicCdPrevTrack();  // plays from the start of the track before the current one
-  void MusicCdNextTrack();  // plays from the start of the track after the current one
-  void MusicCdClose();      // "stop cdaudio", "close cdaudio"
+  void MusicCdOpen() override;       // "open cdaudio", "set cdaudio time format tmsf"; plays nothing yet
+  void MusicCdWatch() override;      // every 200 ms: keeps the disc playing, loops the repeat track
+  void MusicCdPrevTrack() override;  // plays from the start of the track before the current one
+  void MusicCdNextTrack() override;  // plays from the start of the track after the current one
+  void MusicCdClose() override;      // "stop cdaudio", "close cdaudio"
   // False once a watch tick met a device error: the show turns the CD watch timer off for good.
-  bool CdWatchActive() const { return cdWatchActive_; }
+  bool CdWatchActive() const override { return cdWatchActive_; }
 
   // MP3 file (BgmFile) through the MPEG player, alias MP3Play. A BgmFile that contains a double
   // quote cannot be put safely between the quotes of the open command and is refused: nothing is
   // sent, nothing plays, and the watch's commands fail quietly as for a file that cannot open.
-  void MusicFileOpen();
-  void MusicFileWatch();  // every 1000 ms: restarts the file from its beginning when not playing
-  void MusicFileClose();  // "stop MP3Play", "close MP3Play"
+  void MusicFileOpen() override;
+  void MusicFileWatch() override;  // every 1000 ms: restarts the file from its beginning when not playing
+  void MusicFileClose() override;  // "stop MP3Play", "close MP3Play"
 
   // WAV file (BgmFile) through PlaySoundA, looping in the background.
-  void MusicWavStart();
-  void MusicWavStop();
+  void MusicWavStart() override;
+  void MusicWavStop() override;
 
   // MCI helpers (public for tests).
   // Sends one command with the general reply buffer; returns the result code (0 = success, -1

@@ -70,9 +70,25 @@ std::vector<MonitorPlacement> PlaceMirrors(const std::vector<Monitor>& monitors,
   return mirrors;
 }
 
-bool ShowStillFitsPrimary(const std::vector<Monitor>& monitors, int32_t showWidth, int32_t showHeight) {
-  const Monitor* primary = FindPrimary(monitors);
-  return primary != nullptr && primary->Area == PixelRect{0, 0, showWidth, showHeight};
+ShowLayout LayoutShow(const std::vector<Monitor>& monitors, int32_t showWidth, int32_t showHeight) {
+  ShowLayout layout{showWidth, showHeight, {}};
+  if (const Monitor* primary = FindPrimary(monitors); primary != nullptr && !primary->Area.Empty()) {
+    layout.ShowWidth = primary->Area.Width;
+    layout.ShowHeight = primary->Area.Height;
+  }
+  layout.Mirrors = PlaceMirrors(monitors, layout.ShowWidth, layout.ShowHeight);
+  return layout;
+}
+
+std::vector<PixelRect> AroundPicture(const MonitorPlacement& place) {
+  const PixelRect& a = place.Area;
+  const PixelRect& p = place.Picture;
+  const int64_t right = p.Right(), bottom = p.Bottom();
+  std::vector<PixelRect> parts;
+  for (const PixelRect part : {FromEdges(0, 0, a.Width, p.Top), FromEdges(0, bottom, a.Width, a.Height),
+                               FromEdges(0, p.Top, p.Left, bottom), FromEdges(right, p.Top, a.Width, bottom)})
+    if (!part.Empty()) parts.push_back(part);
+  return parts;
 }
 
 }  // namespace tavrin

@@ -11,6 +11,7 @@
 
 namespace tavrin {
 
+// A rectangle of pixels; also what the hosts gather their changed areas in.
 struct PixelRect {
   int32_t Left = 0;
   int32_t Top = 0;
@@ -51,9 +52,22 @@ PixelRect FitPicture(int32_t pictureWidth, int32_t pictureHeight, int32_t areaWi
 std::vector<MonitorPlacement> PlaceMirrors(const std::vector<Monitor>& monitors, int32_t showWidth,
                                            int32_t showHeight);
 
-// The show window covers exactly the primary monitor as it was when the show started. After a
-// display change the show can go on when that still holds (the mirrors are placed anew), and must
-// end when it does not: no primary monitor, or one of another size or place.
-bool ShowStillFitsPrimary(const std::vector<Monitor>& monitors, int32_t showWidth, int32_t showHeight);
+// Where the show goes on the monitors as they are now: the show window covers the primary monitor
+// at (0, 0) of the virtual screen, so its size is the primary's (the size before, `showWidth` x
+// `showHeight`, when no monitor is marked primary), and every other monitor gets a copy of the
+// picture at that size. After a display change (a new resolution, another primary, monitors that
+// came or went) the show follows the new layout: a new size starts the next scene at that size.
+struct ShowLayout {
+  int32_t ShowWidth = 0;
+  int32_t ShowHeight = 0;
+  std::vector<MonitorPlacement> Mirrors;
+  bool operator==(const ShowLayout&) const = default;
+};
+ShowLayout LayoutShow(const std::vector<Monitor>& monitors, int32_t showWidth, int32_t showHeight);
+
+// The parts of a monitor around its picture (relative to the monitor's top-left corner): above,
+// below, left and right of it, each left out when empty. Black once the show's picture has
+// reached the monitor; until then they show the monitor's own part of the captured desktop.
+std::vector<PixelRect> AroundPicture(const MonitorPlacement& place);
 
 }  // namespace tavrin

@@ -149,7 +149,7 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host) {
   p.StopRequested = true;
 }
 
-void MeltTransition(ShowHost& host, RandomSource& random) {
+void MeltTransition(ShowHost& host, RandomSource& random, const std::function<bool()>& interrupted) {
   SkipOnError([&] { random.SeedFromTimeOfDay(host.SecondsSinceMidnight()); });
   const int32_t clientWidth = host.ClientWidth();
   const int32_t clientHeight = host.ClientHeight();
@@ -177,6 +177,7 @@ void MeltTransition(ShowHost& host, RandomSource& random) {
 
     host.CopyWithinWindow(x, y, kMeltBlockWidth, blockHeight, x + dx, y + dy);
     host.PumpMessages();
+    if (interrupted && interrupted()) break;
 
     if (++count >= kMeltMovesPerPass) {
       count = 0;

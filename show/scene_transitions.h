@@ -9,6 +9,7 @@
 // three seconds on any machine. While the host rests (nobody can see the show) both wait at
 // their next frame or pass and go on from there.
 #include <cstdint>
+#include <functional>
 
 #include "common/random.h"
 #include "image/render_params.h"
@@ -38,6 +39,7 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host);
 // The transition: seeded from the time of day, passes 0 .. floor(1.5 * ClientHeight) of 101 random
 // one-pixel moves of blocks 100 wide and min(pass, 128) high; messages handled after every move.
 // The right-most 27 columns of the window are never touched. Errors of single statements are skipped.
-void MeltTransition(ShowHost& host, RandomSource& random);
+// When `interrupted` is given and says true after a move's messages, the melt ends there.
+void MeltTransition(ShowHost& host, RandomSource& random, const std::function<bool()>& interrupted = {});
 
 }  // namespace tavrin

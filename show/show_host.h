@@ -27,6 +27,8 @@ class ShowEvents {
   virtual void OnKeyDown(int keyCode) = 0;
   virtual void OnMouseDown(int button) = 0;
   virtual void OnTimer(int timerId) = 0;
+  // The window is closed by the system or the session ends: the show ends as after a stop.
+  virtual void OnClose() {}
 };
 
 using SurfaceId = uint32_t;  // 0: no surface

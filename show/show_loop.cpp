@@ -1,6 +1,9 @@
 #include "show/show_loop.h"
 
+#include <algorithm>
 #include <array>
+#include <exception>
+#include <utility>
 
 #include "common/errors.h"
 #include "common/numeric.h"
@@ -18,12 +21,6 @@ std::string MusicFileEnding(const std::string& bgmFile) {
   return ending;
 }
 
-void Swap_long(int32_t& a, int32_t& b) {
-  const int32_t t = a;
-  a = b;
-  b = t;
-}
-
 void ShuffleWith(std::span<int32_t> a, int32_t high, int32_t low, const std::function<double()>& nextRandom) {
   auto at = [&](int64_t i) -> int32_t& {
     if (i < 0 || static_cast<uint64_t>(i) >= a.size()) Raise(ErrorKind::Subscript, "shuffle index outside the array");
@@ -33,7 +30,7 @@ void ShuffleWith(std::span<int32_t> a, int32_t high, int32_t low, const std::fun
   const double span = static_cast<double>(high) - static_cast<double>(low) + 1.0;
   for (int32_t i = 0; i <= high; ++i) {
     const int32_t j = ToInt32(Floor(nextRandom() * span + static_cast<double>(low)));
-    Swap_long(at(j), at(i));
+    std::swap(at(j), at(i));
   }
 }
 
@@ -42,9 +39,7 @@ void Shuffle(std::span<int32_t> a, int32_t high, int32_t low, RandomSource& rand
   ShuffleWith(a, high, low, [&random] { return random.Next(); });
 }
 
-void AllowSystemKeys(SystemCalls& sys, bool allow) {
-  sys.SystemParametersInfo(kSpiSetScreenSaverRunning, allow ? 0u : 0xFFFFFFFFu);
-}
+void GiveSystemKeysBack(SystemCalls& sys) { sys.SystemParametersInfo(kSpiSetScreenSaverRunning, 0); }
 
 void ShutdownShow(RenderParams& params, ShowHost& host) {
   params.RenderAborted = true;
@@ -70,10 +65,22 @@ SaverShow::SaverShow(ShowHost& host, SystemCalls& sys, Settings& settings, Rende
       cursorCount_(cursorCount) {}
 
 void SaverShow::Run() {
+  // Every step below skips its own errors; one that still gets here ends the show through the
+  // same door as any other end.
+  try {
+    RunLoadHandler();
+  } catch (const std::exception&) {
+    Unload();
+  }
+}
+
+void SaverShow::RunLoadHandler() {
   // Without a grid and images for a screen there is nothing the show could draw: the screen was
-  // too large for memory. Say so in the drawing buffer's own words, then end.
+  // too large for memory. Say so in the drawing buffer's own words, with the system (and the
+  // cursor) given back first, then end.
   const int32_t width = host_.ScreenWidth(), height = host_.ScreenHeight();
   if (!params_.Grid.Allocated() && width > 0 && height > 0) {
+    PutSystemBack();
     SkipOnError([&] { host_.ShowMessage(DibFailureMessage(width, height), MessageIcon::Exclamation); });
     Unload();
   }
@@ -82,24 +89,24 @@ void SaverShow::Run() {
   RunSceneLoop();
 }
 
+void SaverShow::RunMusic(void (ShowMusic::*operation)()) {
+  SkipOnError([&] {
+    if (music_ != nullptr) (music_->*operation)();
+  });
+}
+
 void SaverShow::StartMusic() {
   // Each statement on its own: a music operation that fails leaves the rest going.
   if (settings_.BgmKind == 1) {
-    SkipOnError([&] {
-      if (music_ != nullptr) music_->MusicCdOpen();
-    });
+    RunMusic(&ShowMusic::MusicCdOpen);
     SkipOnError([&] { host_.SetTimerEnabled(kTimerCdWatch, true); });
   } else if (settings_.BgmKind == 2) {
     const std::string ending = MusicFileEnding(settings_.BgmFile);
     if (ending == "WAV") {
-      SkipOnError([&] {
-        if (music_ != nullptr) music_->MusicWavStart();
-      });
+      RunMusic(&ShowMusic::MusicWavStart);
     }
     if (ending == "MP3") {
-      SkipOnError([&] {
-        if (music_ != nullptr) music_->MusicFileOpen();
-      });
+      RunMusic(&ShowMusic::MusicFileOpen);
       SkipOnError([&] { host_.SetTimerEnabled(kTimerMp3Watch, true); });
     }
   }
@@ -137,26 +144,37 @@ void SaverShow::RunSceneLoop() {
 }
 
 void SaverShow::RunScene() {
-  // An error ends only the step it happened in; the scene goes on with the next step.
+  // A new screen size first: the scene is drawn at the screen's size.
+  if (pendingSize_) {
+    const auto [width, height] = *pendingSize_;
+    pendingSize_.reset();
+    SkipOnError([&] { AllocateForScreen(params_, width, height); });
+  }
+  // An error ends only the step it happened in; the scene goes on with the next step. A step cut
+  // short by a new size leaves the rest of the scene out: its picture is unfinished or too small.
   SkipOnError([&] { ApplySceneStep(); });
-  SkipOnError([&] { CycleColoursStep(); });
-  SkipOnError([&] { MeltTransitionStep(); });
+  if (!pendingSize_) SkipOnError([&] { CycleColoursStep(); });
+  if (!pendingSize_) SkipOnError([&] { MeltTransitionStep(); });
 }
 
 void SaverShow::ApplySceneStep() { ApplyScenePreset(params_, settings_, random_, host_); }
 void SaverShow::CycleColoursStep() { CycleColours(params_, int32_t{settings_.CycleInterval} + 1, host_); }
-void SaverShow::MeltTransitionStep() { MeltTransition(host_, random_); }
+void SaverShow::MeltTransitionStep() {
+  MeltTransition(host_, random_, [this] { return pendingSize_.has_value(); });
+}
+
+void SaverShow::OnScreenResized(int32_t width, int32_t height) {
+  pendingSize_ = std::make_pair(width, height);
+  params_.StopRequested = true;
+  AbandonComputation();
+}
 
 void SaverShow::OnKeyDown(int keyCode) {
   if (settings_.BgmKind == 1) {
     if (keyCode == kKeyLeft) {
-      SkipOnError([&] {
-        if (music_ != nullptr) music_->MusicCdPrevTrack();
-      });
+      RunMusic(&ShowMusic::MusicCdPrevTrack);
     } else if (keyCode == kKeyRight) {
-      SkipOnError([&] {
-        if (music_ != nullptr) music_->MusicCdNextTrack();
-      });
+      RunMusic(&ShowMusic::MusicCdNextTrack);
     } else {
       StopShow();
     }
@@ -169,69 +187,66 @@ void SaverShow::OnMouseDown(int /*button*/) { StopShow(); }
 
 void SaverShow::OnTimer(int timerId) {
   if (timerId == kTimerMp3Watch) {
-    SkipOnError([&] {
-      if (music_ != nullptr) music_->MusicFileWatch();
-    });
+    RunMusic(&ShowMusic::MusicFileWatch);
   } else if (timerId == kTimerCdWatch) {
-    SkipOnError([&] {
-      if (music_ != nullptr) music_->MusicCdWatch();
-    });
+    RunMusic(&ShowMusic::MusicCdWatch);
     SkipOnError([&] { host_.SetTimerEnabled(kTimerCdWatch, music_ != nullptr && music_->CdWatchActive()); });
   }
 }
 
 void SaverShow::StopShow() {
-  const bool withS = switchLetter_ == 'S';
+  // The password dialog handles messages: a click on another window of the show lands here again.
+  if (checkingPassword_) return;
 
   // 1. The system's password check, only where the system has one for savers (95/98/Me).
-  if (withS && !sys_.IsNtPlatform()) {
+  if (switchLetter_ == 'S' && !sys_.IsNtPlatform()) {
     SkipOnError([&] { cursorCount_ = sys_.ShowCursor(cursorCount_ != 0); });
     // A check that cannot run at all must not keep the show from ever ending.
     bool mayEnd = true;
+    checkingPassword_ = true;
     SkipOnError([&] { mayEnd = sys_.VerifyScreenSavePwd(); });
+    checkingPassword_ = false;
     if (!mayEnd) {
       SkipOnError([&] { cursorCount_ = sys_.ShowCursor(false); });
       return;  // the show goes on as if nothing had happened
     }
   }
-
-  // 2. The CD, only while its watch still runs.
-  if (host_.TimerEnabled(kTimerCdWatch)) {
-    SkipOnError([&] { host_.SetTimerEnabled(kTimerCdWatch, false); });
-    SkipOnError([&] {
-      if (music_ != nullptr) music_->MusicCdClose();
-    });
-  }
-
-  // 3. The music file.
-  if (settings_.BgmKind == 2) {
-    const std::string ending = MusicFileEnding(settings_.BgmFile);
-    if (ending == "WAV") {
-      SkipOnError([&] {
-        if (music_ != nullptr) music_->MusicWavStop();
-      });
-    }
-    if (ending == "MP3") {
-      SkipOnError([&] {
-        if (music_ != nullptr) music_->MusicFileClose();
-      });
-    }
-  }
-
-  // 4. Give the system keys back and restore the cursor start-up hid.
-  if (withS) {
-    SkipOnError([&] { AllowSystemKeys(sys_, true); });
-    SkipOnError([&] { cursorCount_ = sys_.ShowCursor(cursorCount_ != 0); });
-  }
-
-  // 5. Keep the system's screen saver switched on (not written to the profile).
-  SkipOnError([&] { sys_.SystemParametersInfo(kSpiSetScreenSaveActive, 1); });
-
-  // 6. Unload.
   Unload();
 }
 
+void SaverShow::PutSystemBack() {
+  if (systemPutBack_) return;
+  systemPutBack_ = true;
+
+  // The CD, only while its watch still runs.
+  if (host_.TimerEnabled(kTimerCdWatch)) {
+    SkipOnError([&] { host_.SetTimerEnabled(kTimerCdWatch, false); });
+    RunMusic(&ShowMusic::MusicCdClose);
+  }
+
+  // The music file.
+  if (settings_.BgmKind == 2) {
+    const std::string ending = MusicFileEnding(settings_.BgmFile);
+    if (ending == "WAV") {
+      RunMusic(&ShowMusic::MusicWavStop);
+    }
+    if (ending == "MP3") {
+      RunMusic(&ShowMusic::MusicFileClose);
+    }
+  }
+
+  // Give the system keys back and restore the cursor start-up hid.
+  if (switchLetter_ == 'S') {
+    SkipOnError([&] { GiveSystemKeysBack(sys_); });
+    SkipOnError([&] { cursorCount_ = sys_.ShowCursor(cursorCount_ != 0); });
+  }
+
+  // Keep the system's screen saver switched on (not written to the profile).
+  SkipOnError([&] { sys_.SystemParametersInfo(kSpiSetScreenSaveActive, 1); });
+}
+
 void SaverShow::Unload() {
+  PutSystemBack();
   ShutdownShow(params_, host_);
   host_.EndProgram();
 }

@@ -30,20 +30,24 @@
 //                     PumpMessages; after every pass of 101 moves Resting (and the wait), SleepUntilMs
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "common/random.h"
 #include "image/render_params.h"
+#include "music/music.h"
 #include "show/show_host.h"
 #include "startup/settings.h"
+#include "startup/startup.h"
 
 namespace tavrin {
 
-// What the show does to the system besides drawing. Windows passes the real calls; tests record.
-class SystemCalls {
+// What the show does to the system besides drawing (and IsNtPlatform, from PlatformFamily).
+// Windows passes the real calls; tests record.
+class SystemCalls : public PlatformFamily {
  public:
-  virtual ~SystemCalls() = default;
   // ShowCursor(show): raises the cursor's display count when `show`, lowers it otherwise;
   // returns the new count.
   virtual int32_t ShowCursor(bool show) = 0;
@@ -53,38 +57,16 @@ class SystemCalls {
   // password is set): true when the show may end. A check that cannot be made at all (the
   // system's function cannot be loaded) should say true, or the show could never end.
   virtual bool VerifyScreenSavePwd() = 0;
-  // GetVersionExA reports the NT family.
-  virtual bool IsNtPlatform() = 0;
 };
 
 inline constexpr uint32_t kSpiSetScreenSaveActive = 17;
 inline constexpr uint32_t kSpiSetScreenSaverRunning = 97;
-
-// The music operations the show calls; show/music_bridge.h puts the music module behind it.
-class ShowMusic {
- public:
-  virtual ~ShowMusic() = default;
-  virtual void MusicCdOpen() = 0;
-  virtual void MusicCdWatch() = 0;
-  virtual void MusicCdPrevTrack() = 0;
-  virtual void MusicCdNextTrack() = 0;
-  virtual void MusicCdClose() = 0;
-  virtual void MusicFileOpen() = 0;
-  virtual void MusicFileWatch() = 0;
-  virtual void MusicFileClose() = 0;
-  virtual void MusicWavStart() = 0;
-  virtual void MusicWavStop() = 0;
-  virtual bool CdWatchActive() const = 0;
-};
 
 inline constexpr int kKeyLeft = 37;
 inline constexpr int kKeyRight = 39;
 
 // The last three characters of the music file's name, upper-cased (the whole name when shorter).
 std::string MusicFileEnding(const std::string& bgmFile);
-
-// Exchanges two values.
-void Swap_long(int32_t& a, int32_t& b);
 
 // Entries 0..high of `a` become 0..high; then every position i in 0..high is swapped with
 // j = floor(r * (high - low + 1) + low), a fresh r for each i. Every position draws from the whole
@@ -94,12 +76,14 @@ void ShuffleWith(std::span<int32_t> a, int32_t high, int32_t low, const std::fun
 // Seeds `random` from the time of day first.
 void Shuffle(std::span<int32_t> a, int32_t high, int32_t low, RandomSource& random, float secondsSinceMidnight);
 
-// AllowSystemKeys: SystemParametersInfo(SPI_SETSCREENSAVERRUNNING, allow ? 0 : all bits).
-void AllowSystemKeys(SystemCalls& sys, bool allow);
+// Tells the system that no screen saver runs any more, which gives the system keys (task switching,
+// Ctrl+Alt+Del) back on Windows 95/98/Me: SystemParametersInfo(SPI_SETSCREENSAVERRUNNING, 0).
+void GiveSystemKeysBack(SystemCalls& sys);
 
 // Sets both stop flags, stops running computations, frees the grid, empties the two filter lists
 // and frees both images.
 void ShutdownShow(RenderParams& params, ShowHost& host);
+
 
 class SaverShow : public ShowEvents {
  public:
@@ -112,25 +96,41 @@ class SaverShow : public ShowEvents {
   ~SaverShow() override = default;
 
   // The load handler from the music on: StartMusic, host.ShowSaverWindow, RunSceneLoop.
-  // When the parameters hold no grid for the screen (it did not fit in memory), it shows the
-  // drawing buffer's failure message for the screen's size instead and unloads: the program ends.
+  // When the parameters hold no grid for the screen (it did not fit in memory), the system is put
+  // back first (so the cursor shows), then the drawing buffer's failure message for the screen's
+  // size appears, and the show ends. An error that gets this far ends the show too, silently.
   void Run();
   void StartMusic();
   // Selection modes 0, 1 and 2 loop for ever (the program ends from inside); others return.
   void RunSceneLoop();
   // One scene: ApplyScenePreset, CycleColours, MeltTransition, each ended by its own errors only.
+  // After a new screen size the scene starts at that size, and one cut short by it leaves out its
+  // remaining steps.
   void RunScene();
 
   // ShowEvents: the window's handlers.
   void OnKeyDown(int keyCode) override;
   void OnMouseDown(int button) override;
   void OnTimer(int timerId) override;
+  void OnClose() override { Unload(); }
 
-  // Ends the show unless the password check refuses; on success it never returns.
+  // Ends the show unless the password check refuses; on success it never returns. A stop that
+  // comes while the password check is open (a click on another monitor's window) does nothing.
   void StopShow();
-  // The unload handler (also for a window the system closes): ShutdownShow, then
+  // Where every end of the show goes (a stop that went through, the window closed, the session
+  // ending, no memory for the screen, an error): PutSystemBack, ShutdownShow, then
   // host.EndProgram(), which does not return.
   void Unload();
+  // What a running saver changed, put back: the music closed, the system keys given back, the
+  // cursor shown again, the system's screen saver kept on. Runs once; later calls do nothing.
+  void PutSystemBack();
+
+  // The screen now has this size (a host calls it from a pump, or from its handling of messages
+  // while a band computes). The running step ends at its next look at the stop flag (a computing
+  // band is abandoned, cycling and the melt end at once), the rest of the scene is left out, and
+  // the next scene is drawn at the new size.
+  void OnScreenResized(int32_t width, int32_t height);
+  bool ResizePending() const { return pendingSize_.has_value(); }
 
   int32_t CursorCount() const { return cursorCount_; }
 
@@ -139,6 +139,9 @@ class SaverShow : public ShowEvents {
   virtual void ApplySceneStep();
   virtual void CycleColoursStep();
   virtual void MeltTransitionStep();
+  // A running computation's result is no longer wanted; a host that can let it go without waiting
+  // for it is told so here. By default the computation simply finishes.
+  virtual void AbandonComputation() {}
 
   ShowHost& host_;
   SystemCalls& sys_;
@@ -148,8 +151,24 @@ class SaverShow : public ShowEvents {
   RandomSource& random_;
 
  private:
+  void RunLoadHandler();
+  // One music operation, left out without a music module; a failure is skipped.
+  void RunMusic(void (ShowMusic::*operation)());
+
   char switchLetter_;
   int32_t cursorCount_;
+  bool systemPutBack_ = false;
+  bool checkingPassword_ = false;
+  std::optional<std::pair<int32_t, int32_t>> pendingSize_;
+};
+
+// What a show with no system to change passes: no cursor, no system parameters, no password.
+class NoSystemCalls : public SystemCalls {
+ public:
+  int32_t ShowCursor(bool) override { return 0; }
+  void SystemParametersInfo(uint32_t, uint32_t) override {}
+  bool VerifyScreenSavePwd() override { return true; }
+  bool IsNtPlatform() override { return true; }
 };
 
 }  // namespace tavrin

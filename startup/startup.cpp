@@ -50,7 +50,8 @@ StartupOutcome RunStartup(std::string_view argumentText, StartupHost& host, Star
   const CommandLine& cl = state.commandLine;
 
   if (cl.switchLetter == 'P') {
-    // The preview shows a still picture only: no settings are read.
+    // The preview reads the settings itself, once its window exists: a parent that is no window
+    // reads nothing.
     return host.StartPreview(PreviewParentFromArgument(cl.numericArgument)) ? StartupOutcome::PreviewRunning
                                                                             : StartupOutcome::PreviewRefused;
   }

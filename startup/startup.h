@@ -8,14 +8,18 @@
 #include <string_view>
 
 #include "startup/settings.h"
+#include "startup/settings_location.h"
 
 namespace tavrin {
 
-// Captions of the two windows that must be alone: the show window and the settings dialog.
+// The captions of the program's windows, all in one place. The two windows that must be alone:
+// the show window and the settings dialog.
 inline constexpr char kShowWindowCaption[] = "Tavrin_main";
 inline constexpr char kSettingsWindowCaption[] = "Tavrin_setting";
-// Caption of the preview window; it blocks nothing, so several previews may coexist.
+// The preview window; it blocks nothing, so several previews may coexist.
 inline constexpr char kPreviewWindowCaption[] = "Preview Window";
+// The show's windows on the monitors besides the primary.
+inline constexpr char kMirrorWindowCaption[] = "Tavrin_mirror";
 
 struct CommandLine {
   std::string argumentText;     // what follows the program's name (empty when nothing does)
@@ -30,19 +34,30 @@ CommandLine ParseCommandLine(std::string_view argumentText);
 // Preview: leading number of the text (0 when none), rounded into 32 bits; 0 when it overflows.
 int32_t PreviewParentFromArgument(std::string_view numericArgument);
 
+// What start-up found, handed to the mode it runs (the show, the settings dialog, the preview).
 struct StartupState {
   CommandLine commandLine;
   bool isNt = true;          // IsNtPlatform(), asked before the show or the settings dialog run
   int32_t cursorCount = 0;   // CursorCount: the display count ShowCursor(false) returned
-  Settings settings;
+  Settings settings;         // loaded before either mode runs
+  std::string exeFolder;     // folder of the program file, no trailing backslash (ANSI)
+  SettingsLocations settingsFiles;  // Tavrin.ini beside the program and the user's own copy
+  std::string iniPath;       // the one of the two the settings were read from
+  IniStore* ini = nullptr;   // the private-profile store
 };
 
-class StartupHost {
+// Which family of Windows runs the program: start-up and the show both ask.
+class PlatformFamily {
  public:
-  virtual ~StartupHost() = default;
+  virtual ~PlatformFamily() = default;
+  // GetVersionExA reports the NT family (which keeps the screen-saver password itself).
+  virtual bool IsNtPlatform() = 0;
+};
+
+class StartupHost : public PlatformFamily {
+ public:
   // A top-level window with exactly this caption exists (any class, any process).
   virtual bool TopLevelWindowExists(const char* caption) = 0;
-  virtual bool IsNtPlatform() = 0;
   // Hides the mouse cursor; returns the new display count.
   virtual int32_t HideCursor() = 0;
   // The system's password-change dialog for the screen saver (Windows 95/98/Me).

@@ -126,6 +126,7 @@ void HeadlessHost::Deliver(const ScriptedEvent& e) {
     case EventKind::Key: events_->OnKeyDown(e.code); break;
     case EventKind::Mouse: events_->OnMouseDown(e.code); break;
     case EventKind::Timer: events_->OnTimer(e.code); break;
+    case EventKind::Close: events_->OnClose(); break;
   }
 }
 

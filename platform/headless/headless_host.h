@@ -16,17 +16,29 @@ namespace tavrin {
 // Thrown by HeadlessHost::EndProgram: the program would have ended here.
 struct ProgramEnded {};
 
+// Runs `run`; true when the program ended inside it (ProgramEnded), false when it returned.
+template <class F>
+bool EndsProgram(F&& run) {
+  try {
+    run();
+  } catch (const ProgramEnded&) {
+    return true;
+  }
+  return false;
+}
+
 class HeadlessHost : public ShowHost {
  public:
   HeadlessHost(int32_t width, int32_t height);
 
   // --- scripting ---
   void SetEvents(ShowEvents* events) { events_ = events; }
-  enum class EventKind { Key, Mouse, Timer };
+  // Close: the system closes the window or ends the session.
+  enum class EventKind { Key, Mouse, Timer, Close };
   struct ScriptedEvent {
     long pumpIndex;  // delivered during this PumpMessages call (0-based)
     EventKind kind;
-    int code;        // key code, button or timer id
+    int code;        // key code, button or timer id (nothing for Close)
   };
   void Script(ScriptedEvent e) { script_.push_back(e); }
   // Timers fire during pumps when enabled and their interval has passed on the scripted clock.

@@ -145,13 +145,17 @@ struct MemoryDib {
   int32_t width = 0;
   int32_t height = 0;
 
-  // False (and nothing made) when it cannot be had, or for a size that is not positive.
-  bool Make(int32_t w, int32_t h) {
+  // Gives everything back, in the order that keeps the DC whole.
+  void Free() {
     selection.reset();
     bitmap.reset();
     dc.reset();
     bits = nullptr;
     width = height = 0;
+  }
+  // False (and nothing made) when it cannot be had, or for a size that is not positive.
+  bool Make(int32_t w, int32_t h) {
+    Free();
     if (w <= 0 || h <= 0) return false;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);

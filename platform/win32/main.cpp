@@ -20,10 +20,10 @@ namespace {
 
 class Win32StartupHost : public StartupHost {
  public:
-  explicit Win32StartupHost(HINSTANCE instance) {
-    ctx_.instance = instance;
-    ctx_.exeFolder = ProgramFolder();
-    ctx_.ini = &ini_;
+  // `state` is the one RunStartup fills; it must outlive the host.
+  explicit Win32StartupHost(StartupState& state) : state_(state) {
+    state_.exeFolder = ProgramFolder();
+    state_.ini = &ini_;
   }
 
   bool TopLevelWindowExists(const char* caption) override { return FindWindowA(nullptr, caption) != nullptr; }
@@ -32,39 +32,26 @@ class Win32StartupHost : public StartupHost {
   void PwdChangePassword(int32_t owner) override { win32::PwdChangePassword(WindowFromNumber(owner)); }
   bool StartPreview(int32_t parent) override {
     const HWND parentWindow = WindowFromNumber(parent);
-    if (!StartPreviewWindow(ctx_.instance, parentWindow)) return false;
-    // The live preview shows the show as the user set it up (start-up itself reads no settings
-    // for a preview; reading them here writes nothing). In the selection modes with scenes this
-    // never returns.
-    SkipOnError([&] { ctx_.settings = LoadSettings(); });
-    SkipOnError([&] { RunPreviewShow(ctx_, PreviewWindow(), parentWindow); });
+    if (!StartPreviewWindow(GetModuleHandleA(nullptr), parentWindow)) return false;
+    // The live preview shows the show as the user set it up: its settings are read here, once its
+    // window exists (reading them writes nothing). In the selection modes with scenes this never
+    // returns.
+    SkipOnError([&] { state_.settings = LoadSettings(); });
+    SkipOnError([&] { RunPreviewShow(state_, PreviewWindow(), parentWindow); });
     return true;
   }
   Settings LoadSettings() override {
     // The user's own copy when there is one, else the file beside the program.
-    ctx_.settingsFiles = LocateSettings(ctx_.exeFolder, UserAppDataFolder());
-    ctx_.iniPath = SettingsFileToRead(ctx_.settingsFiles, ini_.FileExists(ctx_.settingsFiles.perUser));
-    return tavrin::LoadSettings(ini_, ctx_.iniPath);
+    state_.settingsFiles = LocateSettings(state_.exeFolder, UserAppDataFolder());
+    state_.iniPath = SettingsFileToRead(state_.settingsFiles, ini_.FileExists(state_.settingsFiles.perUser));
+    return tavrin::LoadSettings(ini_, state_.iniPath);
   }
-  void RunSettingsMode(StartupState& state) override {
-    Fill(state);
-    win32::RunSettingsMode(ctx_);
-  }
-  void RunShowMode(StartupState& state) override {
-    Fill(state);
-    win32::RunShowMode(ctx_);
-  }
+  void RunSettingsMode(StartupState& state) override { win32::RunSettingsMode(state); }
+  void RunShowMode(StartupState& state) override { win32::RunShowMode(state); }
 
  private:
-  void Fill(const StartupState& state) {
-    ctx_.switchLetter = state.commandLine.switchLetter;
-    ctx_.isNt = state.isNt;
-    ctx_.cursorCount = state.cursorCount;
-    ctx_.settings = state.settings;
-  }
-
+  StartupState& state_;
   Win32IniStore ini_;
-  ProgramContext ctx_;
 };
 
 BOOL CALLBACK CountWindow(HWND window, LPARAM found) {
@@ -102,10 +89,10 @@ void RunWhileWindowsLive() {
 
 }  // namespace tavrin::win32
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
   using namespace tavrin;
-  win32::Win32StartupHost host(instance);
   StartupState state;
+  win32::Win32StartupHost host(state);
   // Each start-up step skips its own failures; this is the last line: an error nobody handled ends
   // the program quietly rather than with the system's crash report.
   SkipOnError([&] {

@@ -1,7 +1,7 @@
 #pragma once
 // The render parameters of the Linux hack, loaded from the parameter file as the show loads them
 // (image/load_param_file.h). No X here. A new window size remakes the grid and images with
-// AllocateForScreen (image/render_params.h), as for a show started at that size.
+// AllocateForScreen (image/render_params.h) in the show loop, as for a show started at that size.
 #include <cstdint>
 #include <string>
 

@@ -35,18 +35,6 @@ void DrainPipe(int fd) {
 
 }  // namespace
 
-void X11ShowHost::Rect::Add(int32_t x, int32_t y, int32_t w, int32_t h) {
-  if (w <= 0 || h <= 0) return;
-  if (Empty()) {
-    x0 = x, y0 = y, x1 = x + w, y1 = y + h;
-    return;
-  }
-  x0 = std::min(x0, x);
-  y0 = std::min(y0, y);
-  x1 = std::max(x1, x + w);
-  y1 = std::max(y1, y + h);
-}
-
 X11ShowHost::X11ShowHost(const DrawTarget& target, bool allowSharedMemory)
     : display_(target.display),
       window_(target.window),
@@ -175,8 +163,8 @@ void X11ShowHost::ResizeFrame(int32_t width, int32_t height) {
   }
   ReleaseImage(frame_);
   frame_ = std::move(next);
-  dirty_ = Rect{};
-  dirty_.Add(0, 0, frame_.width, frame_.height);
+  dirty_ = {};
+  dirty_ = Union(dirty_, {0, 0, frame_.width, frame_.height});
 }
 
 void X11ShowHost::TakeFramePixels() {
@@ -202,15 +190,14 @@ void X11ShowHost::Put(const Image& from, int32_t x, int32_t y, int32_t width, in
 
 void X11ShowHost::FlushNow() {
   if (frame_.image == nullptr || dirty_.Empty()) {
-    dirty_ = Rect{};
+    dirty_ = {};
     return;
   }
   TakeFramePixels();
-  const int32_t x0 = std::max(dirty_.x0, 0), y0 = std::max(dirty_.y0, 0);
-  const int32_t x1 = std::min(dirty_.x1, frame_.width), y1 = std::min(dirty_.y1, frame_.height);
-  dirty_ = Rect{};
-  if (x1 <= x0 || y1 <= y0) return;
-  Put(frame_, x0, y0, x1 - x0, y1 - y0);
+  const PixelRect area = Intersect(dirty_, {0, 0, frame_.width, frame_.height});
+  dirty_ = {};
+  if (area.Empty()) return;
+  Put(frame_, area.Left, area.Top, area.Width, area.Height);
 }
 
 void X11ShowHost::FlushIfDue(double now) {
@@ -326,7 +313,7 @@ void X11ShowHost::CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width
     // The whole window from a surface of its size (a cycling frame): straight from the surface.
     // What the frame held, or had still to send, is all covered.
     frameHeldBy_ = id;
-    dirty_ = Rect{};
+    dirty_ = {};
     Put(s, 0, 0, frame_.width, frame_.height);
     return;
   }
@@ -337,8 +324,8 @@ void X11ShowHost::CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width
     std::memcpy(frame_.Row(static_cast<int32_t>(ty)) + static_cast<size_t>(tx0) * bpp,
                 s.Row(static_cast<int32_t>(ty - y)) + static_cast<size_t>(tx0 - x) * bpp, bytes);
   }
-  dirty_.Add(static_cast<int32_t>(tx0), static_cast<int32_t>(ty0), static_cast<int32_t>(tx1 - tx0),
-             static_cast<int32_t>(ty1 - ty0));
+  dirty_ = Union(dirty_, {static_cast<int32_t>(tx0), static_cast<int32_t>(ty0), static_cast<int32_t>(tx1 - tx0),
+                          static_cast<int32_t>(ty1 - ty0)});
   // A band or a cycling frame shows at once: the show has paced it already.
   FlushNow();
 }
@@ -368,8 +355,8 @@ void X11ShowHost::CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t 
   } else {
     for (int64_t sy = y0; sy < y1; ++sy) moveRow(sy);
   }
-  dirty_.Add(static_cast<int32_t>(x0 + dx), static_cast<int32_t>(y0 + dy), static_cast<int32_t>(x1 - x0),
-             static_cast<int32_t>(y1 - y0));
+  dirty_ = Union(dirty_, {static_cast<int32_t>(x0 + dx), static_cast<int32_t>(y0 + dy), static_cast<int32_t>(x1 - x0),
+                          static_cast<int32_t>(y1 - y0)});
   // The melt moves blocks a hundred thousand times; the window sees them at the display's beat.
   FlushIfDue(NowMs());
 }
@@ -388,11 +375,11 @@ void X11ShowHost::HandleEvent(XEvent& event) {
   switch (event.type) {
     case Expose:
       if (event.xexpose.window != window_) break;
-      exposed_.Add(event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height);
+      exposed_ = Union(exposed_, {event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
       if (event.xexpose.count == 0) {
         // Repainted from the frame: nothing is computed again.
-        dirty_.Add(exposed_.x0, exposed_.y0, exposed_.x1 - exposed_.x0, exposed_.y1 - exposed_.y0);
-        exposed_ = Rect{};
+        dirty_ = Union(dirty_, exposed_);
+        exposed_ = {};
         FlushNow();
       }
       break;
@@ -475,7 +462,7 @@ void X11ShowHost::ShowMessage(const std::string& text, MessageIcon /*icon*/) {
 
 void X11ShowHost::ShowSaverWindow() {
   if (ownWindow_) XMapRaised(display_, window_);
-  dirty_.Add(0, 0, frame_.width, frame_.height);
+  dirty_ = Union(dirty_, {0, 0, frame_.width, frame_.height});
   FlushNow();
 }
 

@@ -28,6 +28,7 @@
 #include "platform/x11/hack_show.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/xlib.h"
+#include "show/monitor_layout.h"
 
 namespace tavrin::x11 {
 
@@ -107,11 +108,6 @@ class X11ShowHost : public HackHost {
              shared == other.shared && image->bytes_per_line == other.image->bytes_per_line;
     }
   };
-  struct Rect {
-    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 exclusive
-    bool Empty() const { return x1 <= x0 || y1 <= y0; }
-    void Add(int32_t x, int32_t y, int32_t w, int32_t h);
-  };
 
   // An image of the given size, black, shared with the server when it can be. No image (null)
   // when Xlib cannot make one; throws std::bad_alloc when memory runs out.
@@ -144,8 +140,8 @@ class X11ShowHost : public HackHost {
 
   Image frame_;
   SurfaceId frameHeldBy_ = 0;  // the surface that holds the frame's picture (0: the frame does)
-  Rect dirty_;
-  Rect exposed_;
+  PixelRect dirty_;
+  PixelRect exposed_;
   double lastFlushMs_ = -1e300;
   double lastPumpMs_ = -1e300;
   static constexpr double kMinPumpGapMs = 1.0;

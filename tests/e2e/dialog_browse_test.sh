@@ -3,9 +3,7 @@
 # "ﾌｧｲﾙを開く" (the program's code page 932 bytes, read correctly), the chosen path shows in the
 # dialog, the music kind stays at none, and OK writes the path with kind 0.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/dialog_common.sh"
+. "$(dirname "$0")/dialog_common.sh"
 dialog_attach
 DIALOG_WINE_LOCALE=ja_JP.UTF-8  # Wine takes its ANSI code page (932) from this
 

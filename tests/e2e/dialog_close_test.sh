@@ -3,9 +3,7 @@
 # close picture, which shows its pressed look while held and closes on the release even when the
 # cursor has left it. Neither writes the ini file, also after settings were changed.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/dialog_common.sh"
+. "$(dirname "$0")/dialog_common.sh"
 dialog_attach
 
 # Cancel with the right button, after choosing another scene.

@@ -1,10 +1,12 @@
-# Helpers of the settings-dialog end-to-end tests (sourced by tests/e2e/dialog_*_test.sh after lib.sh).
+# Helpers of the settings-dialog end-to-end tests (sourced by tests/e2e/dialog_*_test.sh; it sources lib.sh).
 #
 # Each test runs `Tavrin.scr /c` from a folder of its own (so the ini file beside the program is the
 # test's own), finds the dialog window "Tavrin_setting" on the run's X display and drives it with
 # xdotool at screen pixels. Positions inside the dialog are the layout's at 96 DPI (Wine's default).
 #
 # Screenshots go to ${TAVRIN_E2E_ARTIFACTS:-$PWD/e2e-artifacts}.
+# shellcheck source=lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 DIALOG_ARTIFACTS="${TAVRIN_E2E_ARTIFACTS:-$PWD/e2e-artifacts}"
 DIALOG_PID=""

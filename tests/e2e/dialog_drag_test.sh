@@ -4,9 +4,7 @@
 # button does not drag. Then the same at 144 DPI (a Wine prefix of its own), where the dialog is
 # laid out one and a half times as large and must still follow the cursor pixel for pixel.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/dialog_common.sh"
+. "$(dirname "$0")/dialog_common.sh"
 dialog_attach
 
 # drag_test NAME: opens the dialog in the current WINEPREFIX, drags it, shoots it, cancels it.

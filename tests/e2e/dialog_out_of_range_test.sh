@@ -3,9 +3,7 @@
 # are all off, the depth and interval labels show the stored numbers while the spinners sit at 1
 # and 500, and OK writes the spinners' values and the other fields unchanged.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/dialog_common.sh"
+. "$(dirname "$0")/dialog_common.sh"
 dialog_attach
 
 dialog_prepare out-of-range

@@ -10,10 +10,8 @@
 # the name Tavrin.ini beside the program is also taken by a folder: WritePrivateProfileStringA then
 # fails on every system and for every user, as it does in a folder the user may not write.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/dialog_common.sh"
-. "$here/show_common.sh"
+. "$(dirname "$0")/dialog_common.sh"
+. "$(dirname "$0")/show_common.sh"
 e2e_attach
 user_dir="$(dialog_user_settings_folder)"
 cleanup() {

@@ -4,12 +4,10 @@
 # program's folder refuses), OK (here with the right button) tells the user in a message box where
 # it could not write, and the dialog stays open with the user's choices, so cancel still leaves it.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/dialog_common.sh"
+. "$(dirname "$0")/dialog_common.sh"
 e2e_attach
 user_dir="$(dialog_user_settings_folder)"
-trap 'dialog_end; rm -rf "$user_dir"; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+trap 'dialog_end; rm -rf "$user_dir"; e2e_end_test' EXIT
 
 dialog_prepare save-fails
 mkdir "$DIALOG_DIR/Tavrin.ini"

@@ -4,9 +4,7 @@
 # settings, and OK writes all eight keys in code page 932 in their order, every number handed to
 # the profile function with its leading blank.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/dialog_common.sh"
+. "$(dirname "$0")/dialog_common.sh"
 dialog_attach
 
 DIALOG_WINE_LOCALE=ja_JP.UTF-8  # the dialog's own Japanese texts in its screenshots

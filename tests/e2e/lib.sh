@@ -34,6 +34,9 @@
 # e2e_pixel, e2e_key, e2e_click, e2e_fail, e2e_log, e2e_xephyr_display; for other scripts
 # e2e_start_xvfb, e2e_start_xephyr, e2e_wait_x_server, e2e_make_prefix, e2e_wine_env. Each says below what it takes.
 
+# Read once, however many helper files source it.
+[ -z "${E2E_LIB_LOADED:-}" ] || return 0
+E2E_LIB_LOADED=1
 E2E_DISPLAY="${TAVRIN_E2E_DISPLAY:-:41}"
 E2E_SCREEN="${TAVRIN_E2E_SCREEN:-1024x768}"
 E2E_PIDS=()
@@ -77,17 +80,22 @@ e2e_start_xvfb() {
 
 # e2e_start_xephyr DISPLAY WxH...: Xephyr as a window of the current DISPLAY, with Xinerama and
 # one monitor per size given, side by side from the left (Wine sees them as monitors once its X11
-# driver is told not to use XRandR, which sees one screen); waits until it answers; sets
-# E2E_XEPHYR_PID.
+# driver is told not to use XRandR, which sees one screen); with -resizeable among the arguments,
+# one head whose resolution RandR can change instead. Waits until it answers; sets E2E_XEPHYR_PID.
 e2e_start_xephyr() {
-  local display="$1" n="${1#:}" screens=() size
+  local display="$1" n="${1#:}" screens=() options=(+xinerama) size
   shift
   if xdpyinfo -display "$display" >/dev/null 2>&1; then
     e2e_fail "display $display is already in use; choose another with TAVRIN_E2E_XEPHYR_DISPLAY"
   fi
-  for size in "$@"; do screens+=(-screen "$size"); done
+  for size in "$@"; do
+    case "$size" in
+      -resizeable) options=(-resizeable) ;;  # one head whose size RandR can change (no Xinerama)
+      *) screens+=(-screen "$size") ;;
+    esac
+  done
   rm -f "/tmp/.X${n}-lock" "/tmp/.X11-unix/X${n}" 2>/dev/null || true
-  setsid Xephyr "$display" +xinerama "${screens[@]}" -nolisten tcp -noreset >/dev/null 2>&1 </dev/null &
+  setsid Xephyr "$display" "${options[@]}" "${screens[@]}" -nolisten tcp -noreset >/dev/null 2>&1 </dev/null &
   E2E_XEPHYR_PID=$!
   e2e_wait_x_server "$display" "$E2E_XEPHYR_PID" Xephyr
 }
@@ -153,6 +161,13 @@ e2e_attach() {
   e2e_wine_env
   xdpyinfo >/dev/null 2>&1 || e2e_fail "display $DISPLAY does not answer"
   trap e2e_end_test EXIT
+}
+
+# e2e_attach_with COMMANDS: e2e_attach, and the commands (the test's own clean-up) run when the
+# test ends, before e2e_end_test.
+e2e_attach_with() {
+  e2e_attach
+  trap "$1; e2e_end_test" EXIT
 }
 
 # e2e_cleanup: ends the run's Wine processes and Xvfb and removes the temporary folder.

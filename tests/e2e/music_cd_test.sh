@@ -3,11 +3,8 @@
 # tick and stops for good; the arrow keys only ask the device (and do not end the show); any other
 # key ends it normally, without closing the CD device, whose watch is off.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/music_common.sh"
-e2e_attach
-trap 'music_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+. "$(dirname "$0")/music_common.sh"
+e2e_attach_with music_end
 
 current='mciSendStringW (L"status cdaudio current track"'
 

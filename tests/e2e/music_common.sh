@@ -1,4 +1,4 @@
-# Helpers of the background-music end-to-end tests (sourced by tests/e2e/music_*.sh after lib.sh).
+# Helpers of the background-music end-to-end tests (sourced by tests/e2e/music_*.sh; it sources lib.sh).
 #
 # Each test runs the show (`Tavrin.scr /s`) from a folder of its own with its own Tavrin.ini, traces
 # the multimedia calls with Wine's own debug channels (winmm for PlaySound, mci for the command
@@ -6,6 +6,8 @@
 #
 # Wine gets a waveform output device from ALSA's "null" device, so PlaySound really plays (into
 # nothing) on a machine without a sound card.
+# shellcheck source=lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 MUSIC_PID=""
 MUSIC_DIR=""

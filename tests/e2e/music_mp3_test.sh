@@ -4,11 +4,8 @@
 # second, and stops and closes it when a key ends the show. The file is a short tone that Wine's
 # player may or may not manage to play; either way the show runs and ends normally.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/music_common.sh"
-e2e_attach
-trap 'music_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+. "$(dirname "$0")/music_common.sh"
+e2e_attach_with music_end
 
 music_prepare mp3
 mkdir -p "$MUSIC_DIR/My Music"

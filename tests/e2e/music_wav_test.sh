@@ -2,11 +2,8 @@
 # WAV music: the show with music kind 2 and a short WAV file (in a folder with blanks in its name)
 # loops the file with PlaySound from the start, stops it when a key ends the show, and ends cleanly.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/music_common.sh"
-e2e_attach
-trap 'music_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
+. "$(dirname "$0")/music_common.sh"
+e2e_attach_with music_end
 
 music_prepare wav
 mkdir -p "$MUSIC_DIR/My Music"

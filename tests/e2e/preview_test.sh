@@ -4,9 +4,7 @@
 # with the user's settings (cheaply, taking no focus, never with a message box); with a selection
 # mode that has no scene it shows the still picture.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/show_common.sh"
+. "$(dirname "$0")/show_common.sh"
 e2e_attach
 
 # size of the parent, argument form (space or colon)

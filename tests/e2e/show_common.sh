@@ -1,4 +1,4 @@
-# Helpers of the show's end-to-end tests (sourced by tests/e2e/show_*.sh after lib.sh).
+# Helpers of the show's end-to-end tests (sourced by tests/e2e/show_*.sh; it sources lib.sh).
 #
 # Each test runs `Tavrin.scr` (the show: "/s" or an empty command line) from a folder of its own,
 # with an ini file and a parameter file of its own, on the run's X display, and looks at the screen
@@ -7,6 +7,8 @@
 # Environment, besides lib.sh's:
 #   TAVRIN_TOOLS_DIR   the native tools (tavrin-render, tavrin-params)
 # Screenshots go to ${TAVRIN_E2E_ARTIFACTS:-$PWD/e2e-artifacts}.
+# shellcheck source=lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 SHOW_ARTIFACTS="${TAVRIN_E2E_ARTIFACTS:-$PWD/e2e-artifacts}"
 SHOW_PID=""
@@ -15,10 +17,7 @@ SHOW_PROBE_PIDS=()
 
 # show_attach: joins the run (e2e_attach) and makes sure the show and everything the test started
 # end with the test (call first in every show test).
-show_attach() {
-  e2e_attach
-  trap 'show_end; if declare -F e2e_end_test >/dev/null; then e2e_end_test; fi' EXIT
-}
+show_attach() { e2e_attach_with show_end; }
 
 show_end() {
   if [ -n "$SHOW_PID" ] && kill -0 "$SHOW_PID" 2>/dev/null; then kill "$SHOW_PID" 2>/dev/null || true; fi
@@ -27,6 +26,7 @@ show_end() {
   # Whatever is left of this program on the display (a message box, a window that did not go).
   local id
   for id in $(show_windows '"Tavrin_main"|"Tavrin"|"show-probe"'); do xdotool windowkill "$id" 2>/dev/null || true; done
+  show_end_own_display
 }
 
 # show_windows PATTERN: X ids of top-level windows whose quoted name matches the extended regex.
@@ -138,6 +138,57 @@ params.update({"FormulaId": 27, "P1Re": 100000, "P1Im": 0, "XMin": -1.5, "XMax":
 json.dump(params, open(sys.argv[2], "w"))
 EOF
   "$tools/tavrin-params" build "$SHOW_DIR/heavy.json" "$SHOW_DIR/Tavrin.fs1" || e2e_fail "tavrin-params build failed"
+}
+
+# show_own_display NAME XEPHYR-ARGS...: the test's own Xephyr (e2e_start_xephyr's arguments) on the
+# Xephyr display, made the test's DISPLAY, and a Wine prefix of the test's own started afresh on
+# it; with `norandr` first among the arguments, its X11 driver reads the monitors from Xinerama.
+# Both go when the test ends.
+SHOW_XEPHYR_PID=""
+SHOW_OWN_PREFIX=""
+show_own_display() {
+  local name="$1" randr=Y
+  shift
+  if [ "$1" = norandr ]; then
+    randr=N
+    shift
+  fi
+  e2e_start_xephyr "$(e2e_xephyr_display)" "$@"
+  SHOW_XEPHYR_PID="$E2E_XEPHYR_PID"
+  export DISPLAY
+  DISPLAY="$(e2e_xephyr_display)"
+  SHOW_OWN_PREFIX="$E2E_ROOT/work/$name-prefix"
+  e2e_make_prefix "$SHOW_OWN_PREFIX"
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d "$randr" /f >/dev/null 2>&1 ||
+    e2e_fail "could not set UseXRandR in the test's prefix"
+  # The display's layout is read when the prefix's first program starts: start afresh.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  wineserver -p 2>/dev/null || true
+}
+
+# (show_end's last step) the test's own prefix's server and Xephyr go, when there are any.
+show_end_own_display() {
+  if [ -n "$SHOW_OWN_PREFIX" ]; then WINEPREFIX="$SHOW_OWN_PREFIX" wineserver -k 2>/dev/null || true; fi
+  if [ -n "$SHOW_XEPHYR_PID" ]; then
+    kill "$SHOW_XEPHYR_PID" 2>/dev/null || true
+    wait "$SHOW_XEPHYR_PID" 2>/dev/null || true
+  fi
+  SHOW_OWN_PREFIX=""
+  SHOW_XEPHYR_PID=""
+}
+
+# show_answer_box: presses the OK button of the show's "Tavrin" message box (Return, with the
+# pointer over the box: the display has no window manager to give it the keyboard) and waits until
+# its X window is gone.
+show_answer_box() {
+  local box bx by bw bh i
+  box="$(show_viewable_window '"Tavrin"')" || e2e_fail "no message box to answer"
+  read -r bx by bw bh < <(xwininfo -id "$box" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
+  xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) key Return
+  for i in $(seq 1 100); do xwininfo -id "$box" >/dev/null 2>&1 || break; sleep 0.1; done
+  ! xwininfo -id "$box" >/dev/null 2>&1 || e2e_fail "the message box did not close on Return"
 }
 
 # show_probe ARGS...: runs show-probe.exe and prints its output.

@@ -3,9 +3,7 @@
 # started by hand) leaves it alone. Looked at from inside Wine: the cursor state of the show's
 # input, the foreground one while the show window is in front.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/show_common.sh"
+. "$(dirname "$0")/show_common.sh"
 show_attach
 
 # cursor_run NAME EXPECTED [ARG]: the cursor state seen during a show started with ARG.

@@ -3,9 +3,7 @@
 # does not make the show deaf: the window keeps handling input while the band computes, and a key,
 # or in a second run a click, ends the process within a second, long before the band is done.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/show_common.sh"
+. "$(dirname "$0")/show_common.sh"
 show_attach
 
 heavy_run() {

@@ -1,48 +1,24 @@
 #!/usr/bin/env bash
 # The show on two monitors: a 1280 x 720 primary and a 1024 x 768 monitor to its right (Xephyr
 # with Xinerama, on the run's display, and a Wine prefix of this test's own whose X11 driver reads
-# the monitors from Xinerama). The primary runs the show; the other monitor shows the same picture
-# scaled to 1024 x 576, centred, black above and below, nothing of the desktop anywhere. Moving
-# the mouse over it does nothing; a click on it ends the show. A display-change notice with the
-# layout unchanged leaves the show running.
+# the monitors from Xinerama). The primary runs the show; the other monitor shows its own part of
+# the desktop until the show's picture reaches it (for the whole show in a selection mode without
+# scenes), then the same picture scaled to 1024 x 576, centred, black above and below. Moving the
+# mouse over it does nothing; a click on it ends the show. A display-change notice with the layout
+# unchanged leaves the show running.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/show_common.sh"
-e2e_attach
+. "$(dirname "$0")/show_common.sh"
+show_attach
 
-xephyr_pid=""
-prefix=""
-finish() {
-  show_end
-  if [ -n "$prefix" ]; then WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; fi
-  if [ -n "$xephyr_pid" ]; then
-    kill "$xephyr_pid" 2>/dev/null || true
-    wait "$xephyr_pid" 2>/dev/null || true
-  fi
-  e2e_end_test
-}
-trap finish EXIT
-
-e2e_start_xephyr "$(e2e_xephyr_display)" 1280x720 1024x768
-xephyr_pid="$E2E_XEPHYR_PID"
-export DISPLAY
-DISPLAY="$(e2e_xephyr_display)"
-prefix="$E2E_ROOT/work/monitors-prefix"
-e2e_make_prefix "$prefix"
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null 2>&1 ||
-  e2e_fail "could not turn XRandR off in the test's prefix"
-# The display's layout is read when the prefix's first program starts: start afresh.
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
-wineserver -p 2>/dev/null || true
+show_own_display monitors norandr 1280x720 1024x768
 monitors="$(show_probe monitors | tr -d '\r')"
 echo "$monitors"
 [ "$monitors" = "$(printf 'monitors 2\nmonitor 0 0 1280 720 primary\nmonitor 1280 0 1024 768 other')" ] ||
   e2e_fail "Wine does not see the two monitors"
 
 # check_second_monitor SHOT: black bars of 96 lines above and below the 1024 x 576 picture, and a
-# picture between them (many colours, not the desktop).
+# picture between them (many colours, not the desktop; how many depends on the part of the palette
+# cycling has reached, well over 100 in any case).
 check_second_monitor() {
   local bar
   for bar in 1024x96+1280+0 1024x96+1280+672; do
@@ -50,10 +26,54 @@ check_second_monitor() {
   done
   local colours
   colours="$(convert "$1" -crop 1024x576+1280+96 +repage -format '%k' info:)"
-  [ "$colours" -gt 200 ] || e2e_fail "the second monitor shows no picture ($colours colours)"
+  [ "$colours" -gt 100 ] || e2e_fail "the second monitor shows no picture ($colours colours)"
   colours="$(convert "$1" -crop 1280x720+0+0 +repage -format '%k' info:)"
-  [ "$colours" -gt 200 ] || e2e_fail "the primary shows no picture ($colours colours)"
+  [ "$colours" -gt 100 ] || e2e_fail "the primary shows no picture ($colours colours)"
 }
+
+# 0. The desktop before the picture: coloured fields on the desktop, on both monitors (one in the
+# second monitor's top bar, one low in its picture's place), captured as the show starts.
+paint_desktop() {
+  show_probe_background paint 1400 20 200 50 ff00ff 40000
+  show_probe_background paint 1500 500 300 100 00ffff 40000
+  show_probe_background paint 100 100 200 100 ffff00 40000
+}
+end_paint() {
+  local p
+  for p in "${SHOW_PROBE_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  SHOW_PROBE_PIDS=()
+  sleep 1
+}
+# count_colour SHOT GEOMETRY COLOUR EXPECTED WHAT
+count_colour() {
+  local n
+  n="$(show_pixel_count "$1" "$2" "$3")"
+  [ "$n" = "$4" ] || e2e_fail "$5: $n of $4 pixels of $3 in $2"
+}
+# A selection mode without scenes: each monitor keeps its own part of the desktop for the whole show.
+show_prepare monitors-desktop
+show_write_ini 0 3 40 100
+paint_desktop
+show_start /s
+show_expect_alive_for 2000
+shot="$(show_screenshot monitors-desktop)"
+count_colour "$shot" 200x50+1400+20 '#ff00ff' 10000 "the second monitor's bar does not show its desktop"
+count_colour "$shot" 300x100+1500+500 '#00ffff' 30000 "the second monitor's picture area does not show its desktop"
+count_colour "$shot" 200x100+100+100 '#ffff00' 20000 "the primary does not show its desktop"
+show_input_ends_show 1000 xdotool mousemove 1800 300 click 1 >/dev/null
+# A scene whose bands take many seconds: 4 s in, only the first band has reached the second monitor
+# (at the top of its picture); its bars are black, and low in the picture its desktop stays.
+show_prepare monitors-reaching
+show_heavy_params
+show_write_ini 99 0 50 100
+show_start /s
+sleep 4
+shot="$(show_screenshot monitors-reaching)"
+count_colour "$shot" 1024x96+1280+0 '#000000' 98304 "the second monitor's top bar is not black once the picture reached it"
+count_colour "$shot" 300x100+1500+500 '#00ffff' 30000 "the second monitor lost its desktop before the picture reached there"
+show_input_ends_show 1000 xdotool click 1 >/dev/null
+end_paint
+echo "the second monitor showed its own desktop until the picture reached it, for the whole show without scenes"
 
 # 1. A still picture: with a palette too small to cycle, the show leaves the rendered scene behind
 # its message box. The second monitor then holds the primary's picture, scaled: its top part
@@ -76,12 +96,7 @@ awk -v e="$rmse" 'BEGIN {exit !(e < 0.01)}' || e2e_fail "the second monitor's pi
 # The box holds the show's input; once it is answered (Return on its OK button, with the pointer
 # over it: the display has no window manager to give it the keyboard), a click on the second
 # monitor ends the show.
-box="$(show_viewable_window '"Tavrin"')" || e2e_fail "the message box went"
-read -r bx by bw bh < <(xwininfo -id "$box" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-  /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
-xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) key Return
-for i in $(seq 1 100); do xwininfo -id "$box" >/dev/null 2>&1 || break; sleep 0.1; done
-! xwininfo -id "$box" >/dev/null 2>&1 || e2e_fail "the message box did not close on Return"
+show_answer_box
 sleep 0.5
 ms="$(show_input_ends_show 1500 xdotool mousemove 1800 400 click 1)"
 echo "still picture: the second monitor shows it scaled; a click there ended the show within ${ms} ms"

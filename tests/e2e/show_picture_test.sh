@@ -7,9 +7,7 @@
 # without room to shift, so the show puts up its "No frames to draw" box and the rendered picture
 # stays on the screen behind it until the box is answered.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/show_common.sh"
+. "$(dirname "$0")/show_common.sh"
 show_attach
 
 scene=3

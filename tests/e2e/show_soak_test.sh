@@ -9,9 +9,7 @@
 #
 # Environment: TAVRIN_SOAK_SECONDS, how long the show runs (default 180).
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/show_common.sh"
+. "$(dirname "$0")/show_common.sh"
 show_attach
 
 seconds="${TAVRIN_SOAK_SECONDS:-180}"

@@ -4,9 +4,7 @@
 # and so does the system closing the window (WM_CLOSE: the unload path). Each run is looked at
 # while the scene renders or cycles, where the show handles its input.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/lib.sh"
-. "$here/show_common.sh"
+. "$(dirname "$0")/show_common.sh"
 show_attach
 
 # stop_run NAME MS COMMAND...: a show of scene 5 (depth 40, a long cycling run); the mouse wanders

@@ -107,22 +107,64 @@ TEST(PlaceMirrors, EveryMonitorOutsideTheShowWindowGetsAScaledPicture) {
   }
 }
 
-TEST(ShowStillFitsPrimary, OnlyThePrimaryTheShowStartedOnLetsItGoOn) {
+TEST(LayoutShow, TheShowFollowsADisplayChangeAndNeverEnds) {
+  // Before: a 1280 x 720 primary with a 1024 x 768 monitor on its right.
+  const ShowLayout before = LayoutShow({{{0, 0, 1280, 720}, true}, {{1280, 0, 1024, 768}, false}}, 1280, 720);
+  ASSERT_EQ(before, (ShowLayout{1280, 720, {{{1280, 0, 1024, 768}, {0, 96, 1024, 576}}}}));
   struct Case {
     const char* what;
-    std::vector<Monitor> monitors;
-    bool fits;
+    std::vector<Monitor> after;
+    ShowLayout expected;
   };
   const std::vector<Case> cases = {
-      {"unchanged", {{{0, 0, 1280, 720}, true}, {{1280, 0, 1024, 768}, false}}, true},
-      {"the other monitor removed", {{{0, 0, 1280, 720}, true}}, true},
-      {"a monitor added on the left", {{{-800, 0, 800, 600}, false}, {{0, 0, 1280, 720}, true}}, true},
-      {"the primary's resolution changed", {{{0, 0, 1920, 1080}, true}}, false},
-      {"the primary now reported elsewhere", {{{1280, 0, 1280, 720}, true}}, false},
-      {"no primary at all", {{{0, 0, 1280, 720}, false}}, false},
-      {"no monitors at all", {}, false},
+      {"unchanged", {{{0, 0, 1280, 720}, true}, {{1280, 0, 1024, 768}, false}}, before},
+      {"the other monitor gone", {{{0, 0, 1280, 720}, true}}, {1280, 720, {}}},
+      {"a monitor added on the left",
+       {{{-800, 0, 800, 600}, false}, {{0, 0, 1280, 720}, true}, {{1280, 0, 1024, 768}, false}},
+       {1280, 720, {{{-800, 0, 800, 600}, {0, 75, 800, 450}}, {{1280, 0, 1024, 768}, {0, 96, 1024, 576}}}}},
+      {"the primary's resolution changed: a new size, the other monitor placed for it",
+       {{{0, 0, 1920, 1080}, true}, {{1920, 0, 1024, 768}, false}},
+       {1920, 1080, {{{1920, 0, 1024, 768}, {0, 96, 1024, 576}}}}},
+      {"the primary swapped: the other monitor is the primary now",
+       {{{-1280, 0, 1280, 720}, false}, {{0, 0, 1024, 768}, true}},
+       {1024, 768, {{{-1280, 0, 1280, 720}, {160, 0, 960, 720}}}}},
+      {"a monitor gone to sleep reported small", {{{0, 0, 640, 480}, true}}, {640, 480, {}}},
+      {"no primary reported: the size stays", {{{0, 0, 1600, 900}, false}}, {1280, 720, {{{0, 0, 1600, 900}, {0, 0, 1600, 900}}}}},
+      {"no monitors at all: the size stays, nothing to copy", {}, {1280, 720, {}}},
   };
-  for (const Case& c : cases) EXPECT_EQ(ShowStillFitsPrimary(c.monitors, 1280, 720), c.fits) << c.what;
+  for (const Case& c : cases) {
+    const ShowLayout got = LayoutShow(c.after, before.ShowWidth, before.ShowHeight);
+    EXPECT_EQ(got.ShowWidth, c.expected.ShowWidth) << c.what;
+    EXPECT_EQ(got.ShowHeight, c.expected.ShowHeight) << c.what;
+    ASSERT_EQ(got.Mirrors.size(), c.expected.Mirrors.size()) << c.what;
+    for (size_t i = 0; i < got.Mirrors.size(); ++i) {
+      EXPECT_EQ(got.Mirrors[i].Area, c.expected.Mirrors[i].Area) << c.what << ", monitor " << i;
+      EXPECT_EQ(got.Mirrors[i].Picture, c.expected.Mirrors[i].Picture)
+          << c.what << ", monitor " << i << ": picture " << Describe(got.Mirrors[i].Picture);
+    }
+  }
+}
+
+TEST(AroundPicture, TheMonitorsPartsOutsideThePictureAndNothingElse) {
+  struct Case {
+    const char* what;
+    MonitorPlacement place;
+    std::vector<PixelRect> expected;
+  };
+  const std::vector<Case> cases = {
+      {"bars above and below", {{1280, 0, 1024, 768}, {0, 96, 1024, 576}}, {{0, 0, 1024, 96}, {0, 672, 1024, 96}}},
+      {"bars left and right", {{-1280, 0, 1280, 720}, {160, 0, 960, 720}}, {{0, 0, 160, 720}, {1120, 0, 160, 720}}},
+      {"an odd spare pixel lies below", {{0, 0, 10, 7}, {0, 1, 10, 5}}, {{0, 0, 10, 1}, {0, 6, 10, 1}}},
+      {"a picture filling the monitor leaves nothing", {{1920, 0, 1920, 1080}, {0, 0, 1920, 1080}}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<PixelRect> got = AroundPicture(c.place);
+    EXPECT_EQ(got, c.expected) << c.what;
+    // Together with the picture they cover the monitor exactly once.
+    int64_t covered = int64_t{c.place.Picture.Width} * c.place.Picture.Height;
+    for (const PixelRect& r : got) covered += int64_t{r.Width} * r.Height;
+    EXPECT_EQ(covered, int64_t{c.place.Area.Width} * c.place.Area.Height) << c.what;
+  }
 }
 
 TEST(PixelRect, IntersectionAndUnionHandleEmptyAndNegativeRectangles) {

@@ -17,88 +17,9 @@
 namespace tavrin {
 namespace {
 
-using testing::CallLog;
-using testing::RecordingHost;
-using testing::RecordingMusic;
-using testing::RecordingSystem;
-using testing::SetUpParams;
-using Kind = HeadlessHost::EventKind;
+using namespace testing;  // show_test_support.h: recorders, the watched show and its rig
 
-// A show whose three scene steps only leave a trace (and let the melt handle messages once, as
-// the real one does after every move), so the loop and the stop logic can be watched quickly.
-class WatchedShow : public SaverShow {
- public:
-  using SaverShow::SaverShow;
-  std::vector<int16_t> scenes;     // PresetIndex at each scene's first step
-  std::vector<std::string> trace;  // the steps in the order they ran
-  std::function<void()> onApply, onCycle;
-
- protected:
-  void ApplySceneStep() override {
-    scenes.push_back(settings_.PresetIndex);
-    trace.push_back("apply");
-    if (onApply) onApply();
-  }
-  void CycleColoursStep() override {
-    trace.push_back("cycle");
-    if (onCycle) onCycle();
-  }
-  void MeltTransitionStep() override {
-    trace.push_back("melt");
-    host_.PumpMessages();
-  }
-};
-
-struct Rig {
-  CallLog calls;
-  RecordingHost host{32, 24, calls};
-  RecordingSystem sys{calls};
-  RecordingMusic music{calls};
-  Settings settings;
-  RenderParams params;
-  RandomSource random;
-  std::unique_ptr<WatchedShow> show;
-
-  explicit Rig(char switchLetter = 'S', bool nt = true) {
-    SetUpParams(params, 32, 24);
-    sys.nt = nt;
-    // Start-up hid the cursor with /s (display count 0 -> -1); an empty command line left it.
-    sys.displayCount = switchLetter == 'S' ? -1 : 0;
-    show = std::make_unique<WatchedShow>(host, sys, settings, params, &music, switchLetter, sys.displayCount, random);
-    host.SetEvents(show.get());
-  }
-  // Runs the show until the program ends; returns whether it did.
-  bool RunUntilEnd() {
-    try {
-      show->Run();
-    } catch (const ProgramEnded&) {
-      return true;
-    }
-    return false;
-  }
-  // A key or button pressed on the window, delivered by the host's message pump; returns whether
-  // the program ended.
-  bool Deliver(Kind kind, int code) {
-    host.Script({host.pumps, kind, code});
-    try {
-      host.PumpMessages();
-    } catch (const ProgramEnded&) {
-      return true;
-    }
-    return false;
-  }
-  bool Press(int key) { return Deliver(Kind::Key, key); }
-  bool Click(int button) { return Deliver(Kind::Mouse, button); }
-};
-
-// --- Shuffle and Swap_long ---
-
-TEST(SwapLong, ExchangesTheTwoValues) {
-  int32_t a = 7, b = -3;
-  Swap_long(a, b);
-  EXPECT_EQ(a, -3);
-  EXPECT_EQ(b, 7);
-}
+// --- Shuffle ---
 
 TEST(Shuffle, SwapsEachPositionWithOneDrawnFromTheWholeRange) {
   // Draws 0.99, 0.0, 0.5 over 0..2 give j = 2, 0, 1:
@@ -458,28 +379,31 @@ TEST(ShutdownShow, StopsComputationsBeforeFreeingWhatTheyWrite) {
 
 // --- the real scene steps ---
 
-// Params the real steps can run with: a 32 x 24 screen, bands of 4 lines, an index palette.
-void SetUpRealScene(RenderParams& p, Settings& s) {
-  SetUpParams(p, 32, 24, 256, 4);
-  p.OutsideFilter = {1, 0, 1, 1, 1, 1, 1, 0};  // not enabled: the scene writes only its id
-  p.InsideFilter = {0, 0, 0, 0, 0, 0, 0, 0};
-  s.SelectionMode = 0;
-  s.PresetIndex = 0;
-  s.Depth = 30;
-  s.DepthRandom = 0;
-  s.CycleInterval = 3;
-}
-
-TEST(RealScene, AStopDuringABandLeavesThatBandUndrawn) {
+// What the real steps can run with: a 32 x 24 screen, bands of 4 lines, an index palette.
+struct RealSceneRig {
   CallLog calls;
-  RecordingHost host(32, 24, calls);
-  RecordingSystem sys(calls);
+  RecordingHost host{32, 24, calls};
+  RecordingSystem sys{calls};
   Settings settings;
   RenderParams params;
-  SetUpRealScene(params, settings);
+  RandomSource random;
+  RealSceneRig() {
+    SetUpParams(params, 32, 24, 256, 4);
+    params.OutsideFilter = {1, 0, 1, 1, 1, 1, 1, 0};  // not enabled: the scene writes only its id
+    params.InsideFilter = {0, 0, 0, 0, 0, 0, 0, 0};
+    settings.SelectionMode = 0;
+    settings.PresetIndex = 0;
+    settings.Depth = 30;
+    settings.DepthRandom = 0;
+    settings.CycleInterval = 3;
+  }
+};
+
+TEST(RealScene, AStopDuringABandLeavesThatBandUndrawn) {
+  RealSceneRig rig;
+  auto& [calls, host, sys, settings, params, random] = rig;
   constexpr uint32_t kBackdrop = 0xABCDEF;  // no entry of the index palette has this colour
   std::fill(host.window.begin(), host.window.end(), kBackdrop);
-  RandomSource random;
   SaverShow show(host, sys, settings, params, nullptr, 'S', -1, random);
   host.SetEvents(&show);
   // Two pumps per band: the key arrives at band 2's first one, right after it was computed.
@@ -522,14 +446,9 @@ class RealStepsShow : public SaverShow {
 };
 
 TEST(RealScene, ModeZeroRendersCyclesAndMeltsEachScene) {
-  CallLog calls;
-  RecordingHost host(32, 24, calls);
-  RecordingSystem sys(calls);
-  Settings settings;
-  RenderParams params;
-  SetUpRealScene(params, settings);
+  RealSceneRig rig;
+  auto& [calls, host, sys, settings, params, random] = rig;
   settings.PresetIndex = 5;
-  RandomSource random;
   RealStepsShow show(host, sys, settings, params, random);
   host.SetEvents(&show);
   // One scene: 14 pumps while rendering 7 bands, none while cycling 4 frames, 37 x 101 in the

@@ -1,7 +1,10 @@
 #pragma once
 // Small helpers for the show's tests: a render-parameter record for a tiny screen, a palette whose
-// colours name their own index, and recorders for the system and music calls.
+// colours name their own index, recorders for the system and music calls, and a show whose scene
+// steps only leave a trace.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,8 @@ using CallLog = std::vector<std::string>;
 class RecordingSystem : public SystemCalls {
  public:
   explicit RecordingSystem(CallLog& log) : log_(log) {}
+  // Runs while the password check is open (its dialog handles messages).
+  std::function<void()> duringPasswordCheck;
   bool nt = true;
   bool passwordOk = true;
   int32_t displayCount = -1;  // start-up has hidden the cursor once
@@ -64,6 +69,7 @@ class RecordingSystem : public SystemCalls {
   }
   bool VerifyScreenSavePwd() override {
     log_.push_back(std::string("VerifyPwd=") + (passwordOk ? "ok" : "refused"));
+    if (duringPasswordCheck) duringPasswordCheck();
     return passwordOk;
   }
   bool IsNtPlatform() override { return nt; }
@@ -101,6 +107,12 @@ class RecordingHost : public HeadlessHost {
     calls_.push_back(std::string(timerId == kTimerCdWatch ? "CdWatchTimer" : timerId == kTimerMp3Watch ? "Mp3WatchTimer" : "Timer?") + (enabled ? " on" : " off"));
     HeadlessHost::SetTimerEnabled(timerId, enabled);
   }
+  void ShowMessage(const std::string& text, MessageIcon icon) override {
+    calls_.push_back("Message");
+    HeadlessHost::ShowMessage(text, icon);
+    if (pumpInMessages) PumpMessages();  // a real message box handles the window's messages
+  }
+  bool pumpInMessages = false;
   void ShowSaverWindow() override {
     calls_.push_back("ShowSaverWindow");
     HeadlessHost::ShowSaverWindow();
@@ -116,6 +128,66 @@ class RecordingHost : public HeadlessHost {
 
  private:
   CallLog& calls_;
+};
+
+using Kind = HeadlessHost::EventKind;
+
+// A show whose three scene steps only leave a trace (and let the melt handle messages once, as
+// the real one does after every move), so the loop and the stop logic can be watched quickly.
+class WatchedShow : public SaverShow {
+ public:
+  using SaverShow::SaverShow;
+  std::vector<int16_t> scenes;     // PresetIndex at each scene's first step
+  std::vector<std::string> trace;  // the steps in the order they ran
+  std::function<void()> onApply, onCycle;
+
+ protected:
+  void ApplySceneStep() override {
+    scenes.push_back(settings_.PresetIndex);
+    trace.push_back("apply");
+    if (onApply) onApply();
+  }
+  void CycleColoursStep() override {
+    trace.push_back("cycle");
+    if (onCycle) onCycle();
+  }
+  void MeltTransitionStep() override {
+    trace.push_back("melt");
+    host_.PumpMessages();
+  }
+};
+
+// A watched show on a 32 x 24 headless screen with every call recorded in one log.
+struct Rig {
+  CallLog calls;
+  RecordingHost host{32, 24, calls};
+  RecordingSystem sys{calls};
+  RecordingMusic music{calls};
+  Settings settings;
+  RenderParams params;
+  RandomSource random;
+  std::unique_ptr<WatchedShow> show;
+
+  explicit Rig(char switchLetter = 'S', bool nt = true) {
+    SetUpParams(params, 32, 24);
+    sys.nt = nt;
+    // Start-up hid the cursor with /s (display count 0 -> -1); an empty command line left it.
+    sys.displayCount = switchLetter == 'S' ? -1 : 0;
+    show = std::make_unique<WatchedShow>(host, sys, settings, params, &music, switchLetter, sys.displayCount, random);
+    host.SetEvents(show.get());
+  }
+  // Runs the show until the program ends; returns whether it did.
+  bool RunUntilEnd() {
+    return EndsProgram([&] { show->Run(); });
+  }
+  // A key or button pressed on the window, delivered by the host's message pump; returns whether
+  // the program ended.
+  bool Deliver(Kind kind, int code) {
+    host.Script({host.pumps, kind, code});
+    return EndsProgram([&] { host.PumpMessages(); });
+  }
+  bool Press(int key) { return Deliver(Kind::Key, key); }
+  bool Click(int button) { return Deliver(Kind::Mouse, button); }
 };
 
 }  // namespace tavrin::testing

@@ -142,12 +142,7 @@ struct Rig {
     host.show = show.get();
   }
   bool RunUntilEnd() {
-    try {
-      show->RunForever();
-    } catch (const ProgramEnded&) {
-      return true;
-    }
-    return false;
+    return EndsProgram([&] { show->RunForever(); });
   }
 };
 
@@ -309,40 +304,6 @@ TEST_F(HackParamsTest, AFileIsReadAndOneThatCannotServeIsNamed) {
   RenderParams r;
   EXPECT_NE(LoadHackParams(r, PathOf("dir.fs1"), true, 64, 48), "");
   EXPECT_EQ(r.Palette.size(), 65536u);
-}
-
-// A new window size remakes the grid and images, as HackShow does before the next scene.
-TEST(HackResize, NewGridAndImagesEverythingElseKept) {
-  RenderParams p;
-  ASSERT_EQ(ParseParamBytes(p, BuiltinParamFile()), std::nullopt);
-  AllocateForScreen(p, 64, 48);
-  p.P1Re = 0.25;
-  const auto samePalette = [palette = p.Palette](const std::vector<PaletteEntry>& other) {
-    if (other.size() != palette.size()) return false;
-    for (size_t i = 0; i < other.size(); ++i)
-      if (other[i].Blue != palette[i].Blue || other[i].Green != palette[i].Green || other[i].Red != palette[i].Red)
-        return false;
-    return true;
-  };
-  struct Case {
-    int32_t width, height, bandRows;
-  };
-  for (const Case c : {Case{100, 70, 16}, Case{30, 10, 10}, Case{0, -4, 0}}) {
-    AllocateForScreen(p, c.width, c.height);
-    const int32_t w = std::max(c.width, 0), h = std::max(c.height, 0);
-    EXPECT_EQ(p.ScreenWidth, w);
-    EXPECT_EQ(p.ScreenHeight, h);
-    EXPECT_EQ(p.Grid.Width(), w);
-    EXPECT_EQ(p.Grid.Height(), h);
-    EXPECT_EQ(p.Grid.BandRows(), c.bandRows);
-    EXPECT_EQ(p.ScreenDib.Width, w);
-    EXPECT_EQ(p.ScreenDib.Height, h);
-    EXPECT_EQ(p.BandDib.Height, c.bandRows);
-    EXPECT_EQ(p.BandDib.Bits.size(), static_cast<size_t>(w) * static_cast<size_t>(c.bandRows) * 4u);
-    EXPECT_EQ(p.BandHeight, 16);
-    EXPECT_EQ(p.P1Re, 0.25);
-    EXPECT_TRUE(samePalette(p.Palette));
-  }
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ void SettingsDialog::BrowseMusicFile() {
   OPENFILENAMEA ofn{};
   ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;  // the 76-byte record every system knows
   ofn.hwndOwner = hwnd_.get();
-  ofn.hInstance = ctx_.instance;
+  ofn.hInstance = GetModuleHandleA(nullptr);
   ofn.lpstrFilter = filter.c_str();
   ofn.lpstrFile = file;
   ofn.nMaxFile = kBrowsePathMax;

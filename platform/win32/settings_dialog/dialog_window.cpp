@@ -59,7 +59,7 @@ POINT PointOf(LPARAM lp) { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(ProgramContext& ctx, IniStore& store)
+SettingsDialog::SettingsDialog(StartupState& ctx, IniStore& store)
     : ctx_(ctx),
       store_(store),
       url_(TAVRIN_HOMEPAGE_URL),
@@ -75,7 +75,7 @@ SettingsDialog::SettingsDialog(ProgramContext& ctx, IniStore& store)
 // ---- Load -------------------------------------------------------------------------------------
 
 bool SettingsDialog::Load() {
-  HINSTANCE inst = ctx_.instance ? ctx_.instance : GetModuleHandleW(nullptr);
+  HINSTANCE inst = GetModuleHandleW(nullptr);
   inst_ = inst;
   language_ = UserUiLanguage();
   const std::optional<ParamFileRejection> rejected = CheckParamFile(ctx_.exeFolder + "\\" + kParamFileName);
@@ -438,7 +438,7 @@ LRESULT SettingsDialog::PanelProc(HWND panel, Parent which, UINT msg, WPARAM wp,
   return DefWindowProcW(panel, msg, wp, lp);
 }
 
-void RunSettingsDialog(ProgramContext& ctx, IniStore& store) {
+void RunSettingsDialog(StartupState& ctx, IniStore& store) {
   SettingsDialog dialog(ctx, store);
   if (dialog.Load()) dialog.Run();
 }

@@ -53,7 +53,7 @@ inline int ControlCode(ControlId id, int index) {
 
 class SettingsDialog final : public PaintedDialog {
  public:
-  SettingsDialog(ProgramContext& ctx, IniStore& store);
+  SettingsDialog(StartupState& ctx, IniStore& store);
 
   // Creates, fills, places and shows the window (false when it could not be made).
   bool Load();
@@ -99,7 +99,7 @@ class SettingsDialog final : public PaintedDialog {
   void SaveAndClose();
   void OpenWebLink();
 
-  ProgramContext& ctx_;
+  StartupState& ctx_;
   IniStore& store_;
   std::string url_;
   HINSTANCE inst_ = nullptr;

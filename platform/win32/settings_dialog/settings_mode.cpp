@@ -19,7 +19,7 @@ class NoIniStore : public IniStore {
 };
 }  // namespace
 
-void RunSettingsMode(ProgramContext& ctx) {
+void RunSettingsMode(StartupState& ctx) {
   NoIniStore none;
   dialog::RunSettingsDialog(ctx, ctx.ini ? *ctx.ini : none);
 }

@@ -13,6 +13,6 @@ inline constexpr int kThumbnailResourceBase = 3100;
 
 // Shows the dialog and runs its message loop until it has closed. `store` receives the writes of OK.
 // (The dialog's parts: dialog_window.h.)
-void RunSettingsDialog(ProgramContext& ctx, IniStore& store);
+void RunSettingsDialog(StartupState& ctx, IniStore& store);
 
 }  // namespace tavrin::win32::dialog

@@ -27,10 +27,7 @@ class MirroringShowHost : public WinShowHost {
     WinShowHost::RunComputation(work);
   }
   void ShowMessage(const std::string& text, MessageIcon icon) override {
-    mirrors_.Flush(true);
-    mirrors_.EnableInput(false);
-    WinShowHost::ShowMessage(text, icon);
-    mirrors_.EnableInput(true);
+    mirrors_.RunModal([&] { WinShowHost::ShowMessage(text, icon); });
   }
   void SleepUntilMs(double when) override {
     mirrors_.Flush(false);

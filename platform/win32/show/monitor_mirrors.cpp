@@ -1,6 +1,7 @@
 #include "platform/win32/show/monitor_mirrors.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/win32/show/saver_window.h"
 
@@ -32,6 +33,8 @@ struct MonitorMirrors::Mirror {
   MonitorPlacement place;
   PictureScaler scaler;
   MemoryDib picture;     // the scaled picture, Picture.Width x Picture.Height
+  MemoryDib desktop;     // the monitor's part of the desktop, until the picture reaches it
+  bool reached = false;  // the show's picture has reached the monitor
   UniqueWindow window;   // declared last: it goes first, before what its painting uses
 };
 
@@ -50,9 +53,9 @@ double MonitorMirrors::NowMs() const {
   return static_cast<double>(now.QuadPart) * counterToMs_;
 }
 
-void MonitorMirrors::Place(const std::vector<Monitor>& monitors) {
+void MonitorMirrors::Place(const std::vector<MonitorPlacement>& placements) {
   mirrors_.clear();
-  placements_ = PlaceMirrors(monitors, showWidth_, showHeight_);
+  placements_ = placements;
   if (placements_.empty()) return;
 
   WNDCLASSEXA wc{};
@@ -64,16 +67,31 @@ void MonitorMirrors::Place(const std::vector<Monitor>& monitors) {
   wc.lpszClassName = kMirrorWindowClass;
   if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
 
+  // The desktop as it is now, before any window of the show covers it. (Once the mirrors show, the
+  // monitors show the show itself: new windows then start black and get the whole picture.)
+  // The screen's DC (no window) has the virtual screen's coordinates, the primary at (0, 0).
+  std::optional<WindowDcGuard> screen;
+  if (!showing_) screen.emplace(nullptr);
   for (const MonitorPlacement& place : placements_) {
     auto mirror = std::make_unique<Mirror>();
     mirror->owner = this;
     mirror->place = place;
     mirror->scaler = PictureScaler(showWidth_, showHeight_, place.Picture.Width, place.Picture.Height);
     if (!mirror->picture.Make(place.Picture.Width, place.Picture.Height)) continue;
+    const PixelRect& a = place.Area;
+    if (screen && screen->get() && mirror->desktop.Make(a.Width, a.Height)) {
+      BitBlt(mirror->desktop.dc.get(), 0, 0, a.Width, a.Height, screen->get(), a.Left, a.Top, SRCCOPY);
+      // Where the picture goes, the desktop stays until the show draws there.
+      BitBlt(mirror->picture.dc.get(), 0, 0, place.Picture.Width, place.Picture.Height, mirror->desktop.dc.get(),
+             place.Picture.Left, place.Picture.Top, SRCCOPY);
+    } else {
+      mirror->desktop.Free();
+      mirror->reached = true;
+    }
     // Never activated: the keyboard stays with the show window. Rectangles are physical pixels.
     HWND w = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kMirrorWindowClass,
-                             kMirrorWindowCaption, WS_POPUP, place.Area.Left, place.Area.Top, place.Area.Width,
-                             place.Area.Height, nullptr, nullptr, instance_, mirror.get());
+                             kMirrorWindowCaption, WS_POPUP, a.Left, a.Top, a.Width, a.Height, nullptr, nullptr,
+                             instance_, mirror.get());
     if (w == nullptr) continue;
     mirror->window.reset(w);
     mirrors_.push_back(std::move(mirror));
@@ -83,6 +101,16 @@ void MonitorMirrors::Place(const std::vector<Monitor>& monitors) {
     pending_ = {0, 0, showWidth_, showHeight_};
     Flush(true);
   }
+}
+
+void MonitorMirrors::Follow(const ShowLayout& layout) {
+  if (layout.ShowWidth == showWidth_ && layout.ShowHeight == showHeight_ && layout.Mirrors == placements_) return;
+  if (layout.ShowWidth != showWidth_ || layout.ShowHeight != showHeight_) {
+    showWidth_ = layout.ShowWidth;
+    showHeight_ = layout.ShowHeight;
+    read_.Free();  // made again at the new size when first needed
+  }
+  Place(layout.Mirrors);
 }
 
 void MonitorMirrors::Show() {
@@ -100,15 +128,14 @@ void MonitorMirrors::EnableInput(bool enable) {
   for (const auto& mirror : mirrors_) EnableWindow(mirror->window.get(), enable ? TRUE : FALSE);
 }
 
-void MonitorMirrors::OnDisplayChange() {
-  const std::vector<Monitor> monitors = ReadMonitors();
-  if (monitors.empty()) return;  // nothing known: keep what there is
-  if (!ShowStillFitsPrimary(monitors, showWidth_, showHeight_)) {
-    if (layoutLost_) layoutLost_();
-    return;
-  }
-  if (PlaceMirrors(monitors, showWidth_, showHeight_) == placements_) return;
-  Place(monitors);
+void MonitorMirrors::RunModal(const std::function<void()>& dialog) {
+  Flush(true);
+  EnableInput(false);
+  struct Enable {
+    MonitorMirrors& mirrors;
+    ~Enable() { mirrors.EnableInput(true); }
+  } enableAgain{*this};
+  dialog();
 }
 
 void MonitorMirrors::Drawn(const PixelRect& area) {
@@ -156,11 +183,12 @@ void MonitorMirrors::Refresh(const PixelRect& area) {
     const PixelRect redo = mirror->scaler.TargetAreaOf(area);
     if (redo.Empty()) continue;
     const PixelRect& picture = mirror->place.Picture;
+    WindowDcGuard dc(mirror->window.get());
+    if (!mirror->reached) PictureReached(*mirror, dc.get());
     t = NowMs();
     mirror->scaler.Scale(read_.bits, showWidth_, mirror->picture.bits, picture.Width, redo);
     const double scaled = NowMs();
     scaleMs_ += scaled - t;
-    WindowDcGuard dc(mirror->window.get());
     if (dc.get())
       BitBlt(dc.get(), picture.Left + redo.Left, picture.Top + redo.Top, redo.Width, redo.Height,
              mirror->picture.dc.get(), redo.Left, redo.Top, SRCCOPY);
@@ -168,33 +196,37 @@ void MonitorMirrors::Refresh(const PixelRect& area) {
   }
 }
 
+void MonitorMirrors::PictureReached(Mirror& mirror, HDC dc) {
+  mirror.reached = true;
+  mirror.desktop.Free();
+  const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  for (const PixelRect& part : AroundPicture(mirror.place)) {
+    const RECT r{part.Left, part.Top, static_cast<LONG>(part.Right()), static_cast<LONG>(part.Bottom())};
+    if (dc) FillRect(dc, &r, black);
+  }
+}
+
 void MonitorMirrors::Paint(Mirror& mirror, HWND window) {
   PaintGuard paint(window);
   if (!paint.dc()) return;
-  const PixelRect& a = mirror.place.Area;
   const PixelRect& p = mirror.place.Picture;
   if (mirror.picture.bits != nullptr)
     BitBlt(paint.dc(), p.Left, p.Top, p.Width, p.Height, mirror.picture.dc.get(), 0, 0, SRCCOPY);
-  // Black around the picture.
+  // Around the picture: the desktop until the picture has reached the monitor, black from then on.
   const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  const LONG right = static_cast<LONG>(p.Right()), bottom = static_cast<LONG>(p.Bottom());
-  const RECT bars[] = {{0, 0, a.Width, p.Top}, {0, bottom, a.Width, a.Height}, {0, p.Top, p.Left, bottom},
-                       {right, p.Top, a.Width, bottom}};
-  for (const RECT& bar : bars)
-    if (bar.right > bar.left && bar.bottom > bar.top) FillRect(paint.dc(), &bar, black);
+  for (const PixelRect& part : AroundPicture(mirror.place)) {
+    const RECT r{part.Left, part.Top, static_cast<LONG>(part.Right()), static_cast<LONG>(part.Bottom())};
+    if (!mirror.reached && mirror.desktop.bits != nullptr)
+      BitBlt(paint.dc(), part.Left, part.Top, part.Width, part.Height, mirror.desktop.dc.get(), part.Left, part.Top,
+             SRCCOPY);
+    else
+      FillRect(paint.dc(), &r, black);
+  }
 }
 
 LRESULT CALLBACK MonitorMirrors::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* mirror = static_cast<Mirror*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(mirror));
-  }
-  auto* mirror = reinterpret_cast<Mirror*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  auto* mirror = WindowOwner<Mirror>(window, message, lParam);
   if (mirror == nullptr) return DefWindowProcA(window, message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-    return DefWindowProcA(window, message, wParam, lParam);
-  }
   return mirror->owner->Handle(*mirror, window, message, wParam, lParam);
 }
 
@@ -211,7 +243,7 @@ LRESULT MonitorMirrors::Handle(Mirror& mirror, HWND window, UINT message, WPARAM
     case WM_DPICHANGED:
       return 0;  // the window covers its monitor in real pixels whatever its scale: it stays
     case WM_CLOSE:
-      if (unload_) unload_();
+      if (events_) events_->OnClose();
       return 0;
     default:
       return DefWindowProcA(window, message, wParam, lParam);

@@ -1,8 +1,11 @@
 #pragma once
 // The show on the monitors besides the primary: one borderless, topmost window per monitor,
-// black, showing the show window's picture scaled to fit with the aspect kept and centred
-// (show/monitor_layout.h places it, show/picture_scaler.h filters it). Keys and mouse buttons on
-// these windows count as input on the show; moving the mouse does nothing.
+// showing the show window's picture scaled to fit with the aspect kept and centred
+// (show/monitor_layout.h places it, show/picture_scaler.h filters it). Until the show's picture
+// reaches a monitor, its window shows the monitor's own part of the desktop as captured before
+// the show appeared (as the show window shows the primary's part); from then on the parts around
+// the picture are black. Keys and mouse buttons on these windows count as input on the show;
+// moving the mouse does nothing; closing one ends the show.
 //
 // How the pictures follow the show: the host reports every area it draws on the show window
 // (Drawn); the pending area is read back from the show window, scaled and copied onto the mirrors
@@ -19,11 +22,11 @@
 #include "show/monitor_layout.h"
 #include "show/picture_scaler.h"
 #include "show/show_host.h"
+#include "startup/startup.h"
 
 namespace tavrin::win32 {
 
 inline constexpr const char* kMirrorWindowClass = "Tavrin_M";
-inline constexpr const char* kMirrorWindowCaption = "Tavrin_mirror";
 inline constexpr double kMirrorMinIntervalMs = 1000.0 / 30.0;
 inline constexpr double kMirrorShare = 0.04;
 
@@ -40,28 +43,23 @@ class MonitorMirrors {
   MonitorMirrors(const MonitorMirrors&) = delete;
   MonitorMirrors& operator=(const MonitorMirrors&) = delete;
 
-  // Makes the windows (hidden) for the monitors as they are now.
-  void Create() { Place(ReadMonitors()); }
-  // Makes the windows for the given monitors, replacing any made before; shown at once when the
-  // mirrors are showing already.
-  void Place(const std::vector<Monitor>& monitors);
+  // Makes the windows (hidden) for the monitors as they are now, each holding its part of the
+  // desktop as it is now.
+  void Create() { Place(LayoutShow(ReadMonitors(), showWidth_, showHeight_).Mirrors); }
+  // Follows a new layout (after a display change): the show window's new size, and windows for the
+  // monitors as they are now, made anew where anything changed; shown at once when the mirrors are
+  // showing already, with the whole picture.
+  void Follow(const ShowLayout& layout);
   // Shows every window, beneath the show window, without taking the focus from it.
   void Show();
 
-  // Where the mirrors' keys and buttons go (nothing is delivered while it is null).
+  // Where the mirrors' keys, buttons and closes go (nothing is delivered while it is null).
   void SetEvents(ShowEvents* events) { events_ = events; }
-  // What runs when the system closes a mirror window: the show's unload path, as for the show window.
-  void SetUnloadHandler(std::function<void()> unload) { unload_ = std::move(unload); }
-  // What runs when a display change leaves the show window no longer covering the primary monitor
-  // exactly: the show cannot go on as it is and should end.
-  void SetLayoutLostHandler(std::function<void()> lost) { layoutLost_ = std::move(lost); }
 
-  // While a message box of the show is up, the show window takes no input (it owns the box); the
-  // mirrors follow suit.
-  void EnableInput(bool enable);
-
-  // The display changed: cover the new layout, or report the layout lost.
-  void OnDisplayChange();
+  // While a dialog of the show is up (a message box, the password check), the show window takes no
+  // input (it owns the dialog); the mirrors follow suit, so a click there cannot reach the show
+  // while the dialog runs. Everything drawn goes across first.
+  void RunModal(const std::function<void()>& dialog);
 
   // The show window's client area changed in `area`.
   void Drawn(const PixelRect& area);
@@ -83,7 +81,11 @@ class MonitorMirrors {
   struct Mirror;
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(Mirror& mirror, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void Place(const std::vector<MonitorPlacement>& placements);
+  void EnableInput(bool enable);
   void Paint(Mirror& mirror, HWND window);
+  // The monitor's parts around its picture, black: the show's picture has reached it.
+  void PictureReached(Mirror& mirror, HDC dc);
   // Reads `area` of the show window back and brings it onto every mirror.
   void Refresh(const PixelRect& area);
   double NowMs() const;
@@ -107,8 +109,6 @@ class MonitorMirrors {
   double readMs_ = 0, scaleMs_ = 0, presentMs_ = 0;
 
   ShowEvents* events_ = nullptr;
-  std::function<void()> unload_;
-  std::function<void()> layoutLost_;
 };
 
 }  // namespace tavrin::win32

@@ -14,20 +14,11 @@ namespace tavrin::win32 {
 
 namespace {
 
-// The preview changes nothing of the system: no cursor, no system parameters, no password.
-class NoSystemCalls : public SystemCalls {
- public:
-  int32_t ShowCursor(bool) override { return 0; }
-  void SystemParametersInfo(uint32_t, uint32_t) override {}
-  bool VerifyScreenSavePwd() override { return true; }
-  bool IsNtPlatform() override { return true; }
-};
-
 // The show's parts live until the process ends (the program ends from inside the show), or, when
 // the loop returns, for the still picture's time.
 struct PreviewParts {
   RenderParams params;
-  NoSystemCalls sys;
+  NoSystemCalls sys;  // the preview changes nothing of the system
   std::unique_ptr<PreviewShowHost> host;
   std::unique_ptr<SaverShow> show;
 };
@@ -177,7 +168,7 @@ void PreviewShowHost::RunComputation(const std::function<void(const std::atomic<
   Check();
 }
 
-void RunPreviewShow(ProgramContext& ctx, HWND preview, HWND parent) {
+void RunPreviewShow(StartupState& ctx, HWND preview, HWND parent) {
   if (preview == nullptr) return;
   RECT client{};
   GetClientRect(preview, &client);

@@ -82,7 +82,7 @@ class PreviewShowHost : public WinShowHost {
 // with `ctx.settings`. In selection modes 0, 1 and 2 it never returns: the process ends when the
 // window goes. With any other selection mode there is no scene to show: the window keeps its
 // still picture and this returns.
-void RunPreviewShow(ProgramContext& ctx, HWND preview, HWND parent);
+void RunPreviewShow(StartupState& ctx, HWND preview, HWND parent);
 
 // The process's CPU time so far (all threads), in milliseconds.
 double ProcessCpuMs();

@@ -1,5 +1,7 @@
 #include "platform/win32/show/saver_window.h"
 
+#include <algorithm>
+
 namespace tavrin::win32 {
 
 SaverWindow::~SaverWindow() {
@@ -24,7 +26,7 @@ bool SaverWindow::Create(HINSTANCE instance) {
   // The process is DPI aware, so these are real pixels.
   width_ = GetSystemMetrics(SM_CXSCREEN);
   height_ = GetSystemMetrics(SM_CYSCREEN);
-  HWND w = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kSaverWindowClass, kSaverWindowCaption, WS_POPUP, 0, 0,
+  HWND w = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kSaverWindowClass, kShowWindowCaption, WS_POPUP, 0, 0,
                            width_, height_, nullptr, nullptr, instance, this);
   window_.reset(w);
   return w != nullptr;
@@ -44,6 +46,8 @@ void SaverWindow::CaptureBackdrop() {
     return;
   }
   backdropSelection_.emplace(backdropDc_.get(), backdropBitmap_.get());
+  backdropWidth_ = width_;
+  backdropHeight_ = height_;
   BitBlt(backdropDc_.get(), 0, 0, width_, height_, screen.get(), 0, 0, SRCCOPY);
 }
 
@@ -61,31 +65,35 @@ void SaverWindow::Show() { ShowSaverWindowNow(window_.get()); }
 void SaverWindow::PaintBackdrop(HDC dc, const RECT& area) {
   const int w = area.right - area.left, h = area.bottom - area.top;
   if (!dc || w <= 0 || h <= 0) return;
-  if (backdropDc_)
-    BitBlt(dc, area.left, area.top, w, h, backdropDc_.get(), area.left, area.top, SRCCOPY);
-  else
-    FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  if (!backdropDc_) {
+    FillRect(dc, &area, black);
+    return;
+  }
+  BitBlt(dc, area.left, area.top, w, h, backdropDc_.get(), area.left, area.top, SRCCOPY);
+  // Past the captured screen (the screen grew since): black.
+  const RECT right{std::max<LONG>(area.left, backdropWidth_), area.top, area.right, area.bottom};
+  const RECT below{area.left, std::max<LONG>(area.top, backdropHeight_), area.right, area.bottom};
+  for (const RECT& r : {right, below})
+    if (r.right > r.left && r.bottom > r.top) FillRect(dc, &r, black);
 }
 
-void SaverWindow::Unload() {
-  if (unloading_) return;
-  unloading_ = true;
-  if (unload_) unload_();
+void SaverWindow::Resize(int width, int height) {
+  width_ = width;
+  height_ = height;
+  SetWindowPos(window_.get(), nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SaverWindow::Close() {
+  if (closing_) return;
+  closing_ = true;
+  if (events_) events_->OnClose();
 }
 
 LRESULT CALLBACK SaverWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<SaverWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<SaverWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcA(window, message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-    return DefWindowProcA(window, message, wParam, lParam);
-  }
+  auto* self = WindowOwner<SaverWindow>(window, message, lParam);
   // Messages before CreateWindowEx returns come here too: hwnd() is not set yet then.
-  if (self->window_.get() == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+  if (self == nullptr || self->window_.get() == nullptr) return DefWindowProcA(window, message, wParam, lParam);
   return self->Handle(message, wParam, lParam);
 }
 
@@ -141,10 +149,13 @@ LRESULT SaverWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         events_->OnTimer(static_cast<int>(wParam));
       return 0;
     case WM_CLOSE:
-      Unload();
-      return 0;  // the unload ends the program; the window is never closed any other way
+      Close();
+      return 0;  // the show's end ends the program; the window is never closed any other way
+    case WM_ENDSESSION:
+      if (wParam) Close();  // the session ends: the show puts the system back and ends
+      return 0;
     case WM_DESTROY:
-      if (!destroying_) Unload();
+      if (!destroying_) Close();
       return 0;
     default:
       return DefWindowProcA(w, message, wParam, lParam);

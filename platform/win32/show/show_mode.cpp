@@ -17,7 +17,7 @@
 #include "platform/win32/show/monitor_mirrors.h"
 #include "platform/win32/show/saver_window.h"
 #include "platform/win32/show/win_system_calls.h"
-#include "show/music_bridge.h"
+#include "show/monitor_layout.h"
 #include "show/show_loop.h"
 
 namespace tavrin::win32 {
@@ -39,13 +39,12 @@ struct ShowParts {
   std::unique_ptr<WinSystemCalls> sys;
   WinMci mci;
   std::unique_ptr<Music> music;
-  std::unique_ptr<MusicBridge> musicBridge;
   std::unique_ptr<SaverShow> show;
 };
 
 }  // namespace
 
-void RunShowMode(ProgramContext& ctx) {
+void RunShowMode(StartupState& ctx) {
   auto* parts = new ShowParts;  // never deleted: see ShowParts
   SetComputePriorityHooks(&RaiseComputePriority, &RestoreComputePriority);
 
@@ -58,30 +57,38 @@ void RunShowMode(ProgramContext& ctx) {
 
   // The load handler: the window sized to the screen at (0, 0), the screen captured as its
   // backdrop before it appears.
-  if (!parts->window.Create(ctx.instance)) return;
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  if (!parts->window.Create(instance)) return;
   parts->window.CaptureBackdrop();
   // Every other monitor gets a window of its own showing the same picture, scaled.
   parts->mirrors =
-      std::make_unique<MonitorMirrors>(ctx.instance, parts->window.hwnd(), parts->window.width(), parts->window.height());
+      std::make_unique<MonitorMirrors>(instance, parts->window.hwnd(), parts->window.width(), parts->window.height());
   parts->mirrors->Create();
 
   parts->host = std::make_unique<MirroringShowHost>(parts->window.hwnd(), *parts->mirrors);
-  parts->sys = std::make_unique<WinSystemCalls>(parts->window.hwnd(), ctx.isNt);
+  parts->sys = std::make_unique<WinSystemCalls>(parts->window.hwnd(), ctx.isNt, parts->mirrors.get());
   parts->music = std::make_unique<Music>(parts->mci, ctx.settings);
-  parts->musicBridge = std::make_unique<MusicBridge>(*parts->music);
-  parts->show = std::make_unique<SaverShow>(*parts->host, *parts->sys, ctx.settings, parts->params,
-                                            parts->musicBridge.get(), ctx.switchLetter, ctx.cursorCount);
+  parts->show = std::make_unique<SaverShow>(*parts->host, *parts->sys, ctx.settings, parts->params, parts->music.get(),
+                                            ctx.commandLine.switchLetter, ctx.cursorCount);
   SaverShow& show = *parts->show;
-  parts->window.SetEvents(&show);
-  // The system closing the window takes the unload path: ShutdownShow, then the program ends.
-  parts->window.SetUnloadHandler([&show] { show.Unload(); });
+  SaverWindow& window = parts->window;
   MonitorMirrors& mirrors = *parts->mirrors;
+  // Keys, buttons and closes on any window of the show (the system closing one, the session
+  // ending) reach the show; every end of it puts the system back and ends the program.
+  window.SetEvents(&show);
   mirrors.SetEvents(&show);
-  mirrors.SetUnloadHandler([&show] { show.Unload(); });
-  // A display change: the other monitors follow the new layout; a show window that no longer
-  // covers the primary monitor exactly ends the show, as input would.
-  mirrors.SetLayoutLostHandler([&show] { show.StopShow(); });
-  parts->window.SetDisplayChangeHandler([&mirrors] { mirrors.OnDisplayChange(); });
+  // A display change never ends the show: the show window covers the primary at its new size and
+  // the next scene is drawn at that size; the other monitors follow the new layout.
+  window.SetDisplayChangeHandler([&show, &window, &mirrors] {
+    const std::vector<Monitor> monitors = ReadMonitors();
+    if (monitors.empty()) return;  // nothing known: keep what there is
+    const ShowLayout layout = LayoutShow(monitors, window.width(), window.height());
+    if (layout.ShowWidth != window.width() || layout.ShowHeight != window.height()) {
+      window.Resize(layout.ShowWidth, layout.ShowHeight);
+      show.OnScreenResized(layout.ShowWidth, layout.ShowHeight);
+    }
+    mirrors.Follow(layout);
+  });
 
   // Music, the window shown, then the scene loop.
   show.Run();

@@ -29,7 +29,13 @@ bool WinSystemCalls::VerifyScreenSavePwd() {
     }
   }
   if (verify_ == nullptr) return true;
-  return verify_(window_) != 0;
+  bool mayEnd = true;
+  const auto check = [&] { mayEnd = verify_(window_) != 0; };
+  if (mirrors_ != nullptr)
+    mirrors_->RunModal(check);
+  else
+    check();
+  return mayEnd;
 }
 
 }  // namespace tavrin::win32

@@ -8,14 +8,18 @@
 #include <cstdint>
 
 #include "platform/win32/gdi_raii.h"
+#include "platform/win32/show/monitor_mirrors.h"
 #include "show/show_loop.h"
 
 namespace tavrin::win32 {
 
 class WinSystemCalls : public SystemCalls {
  public:
-  // `window` owns the password dialog; `isNt` is what start-up's IsNtPlatform found.
-  WinSystemCalls(HWND window, bool isNt) : window_(window), isNt_(isNt) {}
+  // `window` owns the password dialog; `isNt` is what start-up's IsNtPlatform found. `mirrors`,
+  // when given, must outlive this: the other monitors' windows take no input while the password
+  // dialog is up, as around the show's message boxes.
+  WinSystemCalls(HWND window, bool isNt, MonitorMirrors* mirrors = nullptr)
+      : window_(window), isNt_(isNt), mirrors_(mirrors) {}
 
   int32_t ShowCursor(bool show) override;
   void SystemParametersInfo(uint32_t action, uint32_t uiParam) override;
@@ -28,6 +32,7 @@ class WinSystemCalls : public SystemCalls {
  private:
   HWND window_;
   bool isNt_;
+  MonitorMirrors* mirrors_;
   UniqueLibrary passwordLibrary_;
   using VerifyFunction = BOOL(WINAPI*)(HWND);
   VerifyFunction verify_ = nullptr;

@@ -20,6 +20,11 @@
 //   show-probe displaychange
 //       Sends the show window the message the system sends every top-level window when the
 //       display changes (the layout itself stays as it is).
+//   show-probe mode W H
+//       Changes the primary display's resolution to W x H, as a user would in the display settings
+//       (the system then tells every top-level window); prints "mode W H <result>", 0 when it took.
+//   show-probe screen
+//       Prints "screen W H", the primary screen's size as the system sees it now.
 // Lines are flushed at once ("shown" when a window is up, "gone" when it is destroyed).
 #include <windows.h>
 
@@ -151,6 +156,25 @@ int DisplayChange() {
   return ok ? 0 : 3;
 }
 
+int Mode(int argc, char** argv) {
+  if (argc < 4) return 2;
+  DEVMODEA mode{};
+  mode.dmSize = sizeof mode;
+  mode.dmPelsWidth = static_cast<DWORD>(std::atoi(argv[2]));
+  mode.dmPelsHeight = static_cast<DWORD>(std::atoi(argv[3]));
+  mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+  const LONG result = ChangeDisplaySettingsExA(nullptr, &mode, nullptr, 0, nullptr);
+  std::printf("mode %lu %lu %ld\n", mode.dmPelsWidth, mode.dmPelsHeight, static_cast<long>(result));
+  std::fflush(stdout);
+  return result == DISP_CHANGE_SUCCESSFUL ? 0 : 3;
+}
+
+int Screen() {
+  std::printf("screen %d %d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  std::fflush(stdout);
+  return 0;
+}
+
 int Monitors() {
   std::printf("monitors %d\n", GetSystemMetrics(SM_CMONITORS));
   EnumDisplayMonitors(nullptr, nullptr, PrintMonitor, 0);
@@ -169,6 +193,8 @@ int main(int argc, char** argv) {
   if (mode == "close") return Close();
   if (mode == "monitors") return Monitors();
   if (mode == "displaychange") return DisplayChange();
-  std::fprintf(stderr, "usage: show-probe cursor | close | paint|cover X Y W H RRGGBB MS | invalidate X Y W H | monitors | displaychange\n");
+  if (mode == "mode") return Mode(argc, argv);
+  if (mode == "screen") return Screen();
+  std::fprintf(stderr, "usage: show-probe cursor | close | paint|cover X Y W H RRGGBB MS | invalidate X Y W H | monitors | displaychange | mode W H | screen\n");
   return 2;
 }

@@ -108,6 +108,7 @@ class InputTiming : public ShowEvents {
     show_.OnMouseDown(button);
   }
   void OnTimer(int timerId) override { show_.OnTimer(timerId); }
+  void OnClose() override { show_.OnClose(); }
 
  private:
   ShowEvents& show_;
@@ -260,7 +261,6 @@ class MeltStop : public ShowEvents {
   SaverShow show(host, sys, settings, p, nullptr, 0, 0);
   InputTiming timing(show, host);
   window.SetEvents(&timing);
-  window.SetUnloadHandler([&] { show.Unload(); });
   std::printf("ready\n");
   std::fflush(stdout);
   show.Run();
