@@ -84,6 +84,9 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host) {
   std::vector<uint32_t> framePixels;
   if (!direct) framePixels.resize(o.Offsets.size());
 
+  // A host that can show the frames better (a graphics card) takes what they are made of now.
+  std::unique_ptr<CyclePresenter> presenter =
+      host.StartCycling(CycleRun{w, h, &o.Offsets, &table, o.MaxOffset, frameCount});
   const CycleLookup lookup(o, table.size());
   std::vector<int32_t>().swap(o.Offsets);  // the lookup holds its own, usually narrower, copy
   ShiftWalk walk{tableTop - o.MaxOffset};
@@ -97,15 +100,32 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host) {
   CycleFrameDrawer drawer(lookup, table, ResolvedThreads(CurrentEngineChoice()), interval);
   double due = host.NowMs();
 
-  do {
+  auto drawFrame = [&](int32_t shift) {
     if (direct) {
-      drawer.Draw(walk.Current(), static_cast<uint32_t*>(host.SurfacePixels(surface)));
+      drawer.Draw(shift, static_cast<uint32_t*>(host.SurfacePixels(surface)));
     } else {
-      drawer.Draw(walk.Current(), framePixels.data());
+      drawer.Draw(shift, framePixels.data());
       host.TransferLines(surface, header, framePixels.data(), h);
     }
+  };
+  int32_t shift = 0;
+  bool presented = false;  // the last frame went through the presenter
+
+  do {
+    shift = walk.Current();
+    presented = presenter && presenter->TakesFrame(frame);
+    if (!presented) drawFrame(shift);
     host.SleepUntilMs(due);
-    host.CopyToWindow(surface, 0, 0, w, h);
+    if (presented && !presenter->Present(shift)) {
+      // It failed: this frame and the rest of the run go through the surface, this one onto the
+      // window before the presenter goes.
+      drawFrame(shift);
+      host.CopyToWindow(surface, 0, 0, w, h);
+      presenter.reset();
+      presented = false;
+    } else if (!presented) {
+      host.CopyToWindow(surface, 0, 0, w, h);
+    }
     due = std::max(due + interval, host.NowMs());
 
     if (++messages == kCycleFramesPerPump) {
@@ -121,6 +141,13 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host) {
     ++frame;
   } while (frame < frameCount);
 
+  // The melt and the next scene draw over the window itself: it gets the last frame as the
+  // surfaces would have left it before the presenter goes.
+  if (presented) {
+    drawFrame(shift);
+    host.CopyToWindow(surface, 0, 0, w, h);
+  }
+  presenter.reset();
   p.StopRequested = true;
 }
 
