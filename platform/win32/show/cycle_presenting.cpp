@@ -65,6 +65,10 @@ class RunPresenter : public CyclePresenter {
 
   bool Present(int32_t shift) override {
     std::string failure;
+    if (gpu_ && !gpu_->Shown()) {
+      gpu_->Show();
+      pump_();  // once a run: see GpuCycleRun::Show
+    }
     if (gpu_ && gpu_->Present(shift, failure)) return true;
     // The rest of this run on the CPU path; a lost device is made anew for the next run.
     if (gpu_ && gpu_->DeviceLost()) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace tavrin::win32 {
@@ -16,7 +17,9 @@ constexpr const char* kGpuWindowClass = "Tavrin_G";
 constexpr UINT kTableRowLength = 4096;  // the colour table as rows of this many entries
 
 // Integer fetches only: pixel (x, y) of the screen is offset row lastRow - y (the offsets are
-// bottom-up), its colour the table's entry offset + shift, its bytes written as they are.
+// bottom-up), its colour the table's entry offset + shift, its bytes written as they are. A byte
+// b goes out as (b + 1/4) / 255: the unorm conversion gives b back whether it rounds to nearest
+// (as it should) or truncates (as some software rasterisers do, b / 255 then comes out as b - 1).
 constexpr char kShaderSource[] = R"(
 cbuffer Frame : register(b0) { int shift; int lastRow; int2 unused; };
 Texture2D<uint> offsets : register(t0);
@@ -27,9 +30,9 @@ float4 vs_main(uint id : SV_VertexID) : SV_Position {
 }
 float4 ps_main(float4 position : SV_Position) : SV_Target {
   int2 p = int2(position.xy);
-  uint entry = offsets.Load(int3(p.x, lastRow - p.y, 0)) + (uint)shift;
-  uint c = colours.Load(int3(entry & 4095u, entry >> 12, 0));
-  return float4((c >> 16) & 255u, (c >> 8) & 255u, c & 255u, 255u) / 255.0;
+  int entry = (int)offsets.Load(int3(p.x, lastRow - p.y, 0)) + shift;
+  int c = (int)colours.Load(int3(entry & 4095, entry >> 12, 0));
+  return (float4((c >> 16) & 255, (c >> 8) & 255, c & 255, 255) + 0.25) / 255.0;
 }
 )";
 
@@ -48,6 +51,17 @@ LRESULT CALLBACK GpuWindowProcedure(HWND window, UINT message, WPARAM wParam, LP
   switch (message) {
     case WM_NCHITTEST:
       return HTTRANSPARENT;  // clicks go to the show window beneath
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;  // the keyboard stays with the show window
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      // Should input reach this window after all, it is the show's: its owner gets it.
+      PostMessageA(GetWindow(window, GW_OWNER), message, wParam, lParam);
+      return 0;
     case WM_ERASEBKGND:
       return 1;  // the swap chain covers everything
     case WM_PAINT:
@@ -144,6 +158,12 @@ bool GpuDevice::CompileShaders() {
                  D3DCOMPILE_OPTIMIZATION_LEVEL3, 0, &ps, &errors);
   if (FAILED(hr)) {
     failure_ = HrText("shader compilation failed", hr);
+    if (errors && errors->GetBufferSize() > 0) {
+      std::string text(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
+      text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
+      std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r' || c == '"'; }, ' ');
+      failure_ += ": " + text.substr(0, 300);
+    }
     return false;
   }
   hr = device_->CreateVertexShader(vs->GetBufferPointer(), vs->GetBufferSize(), nullptr, &vertexShader_);
@@ -245,8 +265,9 @@ bool GpuCycleRun::MakeTextures(const CycleRun& run, std::string& failure) {
   }
   D3D11_BUFFER_DESC bd{};
   bd.ByteWidth = kGpuBytesPerFrame;
-  bd.Usage = D3D11_USAGE_DEFAULT;
+  bd.Usage = D3D11_USAGE_DYNAMIC;
   bd.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
+  bd.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
   hr = d->CreateBuffer(&bd, nullptr, &constants_);
   if (FAILED(hr)) {
     failure = HrText("no constant buffer", hr);
@@ -263,9 +284,12 @@ bool GpuCycleRun::MakeWindow(HWND showWindow, int32_t width, int32_t height) {
   wc.hInstance = instance;
   wc.lpszClassName = kGpuWindowClass;
   if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-  // Hidden until its first present; disabled, so the keyboard and the clicks stay the show window's.
-  window_ = CreateWindowExA(0, kGpuWindowClass, "", WS_CHILD | WS_DISABLED | WS_CLIPSIBLINGS, 0, 0, width, height,
-                            showWindow, nullptr, instance, nullptr);
+  // A window owned by the show window, exactly over its client area: always in front of it, never
+  // active (the keyboard stays the show window's). Hidden until its first present.
+  POINT origin{0, 0};
+  ClientToScreen(showWindow, &origin);
+  window_ = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kGpuWindowClass, "", WS_POPUP,
+                            origin.x, origin.y, width, height, showWindow, nullptr, instance, nullptr);
   return window_ != nullptr;
 }
 
@@ -326,15 +350,19 @@ bool GpuCycleRun::Present(int32_t shift, std::string& failure) {
     failure = "device lost";
     return false;
   }
-  if (!shown_) {
-    SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_SHOWWINDOW);
-    shown_ = true;
-  }
+  Show();
   ID3D11DeviceContext* c = device_.context_.Get();
   const int32_t constants[4] = {shift, lastRow_, 0, 0};
   static_assert(sizeof constants == kGpuBytesPerFrame);
-  c->UpdateSubresource(constants_.Get(), 0, nullptr, constants, 0, 0);
+  D3D11_MAPPED_SUBRESOURCE mapped{};
+  HRESULT hr = c->Map(constants_.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
+  if (FAILED(hr)) {
+    deviceLost_ = FAILED(device_.device_->GetDeviceRemovedReason());
+    failure = HrText("constant buffer not writable", hr);
+    return false;
+  }
+  std::memcpy(mapped.pData, constants, sizeof constants);
+  c->Unmap(constants_.Get(), 0);
   // The flip model unbinds the back buffer at every present: the target is set each frame.
   ID3D11RenderTargetView* target = target_.Get();
   c->OMSetRenderTargets(1, &target, nullptr);
@@ -350,13 +378,19 @@ bool GpuCycleRun::Present(int32_t shift, std::string& failure) {
   c->Draw(3, 0);
   // On the display's beat: the show has slept until the frame is due, and the present waits for
   // the next refresh at most.
-  const HRESULT hr = swapChain_->Present(1, 0);
+  hr = swapChain_->Present(1, 0);
   if (FAILED(hr)) {
     deviceLost_ = IsDeviceLoss(hr) || FAILED(device_.device_->GetDeviceRemovedReason());
     failure = HrText("present failed", hr);
     return false;
   }
   return true;
+}
+
+void GpuCycleRun::Show() {
+  if (shown_ || !window_) return;
+  SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_SHOWWINDOW);
+  shown_ = true;
 }
 
 void GpuCycleRun::Hide() {

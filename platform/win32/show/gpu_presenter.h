@@ -5,11 +5,12 @@
 // The pixel shader fetches with Load (no filtering) and writes the table's bytes unchanged into a
 // BGRA8 unorm back buffer, so frame k is exactly the CPU path's frame k.
 //
-// Where it draws: a child window over the whole show window owns the swap chain, made per run and
-// shown from the first present until the run ends. The show window itself stays GDI's alone, so
-// the CPU path's frames, the last frame put back before the child goes, the melt and the next
-// scene's bands all draw on a window no swap chain owns; a flip-model chain never shares its
-// window with GDI (see ARCHITECTURE.md).
+// Where it draws: a window of its own, owned by the show window and exactly over it, owns the
+// swap chain; it is made per run, shown from the first present until the run ends. The show
+// window itself stays GDI's alone, so the CPU path's frames, the last frame put back before the
+// card's window goes, the melt and the next scene's bands all draw on a window no swap chain
+// owns; a flip-model chain never shares its window with GDI (see ARCHITECTURE.md). Not a child
+// window: Wine draws a child's swap chain off the screen and the frames never show.
 //
 // Nothing here ends the show: every failure (no Direct3D, no shader compiler, a device that
 // cannot be made or is lost, no memory) is a text for the log, and the show draws on the CPU.
@@ -78,10 +79,16 @@ class GpuCycleRun {
   GpuCycleRun(const GpuCycleRun&) = delete;
   GpuCycleRun& operator=(const GpuCycleRun&) = delete;
 
-  // One frame: the constant, one draw, one present (shows the child window the first time).
+  // One frame: the constant, one draw, one present (shows the window the first time).
   // False, with `failure` set, when the device failed; the run is then of no further use.
   bool Present(int32_t shift, std::string& failure);
-  // Takes the child window off the screen without repainting anything under it: the show window
+  // Puts the window in front of the show window (the first present does it too). True the first
+  // time: the caller should then let the window system handle the thread's messages before
+  // presenting, or the first frames may not reach the screen (Wine reports the mapping through
+  // the queue, and presents before it is seen are lost).
+  bool Shown() const { return shown_; }
+  void Show();
+  // Takes the window off the screen without repainting anything under it: the show window
   // shows what GDI last put there.
   void Hide();
   // "flip" or "discard" (the older model where the system has no flip model).
