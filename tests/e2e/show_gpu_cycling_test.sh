@@ -52,13 +52,18 @@ run_show() {
   cp "$SHOW_DIR/wine.out" "$SHOW_DIR/wine-$name.out" 2>/dev/null || true
 }
 
-# expect_frame K NAME: the screen shows frame K exactly.
+# expect_frame K NAME: the screen comes to show frame K exactly (the show holds it once there;
+# a busy machine may take a while to get there).
 expect_frame() {
-  local shot differing
-  sleep 1.5  # the held frame is up well within this
-  shot="$(show_screenshot "gpu-cycling-$2")"
-  differing="$(compare -metric AE "$shot" "$(expected_frame "$1")" "$SHOW_ARTIFACTS/gpu-cycling-$2-diff.png" 2>&1 || true)"
-  [ "$differing" = 0 ] || e2e_fail "$2: the screen differs from frame $1 in $differing pixels (see $SHOW_ARTIFACTS)"
+  local shot differing expected i
+  expected="$(expected_frame "$1")"
+  for i in $(seq 1 30); do
+    sleep 1
+    shot="$(show_screenshot "gpu-cycling-$2")"
+    differing="$(compare -metric AE "$shot" "$expected" "$SHOW_ARTIFACTS/gpu-cycling-$2-diff.png" 2>&1 || true)"
+    [ "$differing" != 0 ] || return 0
+  done
+  e2e_fail "$2: the screen differs from frame $1 in $differing pixels (see $SHOW_ARTIFACTS)"
 }
 
 end_show() {

@@ -42,6 +42,11 @@ class RunPresenter : public CyclePresenter {
   ~RunPresenter() override {
     // A run too short to finish the measurement says so; the next run goes on measuring.
     if (plan_ == PresenterPlan::Measure) owner_.Log(last_, run_, " trial=unfinished");
+    // Held at the run's last frame: as the melt would find the window, the card's window gone.
+    if (owner_.holdFrame_ >= 0 && owner_.holdFrame_ == run_.FrameCount - 1) {
+      gpu_.reset();
+      Hold();
+    }
   }
 
   bool TakesFrame(int32_t frame) override {
@@ -67,9 +72,16 @@ class RunPresenter : public CyclePresenter {
     std::string failure;
     if (gpu_ && !gpu_->Shown()) {
       gpu_->Show();
-      pump_();  // once a run: see GpuCycleRun::Show
+      sinceShown_ = 0;
     }
-    if (gpu_ && gpu_->Present(shift, failure)) return true;
+    // The first frames after the window appeared: the window system handles the thread's
+    // messages around them (see GpuCycleRun::Show), so they reach the screen.
+    if (gpu_ && sinceShown_ < kSettlingFrames) pump_();
+    if (gpu_ && gpu_->Present(shift, failure)) {
+      if (sinceShown_++ < kSettlingFrames) pump_();
+      shift_ = shift;
+      return true;
+    }
     // The rest of this run on the CPU path; a lost device is made anew for the next run.
     if (gpu_ && gpu_->DeviceLost()) {
       gpu_.reset();
@@ -83,12 +95,18 @@ class RunPresenter : public CyclePresenter {
   }
 
  private:
+  // Keeps the frame on the screen, presenting it again now and then (a present may have been
+  // lost while the window was appearing), until input ends the show from inside the pump.
   [[noreturn]] void Hold() {
     for (;;) {
-      pump_();  // input ends the show from in here
-      Sleep(15);
+      pump_();
+      std::string failure;
+      if (gpu_ && last_ == PresenterKind::Gpu) gpu_->Present(shift_, failure);
+      Sleep(50);
     }
   }
+
+  static constexpr int32_t kSettlingFrames = 3;
 
   CyclePresenting& owner_;
   CycleRun run_;  // sizes only: the offsets and the table were the start's
@@ -96,6 +114,8 @@ class RunPresenter : public CyclePresenter {
   std::unique_ptr<GpuCycleRun> gpu_;
   std::function<void()> pump_;
   PresenterKind last_ = PresenterKind::Cpu;
+  int32_t shift_ = 0;       // the last frame the card showed
+  int32_t sinceShown_ = 0;  // frames presented since the card's window appeared
 };
 
 CyclePresenting::CyclePresenting()

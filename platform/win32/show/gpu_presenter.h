@@ -82,10 +82,10 @@ class GpuCycleRun {
   // One frame: the constant, one draw, one present (shows the window the first time).
   // False, with `failure` set, when the device failed; the run is then of no further use.
   bool Present(int32_t shift, std::string& failure);
-  // Puts the window in front of the show window (the first present does it too). True the first
-  // time: the caller should then let the window system handle the thread's messages before
-  // presenting, or the first frames may not reach the screen (Wine reports the mapping through
-  // the queue, and presents before it is seen are lost).
+  // Puts the window in front of the show window (the first present does it too). The caller
+  // should let the window system handle the thread's messages around the first presents after
+  // that, or they may not reach the screen (Wine learns of the window's mapping through the
+  // queue, and presents before that are lost).
   bool Shown() const { return shown_; }
   void Show();
   // Takes the window off the screen without repainting anything under it: the show window
