@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Figures of the real show window under Wine on a virtual display, at the screen sizes given:
 # colour cycling's frames per second beside its CPU time per frame and share of one core (the
-# program's own, its show thread's and the X server's), with the CPU path and with the graphics card, the melt's pace and CPU time, and how fast a key or a click
-# ends the show during a band of many seconds and during the deepest scene.
+# program's own, its show thread's and the X server's) with the CPU path and with the graphics
+# card, the melt's pace and CPU time, and how fast a key or a click ends the show during a band of
+# many seconds and during the deepest scene.
 #
 #   bash platform/win32/show/measure/run_show_measure.sh [LAYOUT ...]  (default 1920x1080 3840x2160)
 #
