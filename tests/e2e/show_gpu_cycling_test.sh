@@ -10,12 +10,12 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
 . "$here/show_common.sh"
 show_attach
-
-scene=3
-depth=60
-read -r width height <<<"$(xdpyinfo | awk '/dimensions:/ {split($2, s, "x"); print s[1], s[2]}')"
 show_prepare gpu-cycling
 log="$SHOW_DIR/tavrin.log"
+# A scene whose palette leaves cycling room to shift, at the screen's size.
+scene=3
+depth=60
+read -r width height <<<"$(show_screen_size)"
 
 # expected_frame K: tavrin-render's cycling frame K of the scene at the screen's size.
 expected_frame() {
