@@ -74,6 +74,11 @@ PresenterKind PresenterTrial::Next(double cpuMs, double wallMs) {
       case Phase::CpuCount:
       case Phase::GpuCount:
         done = frames_ >= std::max(length_.Frames, 1) && wallMs - startWallMs_ >= length_.WallMs;
+        // The card has already used more than the CPU path takes for all its counted frames:
+        // it cannot come out cheaper, and each more frame of it costs the show.
+        if (phase_ == Phase::GpuCount && frames_ > 0 &&
+            cpuMs - startCpuMs_ > costMs_[0] * std::max(length_.Frames, frames_))
+          done = true;
         if (done) costMs_[phase_ == Phase::GpuCount ? 1 : 0] = (cpuMs - startCpuMs_) / frames_;
         break;
       case Phase::Settled:

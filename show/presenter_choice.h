@@ -47,14 +47,16 @@ PresenterKind CheaperPresenter(double cpuPathMsPerFrame, double gpuMsPerFrame);
 // frames on a card build its pipeline), then at least `Frames` frames and `WallMs` of wall time
 // counted (processor clocks may tick in steps of 15.6 ms, so a few frames would tell nothing).
 struct TrialLength {
-  int32_t WarmUpFrames = 4;
+  int32_t WarmUpFrames = 2;
   int32_t Frames = 30;
   double WallMs = 600.0;
 };
 
 // The measurement over the first frames: the CPU path first, then the card, then the choice.
 // Ask once before every frame, with the process's processor time and the wall clock at that
-// moment; the frame before is charged to the presenter that showed it.
+// moment; the frame before is charged to the presenter that showed it. The card's count ends
+// early once it has used more processor time than the CPU path needs for all its counted frames
+// (a software rasteriser gives that away in a frame or two).
 class PresenterTrial {
  public:
   explicit PresenterTrial(TrialLength length = {}) : length_(length) {}

@@ -90,7 +90,7 @@ TEST(PresenterTrial, EachPresenterInTurnThenTheCheaper) {
   const struct {
     double cpuPathMs, gpuMs;
     PresenterKind choice;
-  } cases[] = {{2.0, 0.2, PresenterKind::Gpu}, {1.0, 12.0, PresenterKind::Cpu}, {1.0, 1.0, PresenterKind::Cpu}};
+  } cases[] = {{2.0, 0.2, PresenterKind::Gpu}, {1.0, 1.05, PresenterKind::Cpu}, {1.0, 1.0, PresenterKind::Cpu}};
   for (const auto& c : cases) {
     PresenterTrial trial(TrialLength{2, 5, 50.0});
     // 2 + 5 frames on the CPU path, 2 + 5 on the card (10 ms a frame: 5 frames are 50 ms).
@@ -114,6 +114,24 @@ TEST(PresenterTrial, CountsUntilEnoughWallTimeHasPassed) {
   EXPECT_EQ(shown[79], PresenterKind::Gpu);
   EXPECT_TRUE(trial.Settled());
   EXPECT_EQ(trial.Choice(), PresenterKind::Gpu);
+}
+
+TEST(PresenterTrial, ACardDearerThanTheWholeCpuCountEndsAtOnce) {
+  const struct {
+    double gpuMs;
+    int32_t gpuFramesShown;  // frames the card shows before the choice
+  } cases[] = {{100.0, 1}, {12.0, 3}, {3.0, 10}};
+  for (const auto& c : cases) {
+    // 10 frames of 1 ms on the CPU path: 10 ms; the card's count ends once it passes that.
+    PresenterTrial trial(TrialLength{0, 10, 0.0});
+    const std::vector<PresenterKind> shown = RunTrial(trial, 40, 1.0, c.gpuMs, 10.0);
+    int32_t onCard = 0;
+    for (PresenterKind k : shown) onCard += k == PresenterKind::Gpu ? 1 : 0;
+    EXPECT_EQ(onCard, c.gpuFramesShown) << c.gpuMs;
+    EXPECT_TRUE(trial.Settled());
+    EXPECT_EQ(trial.Choice(), PresenterKind::Cpu);
+    EXPECT_NEAR(trial.GpuMsPerFrame(), c.gpuMs, 1e-9);
+  }
 }
 
 TEST(PresenterTrial, AnInterruptionStartsTheCurrentCountAgain) {
