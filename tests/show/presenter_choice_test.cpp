@@ -120,7 +120,7 @@ TEST(PresenterTrial, ACardDearerThanTheWholeCpuCountEndsAtOnce) {
   const struct {
     double gpuMs;
     int32_t gpuFramesShown;  // frames the card shows before the choice
-  } cases[] = {{100.0, 1}, {12.0, 3}, {3.0, 10}};
+  } cases[] = {{100.0, 1}, {12.0, 1}, {3.0, 4}, {1.5, 7}};
   for (const auto& c : cases) {
     // 10 frames of 1 ms on the CPU path: 10 ms; the card's count ends once it passes that.
     PresenterTrial trial(TrialLength{0, 10, 0.0});
