@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace tavrin::win32 {
 
@@ -39,9 +40,17 @@ class RunPresenter : public CyclePresenter {
                std::function<void()> pump)
       : owner_(owner), run_{run.Width, run.Height, nullptr, nullptr, run.MaxOffset, run.FrameCount},
         plan_(plan), gpu_(std::move(gpu)), pump_(std::move(pump)) {}
+  // A run that starts while the device is still being made: the CPU path shows the frames until
+  // it is there, then the card's part of the run is made from these copies.
+  void WaitForDevice(HWND showWindow, const CycleRun& run) {
+    waiting_ = true;
+    showWindow_ = showWindow;
+    offsets_ = *run.Offsets;
+    table_ = *run.Table;
+  }
   ~RunPresenter() override {
     // A run too short to finish the measurement says so; the next run goes on measuring.
-    if (plan_ == PresenterPlan::Measure) owner_.Log(last_, run_, " trial=unfinished");
+    if (plan_ == PresenterPlan::Measure || waiting_) owner_.Log(last_, run_, " trial=unfinished");
     // Held at the run's last frame: as the melt would find the window, the card's window gone.
     if (owner_.holdFrame_ >= 0 && owner_.holdFrame_ == run_.FrameCount - 1) {
       gpu_.reset();
@@ -51,6 +60,19 @@ class RunPresenter : public CyclePresenter {
 
   bool TakesFrame(int32_t frame) override {
     if (owner_.holdFrame_ >= 0 && frame == owner_.holdFrame_ + 1) Hold();
+    if (waiting_) {
+      if (!owner_.opened_) {
+        owner_.trial_.Interrupt();  // these frames are nobody's measurement
+        return false;
+      }
+      waiting_ = false;
+      CycleRun run = run_;
+      run.Offsets = &offsets_;
+      run.Table = &table_;
+      plan_ = owner_.Begin(showWindow_, run, gpu_);
+      std::vector<int32_t>().swap(offsets_);
+      std::vector<uint32_t>().swap(table_);
+    }
     PresenterKind kind = plan_ == PresenterPlan::Gpu ? PresenterKind::Gpu : PresenterKind::Cpu;
     if (plan_ == PresenterPlan::Measure) {
       kind = owner_.trial_.Next(ProcessCpuMs(), WallMs());
@@ -114,6 +136,10 @@ class RunPresenter : public CyclePresenter {
   std::unique_ptr<GpuCycleRun> gpu_;
   std::function<void()> pump_;
   PresenterKind last_ = PresenterKind::Cpu;
+  bool waiting_ = false;
+  HWND showWindow_ = nullptr;
+  std::vector<int32_t> offsets_;
+  std::vector<uint32_t> table_;
   int32_t shift_ = 0;       // the last frame the card showed
   int32_t sinceShown_ = 0;  // frames presented since the card's window appeared
 };
@@ -128,12 +154,40 @@ CyclePresenting::CyclePresenting()
   }
 }
 
+CyclePresenting::~CyclePresenting() {
+  if (opener_.joinable()) opener_.join();
+}
+
 std::unique_ptr<CyclePresenter> CyclePresenting::Start(HWND showWindow, const CycleRun& run,
                                                        std::function<void()> pump) {
+  // Making the device can take a good part of a second: in "auto" it is made on a thread of its
+  // own while the first frames go the CPU path's way, so the show keeps answering input.
+  if (mode_ == PresenterMode::Auto && !device_.Ready() && !opened_) {
+    if (!opener_.joinable()) {
+      opener_ = std::thread([this] {
+        const double start = WallMs();
+        if (device_.Open()) openMs_ = WallMs() - start;
+        opened_ = true;
+      });
+    }
+    auto waiting = std::make_unique<RunPresenter>(*this, run, PresenterPlan::Cpu, nullptr, std::move(pump));
+    waiting->WaitForDevice(showWindow, run);
+    return waiting;
+  }
+  std::unique_ptr<GpuCycleRun> gpu;
+  const PresenterPlan plan = Begin(showWindow, run, gpu);
+  return std::make_unique<RunPresenter>(*this, run, plan, std::move(gpu), std::move(pump));
+}
+
+PresenterPlan CyclePresenting::Begin(HWND showWindow, const CycleRun& run, std::unique_ptr<GpuCycleRun>& gpu) {
+  if (opened_ && opener_.joinable()) opener_.join();
   std::string why;
   PresenterPlan plan = PresenterPlan::Cpu;
   if (mode_ != PresenterMode::Cpu) {
+    const double openStart = WallMs();
+    const bool wasReady = device_.Ready();
     const bool ready = device_.Open();
+    if (!wasReady && ready) openMs_ = WallMs() - openStart;
     plan = PlanPresenter(mode_, ready, device_.Adapter());
     if (!ready) {
       why = device_.Failure();
@@ -143,9 +197,10 @@ std::unique_ptr<CyclePresenter> CyclePresenting::Start(HWND showWindow, const Cy
   }
   if (plan == PresenterPlan::Measure && trial_.Settled())
     plan = trial_.Choice() == PresenterKind::Gpu ? PresenterPlan::Gpu : PresenterPlan::Cpu;
-  std::unique_ptr<GpuCycleRun> gpu;
   if (plan != PresenterPlan::Cpu) {
+    const double startStart = WallMs();
     gpu = GpuCycleRun::Start(device_, showWindow, run, why);
+    runStartMs_ = WallMs() - startStart;
     if (gpu) swapModel_ = gpu->SwapModel();
     if (!gpu) plan = PresenterPlan::Cpu;
   }
@@ -155,7 +210,7 @@ std::unique_ptr<CyclePresenter> CyclePresenting::Start(HWND showWindow, const Cy
     const PresenterKind kind = plan == PresenterPlan::Gpu ? PresenterKind::Gpu : PresenterKind::Cpu;
     Log(kind, run, why.empty() ? "" : (" fallback=\"" + why + "\"").c_str());
   }
-  return std::make_unique<RunPresenter>(*this, run, plan, std::move(gpu), std::move(pump));
+  return plan;
 }
 
 void CyclePresenting::Log(PresenterKind kind, const CycleRun& run, const char* extra) const {
@@ -172,6 +227,7 @@ void CyclePresenting::Log(PresenterKind kind, const CycleRun& run, const char* e
                PresenterKindName(kind), bytes, PresenterModeName(mode_), static_cast<long>(run.Width),
                static_cast<long>(run.Height), device_.AdapterName().c_str(), static_cast<unsigned long>(a.VendorId),
                static_cast<unsigned long>(a.DeviceId), IsSoftwareAdapter(a) ? 1 : 0, swapModel_.c_str());
+  if (openMs_ > 0) std::fprintf(out, " device_open_ms=%.0f run_start_ms=%.0f", openMs_, runStartMs_);
   if (trial_.CpuPathMsPerFrame() > 0 || trial_.GpuMsPerFrame() > 0)
     std::fprintf(out, " cpu_path_ms_per_frame=%.3f gpu_ms_per_frame=%.3f", trial_.CpuPathMsPerFrame(),
                  trial_.GpuMsPerFrame());

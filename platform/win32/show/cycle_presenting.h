@@ -11,10 +11,12 @@
 // showing frame K and keeps it on the screen, handling messages, until input ends the show.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/win32/show/gpu_presenter.h"
 #include "show/presenter_choice.h"
@@ -25,6 +27,7 @@ namespace tavrin::win32 {
 class CyclePresenting {
  public:
   CyclePresenting();
+  ~CyclePresenting();
   CyclePresenting(const CyclePresenting&) = delete;
   CyclePresenting& operator=(const CyclePresenting&) = delete;
 
@@ -34,14 +37,21 @@ class CyclePresenting {
 
  private:
   friend class RunPresenter;
+  // Settles the device (made now if need be) and the plan of a run, makes the card's part of the
+  // run when the plan has the card in it, and logs a settled choice.
+  PresenterPlan Begin(HWND showWindow, const CycleRun& run, std::unique_ptr<GpuCycleRun>& gpu);
   void Log(PresenterKind kind, const CycleRun& run, const char* extra) const;
 
   PresenterMode mode_ = PresenterMode::Auto;
   std::string logPath_;
   int32_t holdFrame_ = -1;
   GpuDevice device_;
+  std::thread opener_;  // makes the device in "auto" (see Start)
+  std::atomic<bool> opened_{false};
   PresenterTrial trial_;
   std::string swapModel_ = "none";
+  double openMs_ = 0;      // how long making the device took (wall time)
+  double runStartMs_ = 0;  // how long the last run's textures, window and swap chain took
 };
 
 }  // namespace tavrin::win32
