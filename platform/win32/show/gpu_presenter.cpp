@@ -391,6 +391,16 @@ void GpuCycleRun::Show() {
   if (shown_ || !window_) return;
   SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_SHOWWINDOW);
   shown_ = true;
+  KeepKeyboardOnOwner();
+}
+
+void GpuCycleRun::KeepKeyboardOnOwner() const {
+  // Keys must go on reaching the show window; without a window manager (Wine on a bare X
+  // display) a window appearing or going can leave the keyboard with nobody.
+  const HWND owner = GetWindow(window_, GW_OWNER);
+  if (!owner) return;
+  if (GetForegroundWindow() != owner) SetForegroundWindow(owner);
+  SetFocus(owner);
 }
 
 void GpuCycleRun::Hide() {
@@ -399,6 +409,7 @@ void GpuCycleRun::Hide() {
   SetWindowPos(window_, nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_HIDEWINDOW);
   shown_ = false;
+  KeepKeyboardOnOwner();
 }
 
 }  // namespace tavrin::win32

@@ -101,6 +101,7 @@ class GpuCycleRun {
   bool MakeWindow(HWND showWindow, int32_t width, int32_t height);
   bool MakeSwapChain(int32_t width, int32_t height, std::string& failure);
   bool MakeTextures(const CycleRun& run, std::string& failure);
+  void KeepKeyboardOnOwner() const;
 
   GpuDevice& device_;
   HWND window_ = nullptr;
