@@ -95,6 +95,11 @@ class RunPresenter : public CyclePresenter {
     if (gpu_ && !gpu_->Shown()) {
       gpu_->Show();
       sinceShown_ = 0;
+      // A few milliseconds for the window system to map it before the first present.
+      for (int i = 0; i < kSettlingPumps; ++i) {
+        pump_();
+        Sleep(4);
+      }
     }
     // The first frames after the window appeared: the window system handles the thread's
     // messages around them (see GpuCycleRun::Show), so they reach the screen.
@@ -129,6 +134,7 @@ class RunPresenter : public CyclePresenter {
   }
 
   static constexpr int32_t kSettlingFrames = 3;
+  static constexpr int kSettlingPumps = 8;
 
   CyclePresenting& owner_;
   CycleRun run_;  // sizes only: the offsets and the table were the start's
