@@ -104,6 +104,9 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host) {
   std::vector<uint32_t> framePixels;
   if (!direct) framePixels.resize(o.Offsets.size());
 
+  // A host that can show the frames better (a graphics card) takes what they are made of now.
+  std::unique_ptr<CyclePresenter> presenter =
+      host.StartCycling(CycleRun{w, h, &o.Offsets, &table, o.MaxOffset, frameCount});
   const CycleLookup lookup(o, table.size());
   std::vector<int32_t>().swap(o.Offsets);  // the lookup holds its own, usually narrower, copy
   ShiftWalk walk{tableTop - o.MaxOffset};
@@ -117,20 +120,37 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host) {
                           CycleFrameIntervalMs(rate, host.PowerSaving()));
   CycleFramePacer pacer(host.NowMs());
 
+  auto drawFrame = [&](int32_t shift) {
+    if (direct) {
+      auto* pixels = static_cast<uint32_t*>(host.PixelsToOverwrite(surface).pixels);
+      if (pixels != nullptr) drawer.Draw(shift, pixels);
+    } else {
+      drawer.Draw(shift, framePixels.data());
+      host.TransferLines(surface, header, framePixels.data(), h);
+    }
+  };
+  int32_t shift = 0;
+  bool presented = false;  // the last frame went through the presenter
+
   do {
     // While nobody can see the show, no frame: it waits, then shows this one at once and keeps
     // its pace from there.
     if (WaitOutRest(host) > 0) pacer = CycleFramePacer(host.NowMs());
     if (p.StopRequested) break;
-    if (direct) {
-      auto* pixels = static_cast<uint32_t*>(host.PixelsToOverwrite(surface).pixels);
-      if (pixels != nullptr) drawer.Draw(walk.Current(), pixels);
-    } else {
-      drawer.Draw(walk.Current(), framePixels.data());
-      host.TransferLines(surface, header, framePixels.data(), h);
-    }
+    shift = walk.Current();
+    presented = presenter && presenter->TakesFrame(frame);
+    if (!presented) drawFrame(shift);
     host.SleepUntilMs(pacer.DueMs());
-    host.CopyToWindow(surface, 0, 0, w, h);
+    if (presented && !presenter->Present(shift)) {
+      // It failed: this frame and the rest of the run go through the surface, this one onto the
+      // window before the presenter goes.
+      drawFrame(shift);
+      host.CopyToWindow(surface, 0, 0, w, h);
+      presenter.reset();
+      presented = false;
+    } else if (!presented) {
+      host.CopyToWindow(surface, 0, 0, w, h);
+    }
     pacer.FramePresented(host.NowMs(), CycleFrameIntervalMs(rate, host.PowerSaving()));
 
     if (++messages == kCycleFramesPerPump) {
@@ -146,6 +166,13 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host) {
     ++frame;
   } while (frame < frameCount);
 
+  // The melt and the next scene draw over the window itself: it gets the last frame as the
+  // surfaces would have left it before the presenter goes.
+  if (presented) {
+    drawFrame(shift);
+    host.CopyToWindow(surface, 0, 0, w, h);
+  }
+  presenter.reset();
   p.StopRequested = true;
 }
 

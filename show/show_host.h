@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "image/dib_image.h"
 
@@ -42,6 +44,32 @@ struct SurfaceMemory {
 struct SurfaceResult {
   SurfaceId id = 0;          // 0 when the surface could not be made
   bool transferred = false;  // the first transfer of the image's lines moved at least one line
+};
+
+// Colour cycling handed to the host: what every frame of one run is made of. Frame k shows pixel i
+// as Table[Offsets[i] + shift(k)]; Offsets are in the row order of a bottom-up DIB (value
+// Width * r + x is screen pixel (x, Height - 1 - r)), 0 <= Offsets[i] <= MaxOffset, and every shift
+// keeps the index inside Table. The pointers are good only during StartCycling.
+struct CycleRun {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  const std::vector<int32_t>* Offsets = nullptr;
+  const std::vector<uint32_t>* Table = nullptr;  // blue in the lowest byte, then green, then red
+  int32_t MaxOffset = 0;
+  int32_t FrameCount = 0;
+};
+
+// A host's own way to show cycling frames (a graphics card, say), for one run.
+class CyclePresenter {
+ public:
+  virtual ~CyclePresenter() = default;
+  // Whether the presenter shows frame `frame` (0 first, asked once per frame, in order, before
+  // it is drawn); false: the show draws it through the surfaces as without a presenter.
+  virtual bool TakesFrame(int32_t frame) = 0;
+  // Puts the frame of `shift` on the window: one present, no more. False when it could not: the
+  // show draws this frame and the rest of the run itself. When the presenter goes, the show
+  // has already copied the last frame onto the window through its surface.
+  virtual bool Present(int32_t shift) = 0;
 };
 
 class ShowHost {
@@ -124,6 +152,10 @@ class ShowHost {
   // write can be freed. ShutdownShow calls it first, before it frees the grid (a key handled while
   // a band is computing reaches ShutdownShow from inside RunComputation). No-op when nothing runs.
   virtual void CancelComputation() {}
+
+  // A presenter for the cycling run described by `run`, or null: the show draws every frame
+  // through its surfaces (CopyToWindow), as the headless and X11 hosts always do.
+  virtual std::unique_ptr<CyclePresenter> StartCycling(const CycleRun& /*run*/) { return nullptr; }
 
   // Ends the program at once: no further handler runs. Never returns.
   [[noreturn]] virtual void EndProgram() = 0;

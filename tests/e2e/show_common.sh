@@ -34,6 +34,9 @@ show_windows() {
   { xwininfo -root -children 2>/dev/null || true; } | awk -v re="^ +0x[0-9a-f]+ ($1):" '$0 ~ re {print $1}'
 }
 
+# show_screen_size: the run's screen as "WIDTH HEIGHT".
+show_screen_size() { xdpyinfo | awk '/dimensions:/ {split($2, s, "x"); print s[1], s[2]}'; }
+
 # show_prepare NAME: a fresh folder with Tavrin.scr and the shipped Tavrin.fs1; sets SHOW_DIR.
 show_prepare() {
   SHOW_DIR="$(e2e_workdir "show-$1")"

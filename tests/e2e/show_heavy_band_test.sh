@@ -16,7 +16,7 @@ heavy_run() {
   sleep 4
   # A band is still computing: the last lines show the captured (black) desktop, not a picture.
   local shot bottom width height
-  read -r width height < <(xdpyinfo | awk '/dimensions:/ {split($2, s, "x"); print s[1], s[2]}')
+  read -r width height < <(show_screen_size)
   shot="$(show_screenshot "show-heavy-$name")"
   bottom="$(show_pixel_count "$shot" "${width}x4+0+$((height - 4))" '#000000')"
   [ "$bottom" = "$((width * 4))" ] ||

@@ -12,7 +12,7 @@ show_attach
 
 scene=3
 depth=60
-read -r width height <<<"$(xdpyinfo | awk '/dimensions:/ {split($2, s, "x"); print s[1], s[2]}')"
+read -r width height <<<"$(show_screen_size)"
 
 show_prepare picture
 show_small_palette_params

@@ -3,6 +3,7 @@
 // the other monitors' windows (MonitorMirrors) what it drew, so they follow the picture.
 #include <windows.h>
 
+#include "platform/win32/show/mirrored_cycle_presenter.h"
 #include "platform/win32/show/monitor_mirrors.h"
 #include "platform/win32/show/win_show_host.h"
 
@@ -32,6 +33,12 @@ class MirroringShowHost : public WinShowHost {
   void SleepUntilMs(double when) override {
     mirrors_.Flush(false);
     WinShowHost::SleepUntilMs(when);
+  }
+  // Frames the graphics card shows reach the other monitors through the run's own numbers.
+  std::unique_ptr<CyclePresenter> StartCycling(const CycleRun& run) override {
+    std::unique_ptr<CyclePresenter> own = WinShowHost::StartCycling(run);
+    if (!own || mirrors_.Count() == 0) return own;
+    return std::make_unique<MirroredCyclePresenter>(std::move(own), run, mirrors_);
   }
   // The show window first (it takes the focus), then the other monitors, beneath it.
   void ShowSaverWindow() override {

@@ -172,12 +172,16 @@ void MonitorMirrors::Refresh(const PixelRect& area) {
   if (read.Empty()) return;
   if (read_.bits == nullptr && !read_.Make(showWidth_, showHeight_)) return;
   double t = NowMs();
-  {
-    WindowDcGuard show(showWindow_);
-    if (!show.get()) return;
-    BitBlt(read_.dc.get(), read.Left, read.Top, read.Width, read.Height, show.get(), read.Left, read.Top, SRCCOPY);
+  if (source_) {
+    source_(read, read_.bits, showWidth_);
+  } else {
+    {
+      WindowDcGuard show(showWindow_);
+      if (!show.get()) return;
+      BitBlt(read_.dc.get(), read.Left, read.Top, read.Width, read.Height, show.get(), read.Left, read.Top, SRCCOPY);
+    }
+    GdiFlush();  // the pixels are read directly below
   }
-  GdiFlush();  // the pixels are read directly below
   readMs_ += NowMs() - t;
   for (const auto& mirror : mirrors_) {
     const PixelRect redo = mirror->scaler.TargetAreaOf(area);

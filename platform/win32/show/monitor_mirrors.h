@@ -63,6 +63,12 @@ class MonitorMirrors {
 
   // The show window's client area changed in `area`.
   void Drawn(const PixelRect& area);
+  // Where the picture comes from while the show window's own pixels are not it (cycling frames
+  // shown by the graphics card in a window of their own): fills `area` of a top-down picture of
+  // the show's size, `bits` with `stride` pixels a row. Null (the default): the show window is
+  // read back.
+  using PictureSource = std::function<void(const PixelRect& area, uint32_t* bits, int32_t stride)>;
+  void SetPictureSource(PictureSource source) { source_ = std::move(source); }
   // Brings the pending changes onto the mirrors when due, or now when `force`.
   void Flush(bool force);
 
@@ -109,6 +115,7 @@ class MonitorMirrors {
   double readMs_ = 0, scaleMs_ = 0, presentMs_ = 0;
 
   ShowEvents* events_ = nullptr;
+  PictureSource source_;
 };
 
 }  // namespace tavrin::win32

@@ -46,6 +46,8 @@ class PreviewShowHost : public WinShowHost {
   void ShowSaverWindow() override {}
   void SleepUntilMs(double when) override;
   double CycleFramesPerSecond() override { return kPreviewFramesPerSecond; }
+  // The preview's frames go into its own picture: always the CPU path.
+  std::unique_ptr<CyclePresenter> StartCycling(const CycleRun&) override { return nullptr; }
   void RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) override;
   // No music in a preview, so no music timers either.
   void SetTimerEnabled(int, bool) override {}

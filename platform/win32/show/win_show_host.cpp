@@ -1,5 +1,6 @@
 #include "platform/win32/show/win_show_host.h"
 
+#include "platform/win32/show/cycle_presenting.h"
 #include "platform/win32/show/saver_window.h"
 
 #include <mmsystem.h>
@@ -349,6 +350,11 @@ void WinShowHost::CancelComputation() {
   if (worker_.joinable()) worker_.join();
   computing_ = false;
   workError_ = nullptr;
+}
+
+std::unique_ptr<CyclePresenter> WinShowHost::StartCycling(const CycleRun& run) {
+  if (!presenting_) presenting_ = std::make_unique<CyclePresenting>();
+  return presenting_->Start(window_, run, [this] { PumpMessages(); });
 }
 
 void WinShowHost::EndProgram() {

@@ -22,6 +22,8 @@
 
 namespace tavrin::win32 {
 
+class CyclePresenting;
+
 inline constexpr const char* kProgramTitle = "Tavrin";
 
 class WinShowHost : public ShowHost {
@@ -64,6 +66,9 @@ class WinShowHost : public ShowHost {
 
   void RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) override;
   void CancelComputation() override;
+
+  // Colour cycling on the graphics card where that pays (cycle_presenting.h).
+  std::unique_ptr<CyclePresenter> StartCycling(const CycleRun& run) override;
 
   [[noreturn]] void EndProgram() override;
 
@@ -115,6 +120,7 @@ class WinShowHost : public ShowHost {
   std::string handleLog_;       // TAVRIN_HANDLE_LOG: where LogLiveHandles writes; empty for nowhere
   std::unique_ptr<RestWatch> restWatch_;
   DWORD restWaitLimitMs_ = INFINITE;
+  std::unique_ptr<CyclePresenting> presenting_;  // made at the first cycling run
 
   // The running computation, if any.
   std::thread worker_;

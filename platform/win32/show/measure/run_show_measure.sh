@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Figures of the real show window under Wine on a virtual display, at the screen sizes given:
 # colour cycling's frames per second beside its CPU time per frame and share of one core (the
-# program's own and the X server's), the melt's pace and CPU time, how fast a key or a click
-# ends the show during a band of many seconds and during the deepest scene, and (part "whole",
-# not run unless asked) the real Tavrin.scr's whole show with the user's defaults (render,
-# cycling, melt) averaged over TAVRIN_WHOLE_SECONDS (default 120).
+# program's own, its show thread's and the X server's) with the CPU path and with the graphics
+# card, the melt's pace and CPU time, how fast a key or a click ends the show during a band of
+# many seconds and during the deepest scene, and (part "whole", not run unless asked) the real
+# Tavrin.scr's whole show with the user's defaults (render, cycling, melt) averaged over
+# TAVRIN_WHOLE_SECONDS (default 120).
 #
 #   bash platform/win32/show/measure/run_show_measure.sh [LAYOUT ...]  (default 1920x1080 3840x2160)
 #
@@ -16,7 +17,8 @@
 # Environment: TAVRIN_WIN64_DIR (default build/windows-x64) with measure/tavrin-show-measure.exe,
 # TAVRIN_E2E_DISPLAY (default :42) for the Xvfb it starts, TAVRIN_E2E_XEPHYR_DISPLAY (default the
 # number after it) for Xephyr, TAVRIN_MEASURE (default "cycle melt latency"; "whole" as well) for
-# the parts to run. Every part prints the load average beside it.
+# the parts to run, TAVRIN_MEASURE_PRESENTERS (default "cpu gpu") for the presenters cycling runs
+# with. Every part prints the load average beside it.
 # Not a test: it prints figures.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../../../.." && pwd)"
@@ -123,11 +125,13 @@ for size in "${sizes[@]}"; do
   echo "== $size"
 
   if [[ "$parts" == *" cycle "* ]]; then
-    # Colour cycling: 300 frames.
-    x0=$(cpu_ticks "$server")
-    wine "$program" cycle 300 | tr -d '\r' | sed 's/^/cycle /'
-    x1=$(cpu_ticks "$server")
-    echo "cycle xserver_cpu_ms_per_frame $(awk -v t=$((x1 - x0)) 'BEGIN {printf "%.2f", t * 10 / 300}')"
+    # Colour cycling: 300 frames with each presenter.
+    for presenter in ${TAVRIN_MEASURE_PRESENTERS:-cpu gpu}; do
+      x0=$(cpu_ticks "$server")
+      TAVRIN_PRESENTER="$presenter" wine "$program" cycle 300 | tr -d '\r' | sed "s/^/cycle-$presenter /"
+      x1=$(cpu_ticks "$server")
+      echo "cycle-$presenter xserver_cpu_ms_per_frame $(awk -v t=$((x1 - x0)) 'BEGIN {printf "%.2f", t * 10 / 300}')"
+    done
   fi
 
   if [[ "$parts" == *" melt "* ]]; then

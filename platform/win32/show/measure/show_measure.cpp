@@ -3,7 +3,8 @@
 //   tavrin-show-measure cycle [FRAMES]
 //       Colour cycling over a synthetic scene at the size of the primary screen, FRAMES frames
 //       (default 300), paced as the show paces them, with the show's windows on the other
-//       monitors following it. Prints frames per second beside the process's CPU time per frame
+//       monitors following it, on the presenter TAVRIN_PRESENTER picks (auto, gpu, cpu). Prints
+//       frames per second beside the process's CPU time per frame (and the show thread's own)
 //       and its share of one core, the wall time of the frame's parts (transfer, when frames do not
 //       go straight into the surface; copy to the window) and, with more than one monitor, how
 //       often the others were brought up to date and what that took.
@@ -42,11 +43,20 @@ using namespace tavrin::win32;
 
 namespace {
 
+double FileTimeMs(FILETIME f) { return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e4; }
+
+// The process's processor time (every thread, a graphics driver's own included).
 double CpuMs() {
   FILETIME created, ended, kernel, user;
   GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
-  const auto ms = [](FILETIME f) { return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e4; };
-  return ms(kernel) + ms(user);
+  return FileTimeMs(kernel) + FileTimeMs(user);
+}
+
+// The show's own thread only.
+double ThreadCpuMs() {
+  FILETIME created, ended, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+  return FileTimeMs(kernel) + FileTimeMs(user);
 }
 
 // Times the parts of a cycling frame as the host sees them (the copy includes bringing the other
@@ -140,23 +150,25 @@ int MeasureCycling(int frames) {
   Settings settings;
   settings.CycleInterval = static_cast<int16_t>(frames - 1);
 
-  const double wall0 = host.NowMs(), cpu0 = CpuMs();
+  const double wall0 = host.NowMs(), cpu0 = CpuMs(), thread0 = ThreadCpuMs();
   CycleColours(p, settings.CycleInterval + 1, host);
-  const double wall = host.NowMs() - wall0, cpu = CpuMs() - cpu0;
-  const double drawn = std::max(1L, host.copies);
+  const double wall = host.NowMs() - wall0, cpu = CpuMs() - cpu0, thread = ThreadCpuMs() - thread0;
+  // Every frame is shown (through the surface or by the graphics card: TAVRIN_PRESENTER).
+  const double drawn = std::max(1, settings.CycleInterval + 1);
+  std::printf("thread_cpu_ms_per_frame %.3f\nsurface_frames %ld\n", thread / drawn, host.copies);
   std::printf("screen %dx%d\nframes %ld\nframe_interval_ms %.3f\nfps %.2f\nwall_ms_per_frame %.3f\n"
               "cpu_ms_per_frame %.3f\ncpu_percent_of_a_core %.1f\nframes_straight_into_surface %s\n"
               "transfer_ms_per_frame %.3f\ncopy_ms_per_frame %.3f\n",
-              w, h, host.copies, host.FrameIntervalMs(), 1000.0 * drawn / wall, wall / drawn, cpu / drawn,
+              w, h, static_cast<long>(drawn), host.FrameIntervalMs(), 1000.0 * drawn / wall, wall / drawn, cpu / drawn,
               100.0 * cpu / wall, host.direct > 0 ? "yes" : "no", host.transfers > 0 ? host.transferMs / host.transfers : 0.0,
-              host.copyMs / drawn);
+              host.copyMs / std::max(1L, host.copies));
   std::printf("monitors %d\n", GetSystemMetrics(SM_CMONITORS));
   for (const MonitorPlacement& m : mirrors.Placements())
     std::printf("mirror %dx%d picture %dx%d\n", m.Area.Width, m.Area.Height, m.Picture.Width, m.Picture.Height);
   if (mirrors.Count() > 0 && mirrors.Refreshes() > 0)
     std::printf("mirror_refreshes_per_s %.1f\nmirror_ms_per_refresh %.3f\nmirror_ms_per_frame %.3f\n",
                 1000.0 * mirrors.Refreshes() / wall, mirrors.RefreshMs() / mirrors.Refreshes(),
-                mirrors.RefreshMs() / host.copies);
+                mirrors.RefreshMs() / drawn);
   if (mirrors.Refreshes() > 0)
     std::printf("mirror_read_ms %.3f\nmirror_scale_ms %.3f\nmirror_present_ms %.3f\n",
                 mirrors.ReadMs() / mirrors.Refreshes(), mirrors.ScaleMs() / mirrors.Refreshes(),

@@ -1,0 +1,244 @@
+#include "platform/win32/show/cycle_presenting.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace tavrin::win32 {
+
+namespace {
+
+std::string Environment(const char* name) {
+  char value[MAX_PATH] = {};
+  const DWORD n = GetEnvironmentVariableA(name, value, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::string(value, n) : std::string();
+}
+
+// The process's processor time, every thread (the card's driver may draw on threads of its own).
+double ProcessCpuMs() {
+  FILETIME created, ended, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+  const auto ms = [](FILETIME f) { return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e4; };
+  return ms(kernel) + ms(user);
+}
+
+double WallMs() {
+  LARGE_INTEGER now{}, frequency{};
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  return frequency.QuadPart > 0 ? static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart)
+                                : 0.0;
+}
+
+}  // namespace
+
+// One run: which presenter shows each frame, the card's part of the run, the run's log line.
+class RunPresenter : public CyclePresenter {
+ public:
+  RunPresenter(CyclePresenting& owner, const CycleRun& run, PresenterPlan plan, std::unique_ptr<GpuCycleRun> gpu,
+               std::function<void()> pump)
+      : owner_(owner), run_{run.Width, run.Height, nullptr, nullptr, run.MaxOffset, run.FrameCount},
+        plan_(plan), gpu_(std::move(gpu)), pump_(std::move(pump)) {}
+  // A run that starts while the device is still being made: the CPU path shows the frames until
+  // it is there, then the card's part of the run is made from these copies.
+  void WaitForDevice(HWND showWindow, const CycleRun& run) {
+    waiting_ = true;
+    showWindow_ = showWindow;
+    offsets_ = *run.Offsets;
+    table_ = *run.Table;
+  }
+  ~RunPresenter() override {
+    // A run too short to finish the measurement says so; the next run goes on measuring.
+    if (plan_ == PresenterPlan::Measure || waiting_) owner_.Log(last_, run_, " trial=unfinished");
+    // Held at the run's last frame: as the melt would find the window, the card's window gone.
+    if (owner_.holdFrame_ >= 0 && owner_.holdFrame_ == run_.FrameCount - 1) {
+      gpu_.reset();
+      Hold();
+    }
+  }
+
+  bool TakesFrame(int32_t frame) override {
+    if (owner_.holdFrame_ >= 0 && frame == owner_.holdFrame_ + 1) Hold();
+    if (waiting_) {
+      if (!owner_.opened_) {
+        owner_.trial_.Interrupt();  // these frames are nobody's measurement
+        return false;
+      }
+      waiting_ = false;
+      CycleRun run = run_;
+      run.Offsets = &offsets_;
+      run.Table = &table_;
+      plan_ = owner_.Begin(showWindow_, run, gpu_);
+      std::vector<int32_t>().swap(offsets_);
+      std::vector<uint32_t>().swap(table_);
+    }
+    PresenterKind kind = plan_ == PresenterPlan::Gpu ? PresenterKind::Gpu : PresenterKind::Cpu;
+    if (plan_ == PresenterPlan::Measure) {
+      kind = owner_.trial_.Next(ProcessCpuMs(), WallMs());
+      if (owner_.trial_.Settled()) {
+        plan_ = kind == PresenterKind::Gpu ? PresenterPlan::Gpu : PresenterPlan::Cpu;
+        owner_.Log(kind, run_, "");
+      }
+    }
+    if (kind == PresenterKind::Cpu && gpu_ && plan_ == PresenterPlan::Cpu) {
+      gpu_.reset();  // settled on the CPU path: the card's window goes, the show window is seen
+    } else if (kind == PresenterKind::Cpu && gpu_) {
+      gpu_->Hide();
+    }
+    last_ = gpu_ ? kind : PresenterKind::Cpu;
+    return last_ == PresenterKind::Gpu;
+  }
+
+  bool Present(int32_t shift) override {
+    std::string failure;
+    if (gpu_ && !gpu_->Shown()) {
+      gpu_->Show();
+      sinceShown_ = 0;
+      // A few milliseconds for the window system to map it before the first present.
+      for (int i = 0; i < kSettlingPumps; ++i) {
+        pump_();
+        Sleep(4);
+      }
+    }
+    // The first frames after the window appeared: the window system handles the thread's
+    // messages around them (see GpuCycleRun::Show), so they reach the screen.
+    if (gpu_ && sinceShown_ < kSettlingFrames) pump_();
+    if (gpu_ && gpu_->Present(shift, failure)) {
+      if (sinceShown_++ < kSettlingFrames) pump_();
+      shift_ = shift;
+      return true;
+    }
+    // The rest of this run on the CPU path; a lost device is made anew for the next run.
+    if (gpu_ && gpu_->DeviceLost()) {
+      gpu_.reset();
+      owner_.device_.Close();
+    }
+    gpu_.reset();
+    plan_ = PresenterPlan::Cpu;
+    last_ = PresenterKind::Cpu;
+    owner_.Log(PresenterKind::Cpu, run_, (" fallback=\"" + failure + "\"").c_str());
+    return false;
+  }
+
+ private:
+  // Keeps the frame on the screen, presenting it again now and then (a present may have been
+  // lost while the window was appearing), until input ends the show from inside the pump.
+  [[noreturn]] void Hold() {
+    for (;;) {
+      pump_();
+      std::string failure;
+      if (gpu_ && last_ == PresenterKind::Gpu) gpu_->Present(shift_, failure);
+      Sleep(50);
+    }
+  }
+
+  static constexpr int32_t kSettlingFrames = 3;
+  static constexpr int kSettlingPumps = 8;
+
+  CyclePresenting& owner_;
+  CycleRun run_;  // sizes only: the offsets and the table were the start's
+  PresenterPlan plan_;
+  std::unique_ptr<GpuCycleRun> gpu_;
+  std::function<void()> pump_;
+  PresenterKind last_ = PresenterKind::Cpu;
+  bool waiting_ = false;
+  HWND showWindow_ = nullptr;
+  std::vector<int32_t> offsets_;
+  std::vector<uint32_t> table_;
+  int32_t shift_ = 0;       // the last frame the card showed
+  int32_t sinceShown_ = 0;  // frames presented since the card's window appeared
+};
+
+CyclePresenting::CyclePresenting()
+    : mode_(ParsePresenterMode(Environment("TAVRIN_PRESENTER"))), logPath_(Environment("TAVRIN_LOG")) {
+  const std::string hold = Environment("TAVRIN_HOLD_CYCLE_FRAME");
+  if (!hold.empty()) {
+    char* end = nullptr;
+    const long k = std::strtol(hold.c_str(), &end, 10);
+    if (end && *end == '\0' && k >= 0 && k < 32768) holdFrame_ = static_cast<int32_t>(k);
+  }
+}
+
+CyclePresenting::~CyclePresenting() {
+  if (opener_.joinable()) opener_.join();
+}
+
+std::unique_ptr<CyclePresenter> CyclePresenting::Start(HWND showWindow, const CycleRun& run,
+                                                       std::function<void()> pump) {
+  // Making the device can take a good part of a second: in "auto" it is made on a thread of its
+  // own while the first frames go the CPU path's way, so the show keeps answering input.
+  if (mode_ == PresenterMode::Auto && !device_.Ready() && !opened_) {
+    if (!opener_.joinable()) {
+      opener_ = std::thread([this] {
+        const double start = WallMs();
+        if (device_.Open()) openMs_ = WallMs() - start;
+        opened_ = true;
+      });
+    }
+    auto waiting = std::make_unique<RunPresenter>(*this, run, PresenterPlan::Cpu, nullptr, std::move(pump));
+    waiting->WaitForDevice(showWindow, run);
+    return waiting;
+  }
+  std::unique_ptr<GpuCycleRun> gpu;
+  const PresenterPlan plan = Begin(showWindow, run, gpu);
+  return std::make_unique<RunPresenter>(*this, run, plan, std::move(gpu), std::move(pump));
+}
+
+PresenterPlan CyclePresenting::Begin(HWND showWindow, const CycleRun& run, std::unique_ptr<GpuCycleRun>& gpu) {
+  if (opened_ && opener_.joinable()) opener_.join();
+  std::string why;
+  PresenterPlan plan = PresenterPlan::Cpu;
+  if (mode_ != PresenterMode::Cpu) {
+    const double openStart = WallMs();
+    const bool wasReady = device_.Ready();
+    const bool ready = device_.Open();
+    if (!wasReady && ready) openMs_ = WallMs() - openStart;
+    plan = PlanPresenter(mode_, ready, device_.Adapter());
+    if (!ready) {
+      why = device_.Failure();
+    } else if (plan == PresenterPlan::Cpu) {
+      why = "software adapter";
+    }
+  }
+  if (plan == PresenterPlan::Measure && trial_.Settled())
+    plan = trial_.Choice() == PresenterKind::Gpu ? PresenterPlan::Gpu : PresenterPlan::Cpu;
+  if (plan != PresenterPlan::Cpu) {
+    const double startStart = WallMs();
+    gpu = GpuCycleRun::Start(device_, showWindow, run, why);
+    runStartMs_ = WallMs() - startStart;
+    if (gpu) swapModel_ = gpu->SwapModel();
+    if (!gpu) plan = PresenterPlan::Cpu;
+  }
+  if (plan == PresenterPlan::Measure) {
+    trial_.Interrupt();  // whatever ran since the last run's frames is no frame's cost
+  } else {
+    const PresenterKind kind = plan == PresenterPlan::Gpu ? PresenterKind::Gpu : PresenterKind::Cpu;
+    Log(kind, run, why.empty() ? "" : (" fallback=\"" + why + "\"").c_str());
+  }
+  return plan;
+}
+
+void CyclePresenting::Log(PresenterKind kind, const CycleRun& run, const char* extra) const {
+  if (logPath_.empty()) return;
+  std::FILE* out = std::fopen(logPath_.c_str(), "a");
+  if (out == nullptr) return;
+  const unsigned long long bytes =
+      kind == PresenterKind::Gpu ? kGpuBytesPerFrame
+                                 : 4ull * static_cast<unsigned>(run.Width) * static_cast<unsigned>(run.Height);
+  const AdapterFacts& a = device_.Adapter();
+  std::fprintf(out,
+               "cycling presenter=%s bytes_per_frame=%llu mode=%s size=%ldx%ld adapter=\"%s\" vendor=0x%04lx "
+               "device=0x%04lx software=%d swap=%s",
+               PresenterKindName(kind), bytes, PresenterModeName(mode_), static_cast<long>(run.Width),
+               static_cast<long>(run.Height), device_.AdapterName().c_str(), static_cast<unsigned long>(a.VendorId),
+               static_cast<unsigned long>(a.DeviceId), IsSoftwareAdapter(a) ? 1 : 0, swapModel_.c_str());
+  if (openMs_ > 0) std::fprintf(out, " device_open_ms=%.0f run_start_ms=%.0f", openMs_, runStartMs_);
+  if (trial_.CpuPathMsPerFrame() > 0 || trial_.GpuMsPerFrame() > 0)
+    std::fprintf(out, " cpu_path_ms_per_frame=%.3f gpu_ms_per_frame=%.3f", trial_.CpuPathMsPerFrame(),
+                 trial_.GpuMsPerFrame());
+  std::fprintf(out, "%s\n", extra);
+  std::fclose(out);
+}
+
+}  // namespace tavrin::win32

@@ -1,0 +1,57 @@
+#pragma once
+// Which presenter shows the Windows show's cycling frames, run by run: the CPU path (the show's
+// surfaces) or the graphics card (gpu_presenter.h), as TAVRIN_PRESENTER=auto|gpu|cpu asks and
+// show/presenter_choice.h decides. Lives as long as the show, so a choice measured in the first
+// run holds for the rest.
+//
+// TAVRIN_LOG=FILE: one line per cycling run, appended once its presenter is settled:
+//   cycling presenter=gpu|cpu bytes_per_frame=N mode=... size=WxH adapter="..." ...
+// (N: the constant for the card, the whole frame for the CPU path), and a line with fallback=
+// whenever the card fails during a run. TAVRIN_HOLD_CYCLE_FRAME=K (tests): the run stops after
+// showing frame K and keeps it on the screen, handling messages, until input ends the show.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/win32/show/gpu_presenter.h"
+#include "show/presenter_choice.h"
+#include "show/show_host.h"
+
+namespace tavrin::win32 {
+
+class CyclePresenting {
+ public:
+  CyclePresenting();
+  ~CyclePresenting();
+  CyclePresenting(const CyclePresenting&) = delete;
+  CyclePresenting& operator=(const CyclePresenting&) = delete;
+
+  // The presenter of one run on `showWindow`; `pump` handles the show's messages (a held frame
+  // waits in it). Never fails: without a card it is a presenter that leaves every frame to the show.
+  std::unique_ptr<CyclePresenter> Start(HWND showWindow, const CycleRun& run, std::function<void()> pump);
+
+ private:
+  friend class RunPresenter;
+  // Settles the device (made now if need be) and the plan of a run, makes the card's part of the
+  // run when the plan has the card in it, and logs a settled choice.
+  PresenterPlan Begin(HWND showWindow, const CycleRun& run, std::unique_ptr<GpuCycleRun>& gpu);
+  void Log(PresenterKind kind, const CycleRun& run, const char* extra) const;
+
+  PresenterMode mode_ = PresenterMode::Auto;
+  std::string logPath_;
+  int32_t holdFrame_ = -1;
+  GpuDevice device_;
+  std::thread opener_;  // makes the device in "auto" (see Start)
+  std::atomic<bool> opened_{false};
+  PresenterTrial trial_;
+  std::string swapModel_ = "none";
+  double openMs_ = 0;      // how long making the device took (wall time)
+  double runStartMs_ = 0;  // how long the last run's textures, window and swap chain took
+};
+
+}  // namespace tavrin::win32

@@ -1,0 +1,36 @@
+#pragma once
+// Cycling frames shown by a presenter of the host's own (the graphics card) never reach the show
+// window's pixels, which is where the other monitors' windows read the picture from. This wrapper
+// keeps the run's offsets and colour table and, while the presenter shows the frames, hands the
+// mirrors the current frame's pixels, worked out for just the part they refresh, at their own
+// paced rate (MonitorMirrors::SetPictureSource).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/win32/show/monitor_mirrors.h"
+#include "show/show_host.h"
+
+namespace tavrin::win32 {
+
+class MirroredCyclePresenter : public CyclePresenter {
+ public:
+  // `mirrors` must outlive the presenter.
+  MirroredCyclePresenter(std::unique_ptr<CyclePresenter> own, const CycleRun& run, MonitorMirrors& mirrors);
+  ~MirroredCyclePresenter() override;
+  bool TakesFrame(int32_t frame) override;
+  bool Present(int32_t shift) override;
+
+ private:
+  void Fill(const PixelRect& area, uint32_t* bits, int32_t stride) const;
+
+  std::unique_ptr<CyclePresenter> own_;
+  MonitorMirrors& mirrors_;
+  int32_t width_, height_;
+  std::vector<uint16_t> narrow_;  // the offsets, 16 bits whenever the table allows
+  std::vector<int32_t> wide_;
+  std::vector<uint32_t> table_;
+  int32_t shift_ = 0;
+};
+
+}  // namespace tavrin::win32
