@@ -83,11 +83,17 @@ e2e_scr "$dir" "$dir/scr.out" /p "$desktop"
 scr_pid=$E2E_PID
 wait_for_bottom "$scr_pid" "$dir"
 [ -n "$SEEN_PART" ] || e2e_fail "the picture never showed drawn at the top and not yet at the bottom"
-e2e_screenshot "$dir/first.png"
-sleep 1
-e2e_screenshot "$dir/second.png"
-changed="$(compare -metric AE "$dir/first.png" "$dir/second.png" null: 2>&1 || true)"
-[ "${changed%% *}" -gt 0 ] 2>/dev/null || e2e_fail "two screenshots a second apart are the same ($changed): the preview is not alive"
+# Right after its last band the preview may be paying its CPU budget back (it waits, as it must
+# to stay cheap), so two screenshots a second apart are taken until they differ, for up to 15 s.
+alive=""
+for i in $(seq 1 15); do
+  e2e_screenshot "$dir/first.png"
+  sleep 1
+  e2e_screenshot "$dir/second.png"
+  changed="$(compare -metric AE "$dir/first.png" "$dir/second.png" null: 2>&1 || true)"
+  if [ "${changed%% *}" -gt 0 ] 2>/dev/null; then alive=1; break; fi
+done
+[ -n "$alive" ] || e2e_fail "screenshots a second apart stayed the same for 15 s ($changed): the preview is not alive"
 t0=$(cpu_ticks "$scr_pid")
 sleep 6
 t1=$(cpu_ticks "$scr_pid")
