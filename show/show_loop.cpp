@@ -146,9 +146,9 @@ void SaverShow::RunSceneLoop() {
 void SaverShow::RunScene() {
   // A new screen size first: the scene is drawn at the screen's size.
   if (pendingSize_) {
-    const auto [width, height] = *pendingSize_;
+    const auto size = *pendingSize_;
     pendingSize_.reset();
-    SkipOnError([&] { AllocateForScreen(params_, width, height); });
+    SkipOnError([&] { AllocateForScreen(params_, size.first, size.second); });
   }
   // An error ends only the step it happened in; the scene goes on with the next step. A step cut
   // short by a new size leaves the rest of the scene out: its picture is unfinished or too small.
