@@ -27,7 +27,12 @@ music_running || e2e_fail "the show ended by itself"
 # Left and right: with no track to read they ask for tracks -1 and 1, play nothing, and the show goes on.
 music_key Left
 music_key Right
-sleep 1
+# Each arrow's play is refused only after Wine has tried to open the drive again, which can take
+# more than a second: the queries are waited for, up to 10 s.
+for i in $(seq 1 100); do
+  [ "$(music_count "$current")" -ge 3 ] && break
+  sleep 0.1
+done
 music_running || e2e_fail "an arrow key ended the show"
 [ "$(music_count "$current")" = 3 ] || e2e_fail "the arrow keys did not ask for the current track"
 [ "$(music_count 'mciSendStringW (L"status cdaudio position track -1"')" = 1 ] || e2e_fail "left arrow: no query of track -1"
