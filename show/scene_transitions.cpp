@@ -95,18 +95,19 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host) {
 
   // Frames go straight into memory the host hands out for the frame buffer when it does (its
   // surface has the screen image's size, which is the frame's); otherwise into memory of our own
-  // and across. Memory with its rows top-down gets offsets in that order, turned once here.
+  // and across. Memory with its rows top-down gets offsets in that order, turned once below.
   const SurfaceId surface = buffer.Surface();
   const bool sized = surface != 0 && p.ScreenDib.Width == w && p.ScreenDib.Height == h;
   const SurfaceMemory target = sized ? host.PixelsToOverwrite(surface) : SurfaceMemory{};
   const bool direct = target.pixels != nullptr;
-  if (direct && target.topDown) TurnRowsOver(o.Offsets, static_cast<size_t>(w));
   std::vector<uint32_t> framePixels;
   if (!direct) framePixels.resize(o.Offsets.size());
 
-  // A host that can show the frames better (a graphics card) takes what they are made of now.
+  // A host that can show the frames better (a graphics card) takes what they are made of now,
+  // in the picture's own bottom-up order.
   std::unique_ptr<CyclePresenter> presenter =
       host.StartCycling(CycleRun{w, h, &o.Offsets, &table, o.MaxOffset, frameCount});
+  if (direct && target.topDown) TurnRowsOver(o.Offsets, static_cast<size_t>(w));
   const CycleLookup lookup(o, table.size());
   std::vector<int32_t>().swap(o.Offsets);  // the lookup holds its own, usually narrower, copy
   ShiftWalk walk{tableTop - o.MaxOffset};

@@ -5,6 +5,13 @@
 
 namespace tavrin::win32 {
 
+double ProcessCpuMs() {
+  FILETIME created, ended, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+  const auto ms = [](FILETIME f) { return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e4; };
+  return ms(kernel) + ms(user);
+}
+
 bool IsNtPlatform() {
   OSVERSIONINFOA info{};
   static_assert(sizeof(OSVERSIONINFOA) == 148, "the record the system expects");

@@ -11,6 +11,9 @@ namespace tavrin::win32 {
 // True only when GetVersionExA (record size 148) answers exactly 1 and names the NT platform.
 bool IsNtPlatform();
 
+// The process's CPU time so far (all threads, ended ones too), in milliseconds.
+double ProcessCpuMs();
+
 // Folder of the program file, without a final backslash.
 std::string ProgramFolder();
 

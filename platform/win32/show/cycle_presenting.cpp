@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/system_info.h"
+
 namespace tavrin::win32 {
 
 namespace {
@@ -13,14 +15,6 @@ std::string Environment(const char* name) {
   char value[MAX_PATH] = {};
   const DWORD n = GetEnvironmentVariableA(name, value, MAX_PATH);
   return n > 0 && n < MAX_PATH ? std::string(value, n) : std::string();
-}
-
-// The process's processor time, every thread (the card's driver may draw on threads of its own).
-double ProcessCpuMs() {
-  FILETIME created, ended, kernel, user;
-  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
-  const auto ms = [](FILETIME f) { return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e4; };
-  return ms(kernel) + ms(user);
 }
 
 double WallMs() {

@@ -8,6 +8,7 @@
 #include "image/load_param_file.h"
 #include "image/render_params.h"
 #include "platform/win32/preview_window.h"
+#include "platform/win32/system_info.h"
 #include "show/show_loop.h"
 
 namespace tavrin::win32 {
@@ -32,15 +33,6 @@ void KeepCheap() {
 }
 
 }  // namespace
-
-double ProcessCpuMs() {
-  FILETIME created, ended, kernel, user;
-  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
-  const auto ms = [](FILETIME f) {
-    return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e4;
-  };
-  return ms(kernel) + ms(user);
-}
 
 PreviewShowHost::PreviewShowHost(HWND window, HWND parent, int32_t width, int32_t height, double holdStillMs)
     : WinShowHost(window), parent_(parent), width_(std::max(width, 0)), height_(std::max(height, 0)),

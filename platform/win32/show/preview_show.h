@@ -86,7 +86,4 @@ class PreviewShowHost : public WinShowHost {
 // still picture and this returns.
 void RunPreviewShow(StartupState& ctx, HWND preview, HWND parent);
 
-// The process's CPU time so far (all threads), in milliseconds.
-double ProcessCpuMs();
-
 }  // namespace tavrin::win32
