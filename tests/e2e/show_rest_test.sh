@@ -51,10 +51,11 @@ cpu_ms() {
   t1=$(ticks)
   echo $(((t1 - t0) * 1000 / $(getconf CLK_TCK)))
 }
-used=$(cpu_ms 2)
-echo "cycling: ${used} ms of CPU in 2 s"
-# (What the process counts must be the show's: cycling shows in it.)
-[ "$used" -ge 40 ] || e2e_fail "cycling used only $used ms of CPU in 2 s: not the show's process?"
+used=$(cpu_ms 3)
+echo "cycling: ${used} ms of CPU in 3 s"
+# (What the process counts must be the show's: cycling shows in it. A frame at 1024 x 768 costs a
+# fraction of a millisecond on a quiet machine, so 180 of them may take as little as 30 ms.)
+[ "$used" -ge 20 ] || e2e_fail "cycling used only $used ms of CPU in 3 s: not the show's process?"
 
 rest_probe session 7 >/dev/null || e2e_fail "no notification window to post the lock to"
 sleep 1  # heard at the show's next pump, within 20 frames
