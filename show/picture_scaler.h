@@ -47,6 +47,18 @@ class PictureScaler {
   std::vector<Tap> ColumnTaps(int32_t column) const { return columns_.TapsOf(column); }
   std::vector<Tap> RowTaps(int32_t row) const { return rows_.TapsOf(row); }
 
+  // The same taps as blocks of Width neighbours per target index: index i reads Width source
+  // indices from First[i] on (all inside the source), weighing them Weight[i * Width + k] (0 for
+  // those it does not read). Weighing every block's pixels gives Scale's pixels, for a scaler
+  // elsewhere (the graphics card) that should give the same.
+  struct TapBlocks {
+    int32_t Width = 0;
+    std::vector<int32_t> First;
+    std::vector<uint32_t> Weight;
+  };
+  TapBlocks ColumnBlocks() const { return {columns_.BlockWidth, columns_.BlockFirst, columns_.BlockWeight}; }
+  TapBlocks RowBlocks() const { return {rows_.BlockWidth, rows_.BlockFirst, rows_.BlockWeight}; }
+
  private:
   // The taps of every target index along one axis.
   struct Axis {

@@ -4,7 +4,7 @@
 //   tavrin-render [--params FILE] [--size WxH] [--scene N] [--depth D] [--p1 RE,IM]
 //                 [--formula ID] [--view XMIN,YMIN,XMAX,YMAX] [--bailout B] [--maxiter M]
 //                 [--png OUT.png] [--bmp OUT.bmp] [--raw OUT.npy] [--grid OUT.npy]
-//                 [--frame K OUT.png] [--engine scalar|fast] [--threads N] [--time]
+//                 [--frame K OUT.png] [--frame-scale WxH] [--engine scalar|fast] [--threads N] [--time]
 //
 // Steps: load the parameters (the built-in ones unless --params), set P1 (--p1), run the scene step
 // of the show for scene N with depth D and random depth off (an index outside 0..13 keeps the
@@ -15,6 +15,8 @@
 //   --grid         the records after the filters and the colouring's fold
 //   --frame K      colour-cycling frame K (0 first, up to 32767) of the rendered picture, as PNG;
 //                  when the palette leaves cycling without frames, the show's message and status 1
+//   --frame-scale  that frame scaled to WxH as another monitor of the show shows it (its filter,
+//                  its rounding)
 // How it computes (the same choice the show makes; the picture is the same with every choice):
 //   --engine       fast (the default) or scalar, the reference engine
 //   --threads      threads for the engine, the filters and the colouring, 1 to 64 (default: one
@@ -54,6 +56,7 @@
 #include "image/render_params.h"
 #include "platform/headless/headless_host.h"
 #include "show/band_renderer.h"
+#include "show/picture_scaler.h"
 #include "show/scene_presets.h"
 #include "show/scene_transitions.h"
 #include "startup/settings.h"
@@ -85,6 +88,7 @@ struct Options {
   std::optional<std::string> grid;
   std::optional<int32_t> frame;  // colour-cycling frame, with frameOut
   std::string frameOut;
+  std::optional<std::array<int32_t, 2>> frameScale;  // --frame's picture scaled to this size
   EngineChoice engine;  // the process-wide choice the show makes too
   bool time = false;
 };
@@ -127,12 +131,18 @@ std::array<double, N> Numbers(const std::string& option, std::string_view text, 
   return out;
 }
 
-void TakeSize(Options& o, const std::string& n, const std::string& v) {
+std::array<int32_t, 2> Size(const std::string& n, const std::string& v) {
   auto parts = Split(v, 'x');
   if (parts.size() != 2) parts = Split(v, 'X');
   if (parts.size() != 2) throw UsageError{n + ": expected WxH, got \"" + v + "\""};
-  o.width = static_cast<int32_t>(WholeOptionValue(n, parts[0], 1, kMaxSide));
-  o.height = static_cast<int32_t>(WholeOptionValue(n, parts[1], 1, kMaxSide));
+  return {static_cast<int32_t>(WholeOptionValue(n, parts[0], 1, kMaxSide)),
+          static_cast<int32_t>(WholeOptionValue(n, parts[1], 1, kMaxSide))};
+}
+
+void TakeSize(Options& o, const std::string& n, const std::string& v) {
+  const std::array<int32_t, 2> size = Size(n, v);
+  o.width = size[0];
+  o.height = size[1];
 }
 
 // An option with one value: `take` gets the option's name and the value.
@@ -191,6 +201,8 @@ void AddOptions(CLI::App& app, Options& o, std::vector<std::string>& frameArgs) 
       ->type_size(2)
       ->expected(1, 1)
       ->multi_option_policy(CLI::MultiOptionPolicy::Throw);  // two values: no "last one" to take
+  AddValueOption(app, "--frame-scale", "WxH", "--frame's picture scaled to WxH as another monitor shows it",
+                 [&o](S n, S v) { o.frameScale = Size(n, v); });
   for (CLI::Option* option : app.get_options()) {
     if (option->get_items_expected_max() > 0) option->check(kPresentValue);
   }
@@ -218,6 +230,7 @@ Options ParseArguments(int argc, char** argv, bool& helpShown) {
     o.frame = static_cast<int32_t>(WholeOptionValue("--frame", frameArgs[0], 0, std::numeric_limits<int16_t>::max()));
     o.frameOut = frameArgs[1];
   }
+  if (o.frameScale && !o.frame) throw UsageError{"--frame-scale: needs --frame"};
   return o;
 }
 
@@ -421,13 +434,22 @@ std::string WriteOutputs(const Options& o, const RenderResult& r) {
     } catch (const TavrinError& e) {
       return std::string("colour cycling failed: ") + e.what();
     }
+    int32_t width = o.width, height = o.height;
+    if (o.frameScale) {
+      std::vector<uint32_t> scaled(static_cast<size_t>((*o.frameScale)[0]) * static_cast<size_t>((*o.frameScale)[1]));
+      PictureScaler scaler(width, height, (*o.frameScale)[0], (*o.frameScale)[1]);
+      width = (*o.frameScale)[0];
+      height = (*o.frameScale)[1];
+      scaler.Scale(frame.data(), o.width, scaled.data(), width, {0, 0, width, height});
+      frame.swap(scaled);
+    }
     std::vector<uint8_t> rgb(frame.size() * 3u);
     for (size_t i = 0; i < frame.size(); ++i) {
       rgb[i * 3 + 0] = static_cast<uint8_t>(frame[i] >> 16);
       rgb[i * 3 + 1] = static_cast<uint8_t>(frame[i] >> 8);
       rgb[i * 3 + 2] = static_cast<uint8_t>(frame[i]);
     }
-    error = WritePng(o.frameOut, rgb, o.width, o.height);
+    error = WritePng(o.frameOut, rgb, width, height);
   }
   if (o.raw && error.empty()) error = WriteNpy(*o.raw, r.records->raw, o.width, o.height);
   if (o.grid && error.empty()) error = WriteNpy(*o.grid, r.records->grid, o.width, o.height);

@@ -150,6 +150,7 @@ TEST_F(RenderTool, BadArgumentsWriteNothing) {
       {"--colour red", "--colour"},   {"--params /no/such/file", "--params"},
       {"--frame 3", "--frame"},       {"--size=0x10", "--size"},       {"--frame 3 a.png b", "--frame"},
       {"--engine vector", "--engine"}, {"--threads 0", "--threads"},  {"--threads 65", "--threads"},
+      {"--frame 3 a.png --frame-scale 0x5", "--frame-scale"}, {"--frame-scale 8x6", "--frame-scale"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 
@@ -131,6 +132,34 @@ TEST(PictureScaler, ThePictureIsTheTapWeightedSumOfTheSource) {
     const std::vector<uint32_t> src = RandomPicture(s[0], s[1], 3);
     EXPECT_EQ(ScaleWhole(src, s[0], s[1], s[2], s[3]), ScaleByTaps(src, s[0], s[1], s[2], s[3]))
         << s[0] << "x" << s[1] << "->" << s[2] << "x" << s[3];
+  }
+}
+
+// The block form (for a scaler elsewhere, the graphics card) reads inside the source and holds
+// exactly the taps, the others weighing 0.
+TEST(PictureScaler, TapBlocksHoldTheTapsInsideTheSource) {
+  const int32_t sizes[][4] = {{48, 27, 40, 20}, {48, 27, 13, 9}, {100, 40, 7, 3}, {13, 9, 48, 27}, {1, 1, 5, 3},
+                              {1280, 720, 1024, 576}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(testing::Message() << s[0] << "x" << s[1] << "->" << s[2] << "x" << s[3]);
+    const PictureScaler scaler(s[0], s[1], s[2], s[3]);
+    const auto check = [](const PictureScaler::TapBlocks& b, int32_t sourceSize, int32_t targetSize,
+                          const std::function<Taps(int32_t)>& tapsOf) {
+      ASSERT_EQ(b.First.size(), static_cast<size_t>(targetSize));
+      ASSERT_EQ(b.Weight.size(), static_cast<size_t>(targetSize) * b.Width);
+      for (int32_t i = 0; i < targetSize; ++i) {
+        EXPECT_GE(b.First[i], 0);
+        EXPECT_LE(b.First[i] + b.Width, sourceSize);
+        Taps fromBlock;
+        for (int32_t k = 0; k < b.Width; ++k) {
+          const uint32_t w = b.Weight[static_cast<size_t>(i) * b.Width + k];
+          if (w != 0) fromBlock.push_back({b.First[i] + k, w});
+        }
+        EXPECT_TRUE(SameTaps(fromBlock, tapsOf(i))) << "index " << i;
+      }
+    };
+    check(scaler.ColumnBlocks(), s[0], s[2], [&](int32_t i) { return scaler.ColumnTaps(i); });
+    check(scaler.RowBlocks(), s[1], s[3], [&](int32_t i) { return scaler.RowTaps(i); });
   }
 }
 

@@ -28,7 +28,7 @@ double WallMs() {
 }  // namespace
 
 // One run: which presenter shows each frame, the card's part of the run, the run's log line.
-class RunPresenter : public CyclePresenter {
+class RunPresenter : public WinCyclePresenter {
  public:
   RunPresenter(CyclePresenting& owner, const CycleRun& run, PresenterPlan plan, std::unique_ptr<GpuCycleRun> gpu,
                std::function<void()> pump)
@@ -36,11 +36,12 @@ class RunPresenter : public CyclePresenter {
         plan_(plan), gpu_(std::move(gpu)), pump_(std::move(pump)) {}
   // A run that starts while the device is still being made: the CPU path shows the frames until
   // it is there, then the card's part of the run is made from these copies.
-  void WaitForDevice(HWND showWindow, const CycleRun& run) {
+  void WaitForDevice(HWND showWindow, const CycleRun& run, std::vector<GpuMirror> mirrors) {
     waiting_ = true;
     showWindow_ = showWindow;
     offsets_ = *run.Offsets;
     table_ = *run.Table;
+    mirrors_ = std::move(mirrors);
   }
   ~RunPresenter() override {
     // A run too short to finish the measurement says so; the next run goes on measuring.
@@ -63,9 +64,10 @@ class RunPresenter : public CyclePresenter {
       CycleRun run = run_;
       run.Offsets = &offsets_;
       run.Table = &table_;
-      plan_ = owner_.Begin(showWindow_, run, gpu_);
+      plan_ = owner_.Begin(showWindow_, run, mirrors_, gpu_);
       std::vector<int32_t>().swap(offsets_);
       std::vector<uint32_t>().swap(table_);
+      std::vector<GpuMirror>().swap(mirrors_);
     }
     PresenterKind kind = plan_ == PresenterPlan::Gpu ? PresenterKind::Gpu : PresenterKind::Cpu;
     if (plan_ == PresenterPlan::Measure) {
@@ -82,6 +84,11 @@ class RunPresenter : public CyclePresenter {
     }
     last_ = gpu_ ? kind : PresenterKind::Cpu;
     return last_ == PresenterKind::Gpu;
+  }
+
+  size_t MirrorsOnCard() const override { return gpu_ ? gpu_->MirrorsOnCard() : 0; }
+  void DropMirrors() override {
+    if (gpu_) gpu_->DropMirrors();
   }
 
   bool Present(int32_t shift) override {
@@ -140,6 +147,7 @@ class RunPresenter : public CyclePresenter {
   HWND showWindow_ = nullptr;
   std::vector<int32_t> offsets_;
   std::vector<uint32_t> table_;
+  std::vector<GpuMirror> mirrors_;
   int32_t shift_ = 0;       // the last frame the card showed
   int32_t sinceShown_ = 0;  // frames presented since the card's window appeared
 };
@@ -158,8 +166,8 @@ CyclePresenting::~CyclePresenting() {
   if (opener_.joinable()) opener_.join();
 }
 
-std::unique_ptr<CyclePresenter> CyclePresenting::Start(HWND showWindow, const CycleRun& run,
-                                                       std::function<void()> pump) {
+std::unique_ptr<WinCyclePresenter> CyclePresenting::Start(HWND showWindow, const CycleRun& run,
+                                                          std::function<void()> pump, std::vector<GpuMirror> mirrors) {
   // Making the device can take a good part of a second: in "auto" it is made on a thread of its
   // own while the first frames go the CPU path's way, so the show keeps answering input.
   if (mode_ == PresenterMode::Auto && !device_.Ready() && !opened_) {
@@ -171,16 +179,20 @@ std::unique_ptr<CyclePresenter> CyclePresenting::Start(HWND showWindow, const Cy
       });
     }
     auto waiting = std::make_unique<RunPresenter>(*this, run, PresenterPlan::Cpu, nullptr, std::move(pump));
-    waiting->WaitForDevice(showWindow, run);
+    waiting->WaitForDevice(showWindow, run, std::move(mirrors));
     return waiting;
   }
   std::unique_ptr<GpuCycleRun> gpu;
-  const PresenterPlan plan = Begin(showWindow, run, gpu);
+  const PresenterPlan plan = Begin(showWindow, run, mirrors, gpu);
   return std::make_unique<RunPresenter>(*this, run, plan, std::move(gpu), std::move(pump));
 }
 
-PresenterPlan CyclePresenting::Begin(HWND showWindow, const CycleRun& run, std::unique_ptr<GpuCycleRun>& gpu) {
+PresenterPlan CyclePresenting::Begin(HWND showWindow, const CycleRun& run, const std::vector<GpuMirror>& mirrors,
+                                     std::unique_ptr<GpuCycleRun>& gpu) {
   if (opened_ && opener_.joinable()) opener_.join();
+  mirrorsAsked_ = mirrors.size();
+  mirrorsOnCard_ = 0;
+  mirrorFailure_.clear();
   std::string why;
   PresenterPlan plan = PresenterPlan::Cpu;
   if (mode_ != PresenterMode::Cpu) {
@@ -199,9 +211,10 @@ PresenterPlan CyclePresenting::Begin(HWND showWindow, const CycleRun& run, std::
     plan = trial_.Choice() == PresenterKind::Gpu ? PresenterPlan::Gpu : PresenterPlan::Cpu;
   if (plan != PresenterPlan::Cpu) {
     const double startStart = WallMs();
-    gpu = GpuCycleRun::Start(device_, showWindow, run, why);
+    gpu = GpuCycleRun::Start(device_, showWindow, run, mirrors, why, mirrorFailure_);
     runStartMs_ = WallMs() - startStart;
     if (gpu) swapModel_ = gpu->SwapModel();
+    if (gpu) mirrorsOnCard_ = gpu->MirrorsOnCard();
     if (!gpu) plan = PresenterPlan::Cpu;
   }
   if (plan == PresenterPlan::Measure) {
@@ -228,6 +241,11 @@ void CyclePresenting::Log(PresenterKind kind, const CycleRun& run, const char* e
                static_cast<long>(run.Height), device_.AdapterName().c_str(), static_cast<unsigned long>(a.VendorId),
                static_cast<unsigned long>(a.DeviceId), IsSoftwareAdapter(a) ? 1 : 0, swapModel_.c_str());
   if (openMs_ > 0) std::fprintf(out, " device_open_ms=%.0f run_start_ms=%.0f", openMs_, runStartMs_);
+  if (mirrorsAsked_ > 0) {
+    std::fprintf(out, " mirrors=%lu mirrors_on_card=%lu", static_cast<unsigned long>(mirrorsAsked_),
+                 static_cast<unsigned long>(kind == PresenterKind::Gpu ? mirrorsOnCard_ : 0));
+    if (!mirrorFailure_.empty()) std::fprintf(out, " mirror_fallback=\"%s\"", mirrorFailure_.c_str());
+  }
   if (trial_.CpuPathMsPerFrame() > 0 || trial_.GpuMsPerFrame() > 0)
     std::fprintf(out, " cpu_path_ms_per_frame=%.3f gpu_ms_per_frame=%.3f", trial_.CpuPathMsPerFrame(),
                  trial_.GpuMsPerFrame());

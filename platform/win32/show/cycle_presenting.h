@@ -6,7 +6,8 @@
 //
 // TAVRIN_LOG=FILE: one line per cycling run, appended once its presenter is settled:
 //   cycling presenter=gpu|cpu bytes_per_frame=N mode=... size=WxH adapter="..." ...
-// (N: the constant for the card, the whole frame for the CPU path), and a line with fallback=
+// (N: the constant for the card, the whole frame for the CPU path; with other monitors,
+// mirrors_on_card= says on how many of them the card shows the frames), and a line with fallback=
 // whenever the card fails during a run. TAVRIN_HOLD_CYCLE_FRAME=K (tests): the run stops after
 // showing frame K and keeps it on the screen, handling messages, until input ends the show.
 #include <windows.h>
@@ -17,12 +18,23 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/show/gpu_presenter.h"
 #include "show/presenter_choice.h"
 #include "show/show_host.h"
 
 namespace tavrin::win32 {
+
+// A run's presenter, as the Windows host's monitors need it.
+class WinCyclePresenter : public CyclePresenter {
+ public:
+  // How many other monitors the card shows the last presented frame on (0: none; they follow the
+  // show window's pixels).
+  virtual size_t MirrorsOnCard() const = 0;
+  // The monitors changed: the card's windows on the other monitors go, for the rest of the run.
+  virtual void DropMirrors() = 0;
+};
 
 class CyclePresenting {
  public:
@@ -31,15 +43,18 @@ class CyclePresenting {
   CyclePresenting(const CyclePresenting&) = delete;
   CyclePresenting& operator=(const CyclePresenting&) = delete;
 
-  // The presenter of one run on `showWindow`; `pump` handles the show's messages (a held frame
-  // waits in it). Never fails: without a card it is a presenter that leaves every frame to the show.
-  std::unique_ptr<CyclePresenter> Start(HWND showWindow, const CycleRun& run, std::function<void()> pump);
+  // The presenter of one run on `showWindow`, and on `mirrors` when the card can; `pump` handles
+  // the show's messages (a held frame waits in it). Never fails: without a card it is a presenter
+  // that leaves every frame to the show.
+  std::unique_ptr<WinCyclePresenter> Start(HWND showWindow, const CycleRun& run, std::function<void()> pump,
+                                           std::vector<GpuMirror> mirrors = {});
 
  private:
   friend class RunPresenter;
   // Settles the device (made now if need be) and the plan of a run, makes the card's part of the
   // run when the plan has the card in it, and logs a settled choice.
-  PresenterPlan Begin(HWND showWindow, const CycleRun& run, std::unique_ptr<GpuCycleRun>& gpu);
+  PresenterPlan Begin(HWND showWindow, const CycleRun& run, const std::vector<GpuMirror>& mirrors,
+                      std::unique_ptr<GpuCycleRun>& gpu);
   void Log(PresenterKind kind, const CycleRun& run, const char* extra) const;
 
   PresenterMode mode_ = PresenterMode::Auto;
@@ -52,6 +67,9 @@ class CyclePresenting {
   std::string swapModel_ = "none";
   double openMs_ = 0;      // how long making the device took (wall time)
   double runStartMs_ = 0;  // how long the last run's textures, window and swap chain took
+  size_t mirrorsAsked_ = 0;   // the last run's other monitors
+  size_t mirrorsOnCard_ = 0;  // ... of which the card shows the frames on
+  std::string mirrorFailure_;
 };
 
 }  // namespace tavrin::win32

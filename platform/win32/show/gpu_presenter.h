@@ -12,6 +12,12 @@
 // owns; a flip-model chain never shares its window with GDI (see ARCHITECTURE.md). Not a child
 // window: Wine draws a child's swap chain off the screen and the frames never show.
 //
+// The other monitors: each gets such a window too, over its picture's place (the bars around it
+// stay its GDI window's), owned by the show window like the first, with a chain of its own. The
+// same draw scales there as show/picture_scaler.h does on the processor: the scaler's taps go
+// into two small textures, the colours are looked up first and filtered after, in integers with
+// the scaler's rounding, so each monitor gets exactly the pixels the CPU path's mirrors would.
+//
 // Nothing here ends the show: every failure (no Direct3D, no shader compiler, a device that
 // cannot be made or is lost, no memory) is a text for the log, and the show draws on the CPU.
 #include <windows.h>
@@ -25,6 +31,10 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
+#include "show/monitor_layout.h"
+#include "show/picture_scaler.h"
 #include "show/presenter_choice.h"
 #include "show/show_host.h"
 
@@ -33,6 +43,14 @@ namespace tavrin::win32 {
 // What one frame sends towards the display: the shift and the picture's last row, in one
 // 16-byte constant buffer.
 inline constexpr size_t kGpuBytesPerFrame = 16;
+
+// Another monitor's copy of the frames: its picture's place on the screen (virtual-screen
+// pixels) and the taps that scale the show's picture to it.
+struct GpuMirror {
+  PixelRect ScreenArea;
+  PictureScaler::TapBlocks Columns;
+  PictureScaler::TapBlocks Rows;
+};
 
 // The device, made once and kept for the show. d3d11.dll and d3dcompiler_47.dll (the shaders are
 // compiled at run time) are loaded when first needed: without them the CPU path simply stays.
@@ -43,12 +61,14 @@ class GpuDevice {
   GpuDevice(const GpuDevice&) = delete;
   GpuDevice& operator=(const GpuDevice&) = delete;
 
-  // True when a device and its shaders are ready; otherwise Failure() says why.
+  // True when a device and its shaders are ready; otherwise Failure() says why. Without the
+  // mirrors' shader (MirrorFailure() says why) the other monitors follow the show window.
   bool Open();
   bool Ready() const { return context_ != nullptr; }
   // After a lost device: everything is let go, and the next Open tries again.
   void Close();
   const std::string& Failure() const { return failure_; }
+  const std::string& MirrorFailure() const { return mirrorFailure_; }
   const AdapterFacts& Adapter() const { return adapter_; }
   const std::string& AdapterName() const { return adapterName_; }
 
@@ -61,11 +81,13 @@ class GpuDevice {
   Microsoft::WRL::ComPtr<IDXGIFactory1> factory_;
   Microsoft::WRL::ComPtr<ID3D11VertexShader> vertexShader_;
   Microsoft::WRL::ComPtr<ID3D11PixelShader> pixelShader_;
+  Microsoft::WRL::ComPtr<ID3D11PixelShader> mirrorShader_;
   HMODULE runtime_ = nullptr;   // d3d11.dll
   HMODULE compiler_ = nullptr;  // d3dcompiler_47.dll
   AdapterFacts adapter_;
   std::string adapterName_;
   std::string failure_;
+  std::string mirrorFailure_;
   bool tried_ = false;  // Open failed for good (no Direct3D or no compiler): it is not retried
 };
 
@@ -73,45 +95,64 @@ class GpuDevice {
 class GpuCycleRun {
  public:
   // Null, with `failure` set, when the run's textures, the window or the swap chain cannot be made.
+  // The frames go onto `mirrors` too, all of them or (`mirrorFailure` set) none.
   static std::unique_ptr<GpuCycleRun> Start(GpuDevice& device, HWND showWindow, const CycleRun& run,
-                                            std::string& failure);
+                                            const std::vector<GpuMirror>& mirrors, std::string& failure,
+                                            std::string& mirrorFailure);
   ~GpuCycleRun();
   GpuCycleRun(const GpuCycleRun&) = delete;
   GpuCycleRun& operator=(const GpuCycleRun&) = delete;
 
-  // One frame: the constant, one draw, one present (shows the window the first time).
+  // One frame: the constant, one draw and one present per window (shows them the first time).
   // False, with `failure` set, when the device failed; the run is then of no further use.
   bool Present(int32_t shift, std::string& failure);
-  // Puts the window in front of the show window (the first present does it too). The caller
+  // Puts the windows in front of the show window (the first present does it too). The caller
   // should let the window system handle the thread's messages around the first presents after
   // that, or they may not reach the screen (Wine learns of the window's mapping through the
   // queue, and presents before that are lost).
   bool Shown() const { return shown_; }
   void Show();
-  // Takes the window off the screen without repainting anything under it: the show window
-  // shows what GDI last put there.
+  // Takes the windows off the screen without repainting anything under them: the show window
+  // and the other monitors' windows show what GDI last put there.
   void Hide();
+  // The other monitors this run shows the frames on.
+  size_t MirrorsOnCard() const { return mirrors_.size(); }
+  // Their windows go (the monitors changed): from now on only the show window's frames.
+  void DropMirrors();
   // "flip" or "discard" (the older model where the system has no flip model).
   const char* SwapModel() const { return flip_ ? "flip" : "discard"; }
   // The device reported itself removed or reset: it must be made anew.
   bool DeviceLost() const { return deviceLost_; }
 
  private:
+  // A window the card draws into, with its chain; a mirror's has its taps too.
+  struct Target {
+    HWND window = nullptr;
+    Microsoft::WRL::ComPtr<IDXGISwapChain> chain;
+    Microsoft::WRL::ComPtr<ID3D11RenderTargetView> view;
+    D3D11_VIEWPORT viewport{};
+    Microsoft::WRL::ComPtr<ID3D11ShaderResourceView> columns;
+    Microsoft::WRL::ComPtr<ID3D11ShaderResourceView> rows;
+  };
+
   explicit GpuCycleRun(GpuDevice& device) : device_(device) {}
-  bool MakeWindow(HWND showWindow, int32_t width, int32_t height);
-  bool MakeSwapChain(int32_t width, int32_t height, std::string& failure);
+  bool MakeTarget(Target& target, HWND owner, const PixelRect& screenArea, std::string& failure);
+  bool MakeSwapChain(Target& target, std::string& failure);
   bool MakeTextures(const CycleRun& run, std::string& failure);
+  bool MakeMirror(const GpuMirror& mirror, HWND owner, std::string& failure);
+  bool MakeTaps(const PictureScaler::TapBlocks& blocks, int32_t size,
+                Microsoft::WRL::ComPtr<ID3D11ShaderResourceView>& view, std::string& failure);
+  void Release(Target& target);
+  bool Draw(Target& target, bool mirror, UINT syncInterval, std::string& failure);
   void KeepKeyboardOnOwner() const;
 
   GpuDevice& device_;
-  HWND window_ = nullptr;
+  Target primary_;
+  std::vector<Target> mirrors_;
   bool shown_ = false;
   bool flip_ = false;
   bool deviceLost_ = false;
   int32_t lastRow_ = 0;
-  D3D11_VIEWPORT viewport_{};
-  Microsoft::WRL::ComPtr<IDXGISwapChain> swapChain_;
-  Microsoft::WRL::ComPtr<ID3D11RenderTargetView> target_;
   Microsoft::WRL::ComPtr<ID3D11ShaderResourceView> offsets_;
   Microsoft::WRL::ComPtr<ID3D11ShaderResourceView> table_;
   Microsoft::WRL::ComPtr<ID3D11Buffer> constants_;

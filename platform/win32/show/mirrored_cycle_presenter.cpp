@@ -4,9 +4,13 @@
 
 namespace tavrin::win32 {
 
-MirroredCyclePresenter::MirroredCyclePresenter(std::unique_ptr<CyclePresenter> own, const CycleRun& run,
+MirroredCyclePresenter::MirroredCyclePresenter(std::unique_ptr<WinCyclePresenter> own, const CycleRun& run,
                                                MonitorMirrors& mirrors)
-    : own_(std::move(own)), mirrors_(mirrors), width_(run.Width), height_(run.Height), table_(*run.Table) {
+    : own_(std::move(own)), mirrors_(mirrors), layout_(mirrors.Layouts()), width_(run.Width), height_(run.Height),
+      table_(*run.Table) {
+  // The picture as it stands reaches the mirrors first (their bars black), before any window of
+  // the card covers them.
+  mirrors_.Flush(true);
   if (table_.size() <= 65536) {
     narrow_.resize(run.Offsets->size());
     std::transform(run.Offsets->begin(), run.Offsets->end(), narrow_.begin(),
@@ -17,11 +21,21 @@ MirroredCyclePresenter::MirroredCyclePresenter(std::unique_ptr<CyclePresenter> o
 }
 
 MirroredCyclePresenter::~MirroredCyclePresenter() {
+  // The card's windows on the mirrors go with `own_`: their GDI windows get the last frame first.
+  if (cardShowed_) {
+    mirrors_.Drawn({0, 0, width_, height_});
+    mirrors_.Flush(true);
+  }
   // The show window holds the last frame again: the mirrors read it back from there.
   mirrors_.SetPictureSource(nullptr);
 }
 
 bool MirroredCyclePresenter::TakesFrame(int32_t frame) {
+  // New monitors: their windows were made for the picture and follow it as on the CPU path.
+  if (mirrors_.Layouts() != layout_) {
+    layout_ = mirrors_.Layouts();
+    own_->DropMirrors();
+  }
   const bool taken = own_->TakesFrame(frame);
   if (!taken) mirrors_.SetPictureSource(nullptr);  // the frame goes onto the show window
   return taken;
@@ -34,7 +48,11 @@ bool MirroredCyclePresenter::Present(int32_t shift) {
   }
   shift_ = shift;
   mirrors_.SetPictureSource([this](const PixelRect& area, uint32_t* bits, int32_t stride) { Fill(area, bits, stride); });
-  mirrors_.Drawn({0, 0, width_, height_});
+  if (own_->MirrorsOnCard() > 0) {
+    cardShowed_ = true;  // the card has drawn them this frame
+  } else {
+    mirrors_.Drawn({0, 0, width_, height_});
+  }
   return true;
 }
 

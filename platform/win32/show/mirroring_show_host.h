@@ -34,11 +34,12 @@ class MirroringShowHost : public WinShowHost {
     mirrors_.Flush(false);
     WinShowHost::SleepUntilMs(when);
   }
-  // Frames the graphics card shows reach the other monitors through the run's own numbers.
+  // Frames the graphics card shows reach the other monitors on the card too where it can, else
+  // through the run's own numbers.
   std::unique_ptr<CyclePresenter> StartCycling(const CycleRun& run) override {
-    std::unique_ptr<CyclePresenter> own = WinShowHost::StartCycling(run);
-    if (!own || mirrors_.Count() == 0) return own;
-    return std::make_unique<MirroredCyclePresenter>(std::move(own), run, mirrors_);
+    if (mirrors_.Count() == 0) return WinShowHost::StartCycling(run);
+    return std::make_unique<MirroredCyclePresenter>(StartCyclingWith(run, mirrors_.CardMirrors(run.Width, run.Height)),
+                                                    run, mirrors_);
   }
   // The show window first (it takes the focus), then the other monitors, beneath it.
   void ShowSaverWindow() override {

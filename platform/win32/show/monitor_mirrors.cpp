@@ -54,6 +54,7 @@ double MonitorMirrors::NowMs() const {
 }
 
 void MonitorMirrors::Place(const std::vector<MonitorPlacement>& placements) {
+  ++layouts_;
   mirrors_.clear();
   placements_ = placements;
   if (placements_.empty()) return;
@@ -160,6 +161,19 @@ void MonitorMirrors::Flush(bool force) {
   refreshMs_ += end - start;
   // The next refresh waits long enough for this one's cost to stay a small share of the time.
   nextDueMs_ = std::max(start + kMirrorMinIntervalMs, end + (end - start) * (1.0 / kMirrorShare - 1.0));
+}
+
+std::vector<GpuMirror> MonitorMirrors::CardMirrors(int32_t width, int32_t height) const {
+  std::vector<GpuMirror> card;
+  if (!showing_ || width != showWidth_ || height != showHeight_) return card;
+  for (const auto& mirror : mirrors_) {
+    const PixelRect& a = mirror->place.Area;
+    const PixelRect& p = mirror->place.Picture;
+    card.push_back({{a.Left + p.Left, a.Top + p.Top, p.Width, p.Height},
+                    mirror->scaler.ColumnBlocks(),
+                    mirror->scaler.RowBlocks()});
+  }
+  return card;
 }
 
 void MonitorMirrors::Refresh(const PixelRect& area) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/win32/gdi_raii.h"
+#include "platform/win32/show/gpu_presenter.h"
 #include "show/monitor_layout.h"
 #include "show/picture_scaler.h"
 #include "show/show_host.h"
@@ -72,6 +73,13 @@ class MonitorMirrors {
   // Brings the pending changes onto the mirrors when due, or now when `force`.
   void Flush(bool force);
 
+  // What the graphics card needs to show a picture of width x height on every mirror itself: each
+  // one's picture place on the screen and its scaling. Empty unless the mirrors are showing and
+  // the picture has the show's size.
+  std::vector<GpuMirror> CardMirrors(int32_t width, int32_t height) const;
+  // Counts the layouts the mirrors have had: what CardMirrors gave holds while this stays the same.
+  unsigned long Layouts() const { return layouts_; }
+
   size_t Count() const { return mirrors_.size(); }
   const std::vector<MonitorPlacement>& Placements() const { return placements_; }
 
@@ -103,6 +111,7 @@ class MonitorMirrors {
   std::vector<MonitorPlacement> placements_;
   std::vector<std::unique_ptr<Mirror>> mirrors_;
   bool showing_ = false;
+  unsigned long layouts_ = 0;
 
   // The show window's picture as read back, of the show's size, made when first needed.
   MemoryDib read_;

@@ -352,9 +352,11 @@ void WinShowHost::CancelComputation() {
   workError_ = nullptr;
 }
 
-std::unique_ptr<CyclePresenter> WinShowHost::StartCycling(const CycleRun& run) {
+std::unique_ptr<CyclePresenter> WinShowHost::StartCycling(const CycleRun& run) { return StartCyclingWith(run, {}); }
+
+std::unique_ptr<WinCyclePresenter> WinShowHost::StartCyclingWith(const CycleRun& run, std::vector<GpuMirror> mirrors) {
   if (!presenting_) presenting_ = std::make_unique<CyclePresenting>();
-  return presenting_->Start(window_, run, [this] { PumpMessages(); });
+  return presenting_->Start(window_, run, [this] { PumpMessages(); }, std::move(mirrors));
 }
 
 void WinShowHost::EndProgram() {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/win32/gdi_raii.h"
 #include "platform/win32/show/rest_watch.h"
@@ -23,6 +24,8 @@
 namespace tavrin::win32 {
 
 class CyclePresenting;
+class WinCyclePresenter;
+struct GpuMirror;
 
 inline constexpr const char* kProgramTitle = "Tavrin";
 
@@ -87,6 +90,9 @@ class WinShowHost : public ShowHost {
   // The longest a rest's wait sleeps before the host pumps and looks again (INFINITE: until a
   // message comes); a host that must watch something no message reports sets a limit.
   void SetRestWaitLimitMs(DWORD ms) { restWaitLimitMs_ = ms; }
+  // A cycling run's presenter that shows the frames on `mirrors` (the other monitors) too when the
+  // graphics card shows them.
+  std::unique_ptr<WinCyclePresenter> StartCyclingWith(const CycleRun& run, std::vector<GpuMirror> mirrors);
 
  private:
   struct Surface {
