@@ -205,6 +205,24 @@ show_probe_background() {
   e2e_wait_line "$SHOW_DIR/probe.out" '^shown' 30 >/dev/null
 }
 
+# show_cycling_log_line LOG: waits for the show's first cycling line in LOG (its TAVRIN_LOG) and
+# prints it.
+show_cycling_log_line() {
+  local i
+  for i in $(seq 1 900); do
+    if [ -s "$1" ]; then head -n1 "$1"; return 0; fi
+    kill -0 "$SHOW_PID" 2>/dev/null || e2e_fail "the show ended before it logged its cycling"
+    sleep 0.1
+  done
+  e2e_fail "no cycling line in $1 within 90 s"
+}
+
+# show_end_by_key: a key ends the show within 3 s.
+show_end_by_key() {
+  show_input_ends_show 3000 xdotool key space >/dev/null
+  SHOW_PID=""
+}
+
 # show_screenshot NAME: the whole screen into the artifacts folder; prints the file's path.
 show_screenshot() {
   local out="$SHOW_ARTIFACTS/$1.png"

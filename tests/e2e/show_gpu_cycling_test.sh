@@ -25,17 +25,6 @@ expected_frame() {
   echo "$out"
 }
 
-# log_line: waits for the run's first log line and prints it.
-log_line() {
-  local i
-  for i in $(seq 1 900); do
-    if [ -s "$log" ]; then head -n1 "$log"; return 0; fi
-    kill -0 "$SHOW_PID" 2>/dev/null || e2e_fail "the show ended before it logged its cycling"
-    sleep 0.1
-  done
-  e2e_fail "no cycling line in $log within 90 s"
-}
-
 # run_show PRESENTER CYCLE HOLD NAME [OVERRIDES]: a fresh show cycling with the given presenter
 # (auto when empty) and cycle interval, held at frame HOLD (none when empty), with Wine's DLL
 # overrides added.
@@ -66,43 +55,38 @@ expect_frame() {
   e2e_fail "$2: the screen differs from frame $1 in $differing pixels (see $SHOW_ARTIFACTS)"
 }
 
-end_show() {
-  show_input_ends_show 3000 xdotool key space >/dev/null
-  SHOW_PID=""
-}
-
 # The card, forced: frame 9 while its window shows the frames.
 run_show gpu 200 9 gpu-held
-line="$(log_line)"
+line="$(show_cycling_log_line "$log")"
 echo "$line"
 [[ "$line" == "cycling presenter=gpu "* ]] || e2e_fail "forced card: the log says '$line'"
 bytes="$(sed -n 's/.* bytes_per_frame=\([0-9]*\).*/\1/p' <<<"$line")"
 [ "$bytes" -le 4096 ] || e2e_fail "the card is sent $bytes bytes a frame"
 expect_frame 9 gpu-held
 echo "forced card: frame 9 exactly as tavrin-render draws it, $bytes bytes a frame"
-end_show
+show_end_by_key
 
 # The card, forced, to the end of a run of 12 frames: the show window holds frame 11 for the melt.
 run_show gpu 11 11 gpu-last
 expect_frame 11 gpu-last
 echo "forced card: after the run the show window holds the last frame (11) exactly"
-end_show
+show_end_by_key
 
 # Direct3D switched off: the show cycles on the CPU, the same frames.
 run_show gpu 200 9 no-d3d "d3d11=d;dxgi=d"
-line="$(log_line)"
+line="$(show_cycling_log_line "$log")"
 echo "$line"
 [[ "$line" == "cycling presenter=cpu "*"fallback="* ]] || e2e_fail "without Direct3D: the log says '$line'"
 expect_frame 9 no-d3d
 echo "without Direct3D: the CPU path drew frame 9 exactly"
-end_show
+show_end_by_key
 
 # Left to choose: both are measured and the CPU path stays (the card here is a software rasteriser
 # that calls itself a graphics card).
 run_show "" 400 "" auto
-line="$(log_line)"
+line="$(show_cycling_log_line "$log")"
 echo "$line"
 [[ "$line" == "cycling presenter=cpu "*"cpu_path_ms_per_frame="* ]] || e2e_fail "auto: the log says '$line'"
 [[ "$line" != *"trial=unfinished"* ]] || e2e_fail "auto: the measurement did not finish in 401 frames"
 echo "auto: measured and kept the CPU path"
-end_show
+show_end_by_key

@@ -55,33 +55,18 @@ run_show() {
   show_start /s
 }
 
-log_line() {
-  local i
-  for i in $(seq 1 900); do
-    if [ -s "$log" ]; then head -n1 "$log"; return 0; fi
-    kill -0 "$SHOW_PID" 2>/dev/null || e2e_fail "the show ended before it logged its cycling"
-    sleep 0.1
-  done
-  e2e_fail "no cycling line in $log within 90 s"
-}
-
-end_show() {
-  show_input_ends_show 3000 xdotool key space >/dev/null
-  SHOW_PID=""
-}
-
 # While the card shows the frames: frame 9 on both monitors.
 run_show 200 9
-line="$(log_line)"
+line="$(show_cycling_log_line "$log")"
 echo "$line"
 [[ "$line" == "cycling presenter=gpu "*" mirrors=1 mirrors_on_card=1"* ]] ||
   e2e_fail "the card does not show the other monitor's frames: '$line'"
 expect_frame 9 held
 echo "the card: frame 9 on both monitors exactly as tavrin-render draws and scales it"
-end_show
+show_end_by_key
 
 # A run of 12 frames: after it, with the card's windows gone, both monitors hold frame 11.
 run_show 11 11
 expect_frame 11 last
 echo "after the run both monitors hold the last frame (11) exactly"
-end_show
+show_end_by_key
