@@ -12,10 +12,10 @@
 #include <functional>
 
 #include "platform/win32/gdi_raii.h"
-#include "platform/win32/handover.h"
+#include "platform/win32/modes.h"
 #include "platform/win32/show/win_show_host.h"
-#include "show/cpu_budget.h"
-#include "show/monitor_layout.h"
+#include "display/cpu_budget.h"
+#include "display/monitor_layout.h"
 
 namespace tavrin::win32 {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "show/monitor_layout.h"
+#include "display/monitor_layout.h"
 
 namespace tavrin {
 
