@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "show/picture_scaler.h"
+#include "display/picture_scaler.h"
 
 namespace {
 

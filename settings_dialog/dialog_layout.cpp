@@ -96,13 +96,6 @@ std::array<OutlinePoint, 4> ButtonOutline(ButtonShape shape, int w, int h, int i
   return {{{0, 0}, {w, 0}, {w, h}, {0, h}}};
 }
 
-const ControlRow* FindControl(ControlId id, int index) {
-  for (const ControlRow& c : Table()) {
-    if (c.id == id && c.index == index) return &c;
-  }
-  return nullptr;
-}
-
 Parent PanelOf(ControlId id) {
   switch (id) {
     case ControlId::MainPanel:

@@ -112,9 +112,6 @@ struct ControlRow {
 // Every control, parents before their children.
 std::span<const ControlRow> ControlTable();
 
-// The row of one control (the first with that id and index); nullptr when there is none.
-const ControlRow* FindControl(ControlId id, int index = 0);
-
 // The panel a panel control stands for (MainPanel, ScenePanel, MusicPanel); Parent::Window for
 // any other control.
 Parent PanelOf(ControlId id);

@@ -56,7 +56,7 @@
 #include "image/render_params.h"
 #include "platform/headless/headless_host.h"
 #include "show/band_renderer.h"
-#include "show/picture_scaler.h"
+#include "display/picture_scaler.h"
 #include "show/scene_presets.h"
 #include "show/scene_transitions.h"
 #include "startup/settings.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/win32/handover.h"
+#include "platform/win32/modes.h"
 #include "platform/win32/preview_window.h"
 #include "platform/win32/show/preview_show.h"
 #include "platform/win32/system_info.h"

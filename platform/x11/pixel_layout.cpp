@@ -32,16 +32,6 @@ void Store(const PixelLayout& l, uint8_t* at, uint32_t value) {
   }
 }
 
-uint32_t Load(const PixelLayout& l, const uint8_t* at) {
-  const int bytes = l.BytesPerPixel();
-  uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i) {
-    const int byte = l.msbFirst ? bytes - 1 - i : i;
-    value |= static_cast<uint32_t>(at[i]) << (8 * byte);
-  }
-  return value;
-}
-
 }  // namespace
 
 bool TakesShowPixels(const PixelLayout& l) { return l.depth == 24 && StoresValueAsIs(l) && AlphaBits(l) == 0; }
@@ -79,12 +69,6 @@ void ConvertRow(const PixelLayout& l, const uint32_t* rgb, uint8_t* out, size_t 
   }
   const int bytes = l.BytesPerPixel();
   for (size_t i = 0; i < count; ++i) Store(l, out + static_cast<size_t>(bytes) * i, WindowPixelValue(l, rgb[i]));
-}
-
-uint32_t ShowPixelValue(const PixelLayout& l, const uint8_t* stored) {
-  const uint32_t v = Load(l, stored);
-  const auto channel = [v](uint32_t mask) { return (v & mask) >> std::countr_zero(mask); };
-  return (channel(l.redMask) << 16) | (channel(l.greenMask) << 8) | channel(l.blueMask);
 }
 
 }  // namespace tavrin::x11

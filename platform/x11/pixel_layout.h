@@ -37,7 +37,4 @@ bool TakesShowPixels(const PixelLayout& layout);
 // Writes `count` pixels of the show's values as the window stores them, bytesPerPixel each.
 void ConvertRow(const PixelLayout& layout, const uint32_t* rgb, uint8_t* out, size_t count);
 
-// Reads one stored pixel back as 0x00RRGGBB (for tests and measurements).
-uint32_t ShowPixelValue(const PixelLayout& layout, const uint8_t* stored);
-
 }  // namespace tavrin::x11

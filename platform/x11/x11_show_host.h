@@ -28,7 +28,7 @@
 #include "platform/x11/hack_show.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/xlib.h"
-#include "show/monitor_layout.h"
+#include "display/monitor_layout.h"
 
 namespace tavrin::x11 {
 

@@ -184,3 +184,27 @@ dialog_leave_dpi_prefix() {
   export WINEPREFIX="$DIALOG_MAIN_PREFIX"
   DIALOG_DPI_PREFIX=""
 }
+
+# dialog_ini_text FILE: the ini file as UTF-8 text without carriage returns.
+dialog_ini_text() { iconv -f CP932 -t UTF-8 "$1" | tr -d '\r'; }
+
+# dialog_saved_settings SCENE WAY DEPTH DEPTH_KIND INTERVAL MUSIC_KIND REPEAT [MUSIC_FILE]: the text
+# of the [Section] the dialog's OK writes, keys in the order it writes them.
+dialog_saved_settings() {
+  printf '[Section]\n選択=%s\n選択方法=%s\n自己相似性=%s\n自己相似性区分=%s\nｲﾝﾀｰﾊﾞﾙ=%s\nBGM区分=%s\nBGMﾘﾋﾟｰﾄ=%s\nBGMﾌｧｲﾙ=%s' \
+    "$1" "$2" "$3" "$4" "$5" "$6" "$7" "${8:-}"
+}
+
+# dialog_expect_ini FILE WANT WHAT: FILE is code page 932 text reading exactly WANT, or the test
+# fails with WHAT (and both texts).
+dialog_expect_ini() {
+  local got
+  [ -f "$1" ] || e2e_fail "$3: no $1"
+  # The key names are code page 932 bytes: 選択 is 91 49 91 f0.
+  od -An -tx1 "$1" | tr -d ' \n' | grep -q '914991f03d' || e2e_fail "$3: the key 選択 is not in code page 932 bytes"
+  got="$(dialog_ini_text "$1")" || e2e_fail "$3: $1 is no code page 932 text"
+  if [ "$got" != "$2" ]; then
+    printf '%s:\n%s\nwanted:\n%s\n' "$1" "$got" "$2" >&2
+    e2e_fail "$3"
+  fi
+}

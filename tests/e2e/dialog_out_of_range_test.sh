@@ -26,18 +26,5 @@ for y in 16 32 48; do mark_is_off $((12 + 68 + 6)) $((20 + 320 + y + 6)); done
 
 dialog_click 1 $(dialog_ok_button)
 dialog_wait_closed "after OK"
-got="$(iconv -f CP932 -t UTF-8 "$DIALOG_DIR/Tavrin.ini" | tr -d '\r')"
-want="[Section]
-選択=20
-選択方法=7
-自己相似性=1
-自己相似性区分=5
-ｲﾝﾀｰﾊﾞﾙ=500
-BGM区分=-1
-BGMﾘﾋﾟｰﾄ=12
-BGMﾌｧｲﾙ="
-if [ "$got" != "$want" ]; then
-  printf 'ini file:\n%s\nwanted:\n%s\n' "$got" "$want" >&2
-  e2e_fail "the ini file differs"
-fi
+dialog_expect_ini "$DIALOG_DIR/Tavrin.ini" "$(dialog_saved_settings 20 7 1 5 500 -1 12)" "the ini file OK wrote differs"
 echo "dialog out of range: no marks on, spinners at 1 and 500, OK writes them"

@@ -24,17 +24,6 @@ cleanup() {
 trap cleanup EXIT
 rm -rf "$user_dir"
 
-# ini_text FILE: the ini file as UTF-8 text without carriage returns.
-ini_text() { iconv -f CP932 -t UTF-8 "$1" | tr -d '\r'; }
-expect_ini() {  # FILE WANT WHAT
-  local got
-  got="$(ini_text "$1")" || e2e_fail "$3: $1 is no code page 932 text"
-  if [ "$got" != "$2" ]; then
-    printf '%s:\n%s\nwanted:\n%s\n' "$1" "$got" "$2" >&2
-    e2e_fail "$3"
-  fi
-}
-
 dialog_prepare per-user
 SHOW_DIR="$DIALOG_DIR"
 show_small_palette_params  # the show will stop on its "No frames to draw" box over the finished picture
@@ -61,17 +50,7 @@ dialog_wait_closed "after OK"
 
 [ "$(program_folder)" = "$before" ] || e2e_fail "the read-only program folder changed"
 per_user="$user_dir/Tavrin.ini"
-[ -f "$per_user" ] || e2e_fail "OK wrote no $per_user"
-od -An -tx1 "$per_user" | tr -d ' \n' | grep -q '914991f03d' || e2e_fail "the key 選択 is not in code page 932 bytes"
-expect_ini "$per_user" "[Section]
-選択=5
-選択方法=0
-自己相似性=11
-自己相似性区分=0
-ｲﾝﾀｰﾊﾞﾙ=1000
-BGM区分=0
-BGMﾘﾋﾟｰﾄ=0
-BGMﾌｧｲﾙ=" "the per-user ini file differs"
+dialog_expect_ini "$per_user" "$(dialog_saved_settings 5 0 11 0 1000 0 0)" "the per-user ini file differs"
 echo "OK in a read-only program folder saved to the per-user file"
 
 # Now both exist: beside the program a Tavrin.ini with scene 2 at depth 30. The show must draw scene
@@ -110,5 +89,5 @@ dialog_click 1 $(dialog_scene_button 6)
 dialog_click 1 $(dialog_ok_button)
 dialog_wait_closed "after the second OK"
 [ "$(od -An -tx1 "$DIALOG_DIR/Tavrin.ini")" = "$beside_bytes" ] || e2e_fail "the second OK wrote beside the program"
-ini_text "$per_user" | grep -qx '選択=6' || e2e_fail "the second OK did not save scene 6 to the per-user file"
+dialog_ini_text "$per_user" | grep -qx '選択=6' || e2e_fail "the second OK did not save scene 6 to the per-user file"
 echo "dialog per-user save: saved where the user may write, read first by the show and the dialog"

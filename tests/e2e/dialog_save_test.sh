@@ -41,23 +41,7 @@ dialog_click 1 $(dialog_ok_button)
 dialog_wait_closed "after OK"
 
 ini="$DIALOG_DIR/Tavrin.ini"
-[ -f "$ini" ] || e2e_fail "OK wrote no ini file"
-# The key names are code page 932 bytes: 選択 is 91 49 91 f0.
-od -An -tx1 "$ini" | tr -d ' \n' | grep -q '914991f03d' || e2e_fail "the key 選択 is not in code page 932 bytes"
-got="$(iconv -f CP932 -t UTF-8 "$ini" | tr -d '\r')" || e2e_fail "the ini file is not valid code page 932"
-want="[Section]
-選択=3
-選択方法=0
-自己相似性=11
-自己相似性区分=0
-ｲﾝﾀｰﾊﾞﾙ=1010
-BGM区分=0
-BGMﾘﾋﾟｰﾄ=7
-BGMﾌｧｲﾙ="
-if [ "$got" != "$want" ]; then
-  printf 'ini file:\n%s\nwanted:\n%s\n' "$got" "$want" >&2
-  e2e_fail "the ini file differs"
-fi
+dialog_expect_ini "$ini" "$(dialog_saved_settings 3 0 11 0 1010 0 7)" "the ini file OK wrote differs"
 
 # What the program handed to the profile function, in order: seven numbers with the sign
 # position (a blank before each), then the empty music path.

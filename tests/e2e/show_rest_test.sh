@@ -27,7 +27,7 @@ unlock resting=0 saving=1
 remote-disconnect resting=1 saving=1
 console-connect resting=0 saving=1
 battery-saver-off resting=0 saving=0"
-[ "$(echo "$got" | grep -v '^listening')" = "$expected" ] || e2e_fail "the watch took the notifications otherwise"
+[ "$got" = "$expected" ] || e2e_fail "the watch took the notifications otherwise"
 echo "selftest: passed"
 
 # 2. A quick scene, then cycling for minutes.

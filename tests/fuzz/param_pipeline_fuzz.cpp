@@ -21,7 +21,7 @@ using namespace tavrin;
 using namespace tavrin::fuzz;
 
 // Palettes the target takes: the loader honours up to 2^24 entries, which is slow to fuzz and is
-// checked by the unit tests (tests/params/palette_bound_test.cpp).
+// checked by the unit tests (tests/image/palette_bound_test.cpp).
 constexpr int32_t kMaxFuzzPalette = 4096;
 
 int32_t StoredPaletteCount(std::span<const uint8_t> file) {

@@ -22,6 +22,10 @@ Commands Concat(Commands a, const Commands& b) {
   return a;
 }
 
+// A tick that finds the disc off the repeated track 3 and starts it again.
+const Commands kWatchQueriesThenTrack3 =
+    Concat(kWatchQueries, {"status cdaudio position track 3", "play cdaudio from 03:00:00:00"});
+
 // The show's side: MusicCdOpen, then the CD watch timer (every 200 ms) while the watch stays active.
 struct CdShow : ::testing::Test {
   FakeMci dev;
@@ -45,6 +49,13 @@ struct CdShow : ::testing::Test {
   void Ticks(int n) {
     for (int i = 0; i < n; ++i) Tick();
   }
+  // The show starts, and what its first tick sends.
+  Commands FirstTick() {
+    Start();
+    dev.ClearLog();
+    Tick();
+    return dev.Commands();
+  }
 };
 
 TEST_F(CdShow, OpenSetsTheTimeFormatAndPlaysNothing) {
@@ -61,10 +72,7 @@ TEST_F(CdShow, OpenSetsTheTimeFormatAndPlaysNothing) {
 TEST_F(CdShow, MusicBeginsAtTheFirstTickFromTheCurrentPosition) {
   dev.InsertDisc(10, 1000);
   dev.cdTrack = 2;  // where the disc happens to be
-  Start();
-  dev.ClearLog();
-  Tick();
-  EXPECT_EQ(dev.Commands(), Concat(kWatchQueries, {"play cdaudio"}));
+  EXPECT_EQ(FirstTick(), Concat(kWatchQueries, {"play cdaudio"}));
   EXPECT_EQ(dev.sent[2].capacity, 255u);  // the CD mode buffer
   EXPECT_TRUE(dev.cdPlaying);
   EXPECT_EQ(dev.cdTrack, 2);
@@ -93,10 +101,7 @@ TEST_F(CdShow, WithoutRepeatAStoppedDiscIsRestartedWherever) {
 TEST_F(CdShow, RepeatTrackLoopsWithinOneTick) {
   settings.BgmRepeat = 3;
   dev.InsertDisc(10, 1100);
-  Start();
-  dev.ClearLog();
-  Tick();
-  EXPECT_EQ(dev.Commands(), Concat(kWatchQueries, {"status cdaudio position track 3", "play cdaudio from 03:00:00:00"}));
+  EXPECT_EQ(FirstTick(), kWatchQueriesThenTrack3);
   EXPECT_EQ(dev.cdTrack, 3);
   EXPECT_TRUE(dev.cdPlaying);
 
@@ -118,10 +123,7 @@ TEST_F(CdShow, RepeatTrackIsLeftAloneWhilePlaying) {
   settings.BgmRepeat = 3;
   dev.InsertDisc(10);
   dev.PlayingAt(3, 5000);
-  Start();
-  dev.ClearLog();
-  Tick();
-  EXPECT_EQ(dev.Commands(), kWatchQueries);
+  EXPECT_EQ(FirstTick(), kWatchQueries);
   EXPECT_EQ(dev.cdPosMs, 5200);
 }
 
@@ -130,10 +132,7 @@ TEST_F(CdShow, RepeatTrackIsRestartedWhenTheDiscStoppedOnIt) {
   dev.InsertDisc(10);
   dev.cdTrack = 3;
   dev.cdPosMs = 7000;
-  Start();
-  dev.ClearLog();
-  Tick();
-  EXPECT_EQ(dev.Commands(), Concat(kWatchQueries, {"status cdaudio position track 3", "play cdaudio from 03:00:00:00"}));
+  EXPECT_EQ(FirstTick(), kWatchQueriesThenTrack3);
   EXPECT_EQ(dev.cdPosMs, 0);
   EXPECT_TRUE(dev.cdPlaying);
 }
@@ -302,10 +301,7 @@ TEST_F(CdShow, RepeatTrackBeyondTheDiscLetsItPlayOn) {
   settings.BgmRepeat = 12;
   dev.InsertDisc(10, 1000);
   dev.PlayingAt(1);
-  Start();
-  dev.ClearLog();
-  Tick();
-  EXPECT_EQ(dev.Commands(), Concat(kWatchQueries, {"status cdaudio position track 12", "play cdaudio from Error:282"}));
+  EXPECT_EQ(FirstTick(), Concat(kWatchQueries, {"status cdaudio position track 12", "play cdaudio from Error:282"}));
   Ticks(9);
   EXPECT_TRUE(timer2);
   EXPECT_EQ(dev.cdTrack, 3);  // two seconds of a disc of one-second tracks

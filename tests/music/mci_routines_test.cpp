@@ -74,10 +74,7 @@ TEST_F(MciRoutines, QueryGivesTheReplyOrErrorAndTheCode) {
 
 TEST_F(MciRoutines, PlayBuildsItsCommandFromTheGivenParts) {
   struct Case {
-    const char* device;
-    const char* from;
-    const char* to;
-    const char* command;
+    const char *device, *from, *to, *command;
   };
   const Case cases[] = {
       {"cdaudio", "", "", "play cdaudio"},

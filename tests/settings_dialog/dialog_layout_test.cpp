@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "settings_dialog/dialog_pictures.h"
+#include "tests/support/dialog_controls.h"
 
 namespace tavrin::dialog {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "common/errors.h"
 #include "startup/cp932.h"
+#include "tests/support/temp_folder.h"
 
 namespace tavrin {
 namespace {
@@ -96,22 +96,8 @@ TEST(IniText, WhatIsWrittenReadsBack) {
   }
 }
 
-class NativeIniStoreTest : public ::testing::Test {
+class NativeIniStoreTest : public testing::TempFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tavrin-ini-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  fs::path dir_;
   NativeIniStore store_;
 };
 
@@ -121,7 +107,7 @@ TEST_F(NativeIniStoreTest, CreatesTheFileAndKeepsOtherLines) {
   store_.WriteIniString("Section", "k", " 10", path);
   store_.WriteIniString("Section", "j", "-2", path);
   store_.WriteIniString("Section", "k", " 11", path);
-  EXPECT_EQ(Slurp(path), "[Section]\r\nk= 11\r\nj=-2\r\n");
+  EXPECT_EQ(ReadText(path), "[Section]\r\nk= 11\r\nj=-2\r\n");
   EXPECT_EQ(store_.ReadIniString("Section", "k", path), "11");
   EXPECT_EQ(store_.ReadIniString("Section", "j", path), "-2");
 }

@@ -17,6 +17,7 @@
 #include "startup/ini_file.h"
 #include "startup/settings_location.h"
 #include "startup/settings.h"
+#include "tests/support/temp_folder.h"
 
 namespace tavrin {
 namespace {
@@ -55,18 +56,14 @@ TEST(SettingsKeys, AreTheJapaneseNamesInCodePage932) {
 }
 
 // A folder of its own per test, with the ini file and a music file in it.
-class LoadSettingsTest : public ::testing::Test {
+class LoadSettingsTest : public testing::TempFolderTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tavrin-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
+    TempFolderTest::SetUp();
     fs::create_directories(dir_ / "a folder");
     std::ofstream(dir_ / "song.mp3") << "ID3";
     std::ofstream(dir_ / "song\x83\x5c") << "RIFF";  // "songソ": its last byte is a backslash's
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string IniPath() const { return (dir_ / "Tavrin.ini").string(); }
   std::string MusicPath() const { return (dir_ / "song.mp3").string(); }
   std::string FolderPath() const { return (dir_ / "a folder").string(); }
@@ -78,7 +75,6 @@ class LoadSettingsTest : public ::testing::Test {
     return LoadSettings(store_, IniPath());
   }
 
-  fs::path dir_;
   NativeIniStore store_;
 };
 

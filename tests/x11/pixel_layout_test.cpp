@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/pixel_readback.h"
+
 namespace tavrin::x11 {
 namespace {
 

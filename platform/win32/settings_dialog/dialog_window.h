@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/win32/gdi_raii.h"
-#include "platform/win32/handover.h"
+#include "platform/win32/modes.h"
 #include "platform/win32/settings_dialog/dialog_paint.h"
 #include "platform/win32/settings_dialog/dialog_text.h"
 #include "platform/win32/settings_dialog/dialog_title_bar.h"

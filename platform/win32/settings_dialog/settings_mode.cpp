@@ -1,4 +1,4 @@
-#include "platform/win32/handover.h"
+#include "platform/win32/modes.h"
 #include "platform/win32/settings_dialog/settings_window.h"
 
 #include "common/errors.h"

@@ -4,7 +4,7 @@
 // owner-drawn buttons, the web link, and the zoom out of and back into the cursor point.
 #include <windows.h>
 
-#include "platform/win32/handover.h"
+#include "platform/win32/modes.h"
 
 namespace tavrin::win32::dialog {
 

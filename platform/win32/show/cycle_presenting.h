@@ -1,7 +1,7 @@
 #pragma once
 // Which presenter shows the Windows show's cycling frames, run by run: the CPU path (the show's
 // surfaces) or the graphics card (gpu_presenter.h), as TAVRIN_PRESENTER=auto|gpu|cpu asks and
-// show/presenter_choice.h decides. Lives as long as the show, so a choice measured in the first
+// display/presenter_choice.h decides. Lives as long as the show, so a choice measured in the first
 // run holds for the rest.
 //
 // TAVRIN_LOG=FILE: one line per cycling run, appended once its presenter is settled:
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/win32/show/gpu_presenter.h"
-#include "show/presenter_choice.h"
+#include "display/presenter_choice.h"
 #include "show/show_host.h"
 
 namespace tavrin::win32 {

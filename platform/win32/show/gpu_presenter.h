@@ -14,7 +14,7 @@
 //
 // The other monitors: each gets such a window too, over its picture's place (the bars around it
 // stay its GDI window's), owned by the show window like the first, with a chain of its own. The
-// same draw scales there as show/picture_scaler.h does on the processor: the scaler's taps go
+// same draw scales there as display/picture_scaler.h does on the processor: the scaler's taps go
 // into two small textures, the colours are looked up first and filtered after, in integers with
 // the scaler's rounding, so each monitor gets exactly the pixels the CPU path's mirrors would.
 //
@@ -33,9 +33,9 @@
 
 #include <vector>
 
-#include "show/monitor_layout.h"
-#include "show/picture_scaler.h"
-#include "show/presenter_choice.h"
+#include "display/monitor_layout.h"
+#include "display/picture_scaler.h"
+#include "display/presenter_choice.h"
 #include "show/show_host.h"
 
 namespace tavrin::win32 {

@@ -1,7 +1,7 @@
 #pragma once
 // The show on the monitors besides the primary: one borderless, topmost window per monitor,
 // showing the show window's picture scaled to fit with the aspect kept and centred
-// (show/monitor_layout.h places it, show/picture_scaler.h filters it). Until the show's picture
+// (display/monitor_layout.h places it, display/picture_scaler.h filters it). Until the show's picture
 // reaches a monitor, its window shows the monitor's own part of the desktop as captured before
 // the show appeared (as the show window shows the primary's part); from then on the parts around
 // the picture are black. Keys and mouse buttons on these windows count as input on the show;
@@ -20,8 +20,8 @@
 
 #include "platform/win32/gdi_raii.h"
 #include "platform/win32/show/gpu_presenter.h"
-#include "show/monitor_layout.h"
-#include "show/picture_scaler.h"
+#include "display/monitor_layout.h"
+#include "display/picture_scaler.h"
 #include "show/show_host.h"
 #include "startup/startup.h"
 

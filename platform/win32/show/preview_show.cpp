@@ -115,10 +115,7 @@ void PreviewShowHost::Check() {
   // The CPU time counts every thread of the process, ended ones too (each band's workers).
   lastCheckMs_ = now;
   const double wait = budget_.Account(now, ProcessCpuMs());
-  if (wait > 0) {
-    governedMs_ += wait;
-    WaitUntil(now + wait);
-  }
+  if (wait > 0) WaitUntil(now + wait);
   checking_ = false;
 }
 

@@ -12,10 +12,10 @@
 #include <functional>
 
 #include "platform/win32/gdi_raii.h"
-#include "platform/win32/handover.h"
+#include "platform/win32/modes.h"
 #include "platform/win32/show/win_show_host.h"
-#include "show/cpu_budget.h"
-#include "show/monitor_layout.h"
+#include "display/cpu_budget.h"
+#include "display/monitor_layout.h"
 
 namespace tavrin::win32 {
 
@@ -55,9 +55,6 @@ class PreviewShowHost : public WinShowHost {
   // WM_PAINT of the preview window.
   void Paint(HDC dc, const RECT& area);
 
-  // Figures: how long the governor has made the preview wait.
-  double GovernedMs() const { return governedMs_; }
-
  private:
   // Puts the part of the picture changed since the last time onto the window.
   void Present();
@@ -76,7 +73,6 @@ class PreviewShowHost : public WinShowHost {
   PixelRect dirty_;
   double lastCheckMs_ = -1e300;
   CpuBudget budget_{kPreviewShare, kPreviewBurstMs};
-  double governedMs_ = 0;
   bool checking_ = false;
 };
 

@@ -86,13 +86,6 @@ RestWatch::~RestWatch() {
   if (window_) DestroyWindow(window_);
 }
 
-bool RestWatch::Listening(const char* what) const {
-  if (std::strcmp(what, "display") == 0) return displayNotify_ != nullptr;
-  if (std::strcmp(what, "battery") == 0) return batteryNotify_ != nullptr;
-  if (std::strcmp(what, "session") == 0) return session_;
-  return false;
-}
-
 LRESULT CALLBACK RestWatch::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* self = static_cast<RestWatch*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);

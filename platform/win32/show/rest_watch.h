@@ -29,8 +29,6 @@ class RestWatch {
 
   const RestState& State() const { return state_; }
   HWND Window() const { return window_; }
-  // What was asked for and granted, for tests: "display", "battery" and "session", each 0 or 1.
-  bool Listening(const char* what) const;
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -11,13 +11,13 @@
 #include "image/load_param_file.h"
 #include "image/render_params.h"
 #include "music/music.h"
-#include "platform/win32/handover.h"
+#include "platform/win32/modes.h"
 #include "platform/win32/music/win_mci.h"
 #include "platform/win32/show/mirroring_show_host.h"
 #include "platform/win32/show/monitor_mirrors.h"
 #include "platform/win32/show/saver_window.h"
 #include "platform/win32/show/win_system_calls.h"
-#include "show/monitor_layout.h"
+#include "display/monitor_layout.h"
 #include "show/show_loop.h"
 
 namespace tavrin::win32 {

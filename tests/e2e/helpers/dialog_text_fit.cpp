@@ -20,6 +20,7 @@
 #include "platform/win32/ui_text.h"
 #include "settings_dialog/dialog_layout.h"
 #include "settings_dialog/dialog_logic.h"
+#include "tests/support/dialog_controls.h"
 
 namespace {
 

@@ -8,8 +8,7 @@
 //   rest-probe selftest
 //       A RestWatch of its own: sends its window what the system sends (power setting changes,
 //       whose POWERBROADCAST_SETTING cannot cross processes, and session changes), and prints one
-//       line per message, "<what> resting=R saving=S", then "listening display=D battery=B
-//       session=S" (what the system granted when asked).
+//       line per message, "<what> resting=R saving=S".
 #include <windows.h>
 
 #include <cstdio>
@@ -80,8 +79,6 @@ int SelfTest() {
     std::printf("%s resting=%d saving=%d\n", s.what, watch.State().Resting() ? 1 : 0,
                 watch.State().PowerSaving() ? 1 : 0);
   }
-  std::printf("listening display=%d battery=%d session=%d\n", watch.Listening("display") ? 1 : 0,
-              watch.Listening("battery") ? 1 : 0, watch.Listening("session") ? 1 : 0);
   return 0;
 }
 

@@ -29,6 +29,7 @@
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_show_host.h"
 #include "platform/x11/xlib.h"
+#include "tests/support/pixel_readback.h"
 
 using namespace tavrin;
 using namespace tavrin::x11;

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "common/errors.h"
-#include "show_test_support.h"
+#include "tests/show/show_test_support.h"
 
 namespace tavrin {
 namespace {

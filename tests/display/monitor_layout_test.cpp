@@ -1,4 +1,4 @@
-#include "show/monitor_layout.h"
+#include "display/monitor_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -49,53 +49,30 @@ TEST(PlaceMirrors, EveryMonitorOutsideTheShowWindowGetsAScaledPicture) {
     std::vector<MonitorPlacement> expected;
   };
   const std::vector<Case> cases = {
-      {"one monitor: nothing to copy", 1920, 1080, {{{0, 0, 1920, 1080}, true}}, {}},
-      {"side by side, a 4:3 monitor right of a 16:9 primary",
-       1280,
-       720,
-       {{{0, 0, 1280, 720}, true}, {{1280, 0, 1024, 768}, false}},
-       {{{1280, 0, 1024, 768}, {0, 96, 1024, 576}}}},
-      {"stacked, a 16:10 monitor below",
-       1920,
-       1080,
-       {{{0, 0, 1920, 1080}, true}, {{0, 1080, 1920, 1200}, false}},
-       {{{0, 1080, 1920, 1200}, {0, 60, 1920, 1080}}}},
-      {"negative coordinates: left of and above the primary, listed first",
-       1280,
-       720,
-       {{{-1280, -200, 1280, 1024}, false}, {{0, 0, 1280, 720}, true}},
-       {{{-1280, -200, 1280, 1024}, {0, 152, 1280, 720}}}},
-      {"mixed scales: 4K at 200 % beside 1080p at 100 %, all in physical pixels",
-       3840,
-       2160,
-       {{{0, 0, 3840, 2160}, true}, {{-1920, 0, 1920, 1080}, false}},
-       {{{-1920, 0, 1920, 1080}, {0, 0, 1920, 1080}}}},
-      {"mixed sizes: a portrait monitor and an ultrawide one, order kept",
-       2560,
-       1440,
+      {"one monitor: nothing to copy", 1920, 1080,
+       {{{0, 0, 1920, 1080}, true}}, {}},
+      {"side by side, a 4:3 monitor right of a 16:9 primary", 1280, 720,
+       {{{0, 0, 1280, 720}, true}, {{1280, 0, 1024, 768}, false}}, {{{1280, 0, 1024, 768}, {0, 96, 1024, 576}}}},
+      {"stacked, a 16:10 monitor below", 1920, 1080,
+       {{{0, 0, 1920, 1080}, true}, {{0, 1080, 1920, 1200}, false}}, {{{0, 1080, 1920, 1200}, {0, 60, 1920, 1080}}}},
+      {"negative coordinates: left of and above the primary, listed first", 1280, 720,
+       {{{-1280, -200, 1280, 1024}, false}, {{0, 0, 1280, 720}, true}}, {{{-1280, -200, 1280, 1024}, {0, 152, 1280, 720}}}},
+      {"mixed scales: 4K at 200 % beside 1080p at 100 %, all in physical pixels", 3840, 2160,
+       {{{0, 0, 3840, 2160}, true}, {{-1920, 0, 1920, 1080}, false}}, {{{-1920, 0, 1920, 1080}, {0, 0, 1920, 1080}}}},
+      {"mixed sizes: a portrait monitor and an ultrawide one, order kept", 2560, 1440,
        {{{2560, -240, 1080, 1920}, false}, {{0, 0, 2560, 1440}, true}, {{-3440, 0, 3440, 1440}, false}},
        {{{2560, -240, 1080, 1920}, {0, 656, 1080, 608}}, {{-3440, 0, 3440, 1440}, {440, 0, 2560, 1440}}}},
-      {"a clone of the primary and a monitor inside it are covered already",
-       1920,
-       1080,
-       {{{0, 0, 1920, 1080}, true}, {{0, 0, 1920, 1080}, false}, {{100, 100, 800, 600}, false}},
-       {}},
-      {"a monitor only partly inside the show's area still gets its copy",
-       1920,
-       1080,
-       {{{0, 0, 1920, 1080}, true}, {{1600, 0, 1920, 1080}, false}},
-       {{{1600, 0, 1920, 1080}, {0, 0, 1920, 1080}}}},
-      {"no primary reported: still none over the show window",
-       1920,
-       1080,
-       {{{0, 0, 1920, 1080}, false}, {{1920, 0, 1920, 1080}, false}},
-       {{{1920, 0, 1920, 1080}, {0, 0, 1920, 1080}}}},
-      {"a monitor without area gets nothing",
-       1920,
-       1080,
-       {{{0, 0, 1920, 1080}, true}, {{1920, 0, 0, 1080}, false}},
-       {}},
+      {"a clone of the primary and a monitor inside it are covered already", 1920, 1080,
+       {{{0, 0, 1920, 1080}, true}, {{0, 0, 1920, 1080}, false}, {{100, 100, 800, 600}, false}}, {}},
+      {"a monitor only partly inside the show's area still gets its copy", 1920, 1080,
+       {{{0, 0, 1920, 1080}, true}, {{1600, 0, 1920, 1080}, false}}, {{{1600, 0, 1920, 1080}, {0, 0, 1920, 1080}}}},
+      {"no primary reported: still none over the show window", 1920, 1080,
+       {{{0, 0, 1920, 1080}, false}, {{1920, 0, 1920, 1080}, false}}, {{{1920, 0, 1920, 1080}, {0, 0, 1920, 1080}}}},
+      {"a monitor without area gets nothing", 1920, 1080,
+       {{{0, 0, 1920, 1080}, true}, {{1920, 0, 0, 1080}, false}}, {}},
   };
+
+
   for (const Case& c : cases) {
     const std::vector<MonitorPlacement> got = PlaceMirrors(c.monitors, c.showWidth, c.showHeight);
     ASSERT_EQ(got.size(), c.expected.size()) << c.what;

@@ -1,4 +1,4 @@
-#include "show/presenter_choice.h"
+#include "display/presenter_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "image/colour_cycling.h"
 #include "show/scene_transitions.h"
-#include "show_test_support.h"
+#include "tests/show/show_test_support.h"
 
 namespace tavrin {
 namespace {

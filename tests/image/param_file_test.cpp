@@ -21,8 +21,8 @@
 #include "common/errors.h"
 #include "image/builtin_params.h"
 #include "image/colouring.h"
-#include "tests/params/params_tool_fixture.h"
 #include "tests/support/sanitizers.h"
+#include "tests/support/temp_folder.h"
 
 namespace tavrin {
 namespace {
@@ -339,8 +339,7 @@ TEST(ParamFile, BuiltinParametersServe) {
 
 // ---- Loading from disk --------------------------------------------------------------------
 
-// A fresh folder per test (the tool tests' fixture; the tool itself is not run here).
-class LoadParamFileTest : public ParamsToolTest {
+class LoadParamFileTest : public testing::TempFolderTest {
  protected:
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     WriteText(Path(name), std::string(bytes.begin(), bytes.end()));

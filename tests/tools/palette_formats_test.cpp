@@ -1,5 +1,5 @@
 // Palette files: what tavrin-params reads from .gpl and .map files, what it refuses and why, and
-// the picture of a palette. Fixtures in tests/params/fixtures.
+// the picture of a palette. Fixtures in tests/tools/fixtures.
 #include "tools/palette_formats.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ namespace tavrin::palette_formats {
 namespace {
 
 std::vector<uint8_t> Fixture(const std::string& name) {
-  std::ifstream in(TAVRIN_SOURCE_DIR "/tests/params/fixtures/" + name, std::ios::binary);
+  std::ifstream in(TAVRIN_SOURCE_DIR "/tests/tools/fixtures/" + name, std::ios::binary);
   EXPECT_TRUE(in) << name;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

@@ -1,4 +1,4 @@
-#include "show/cpu_budget.h"
+#include "display/cpu_budget.h"
 
 #include <gtest/gtest.h>
 

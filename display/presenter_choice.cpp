@@ -1,4 +1,4 @@
-#include "show/presenter_choice.h"
+#include "display/presenter_choice.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "show/picture_scaler.h"
+#include "display/picture_scaler.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "image/builtin_params.h"
 #include "image/param_file.h"
-#include "tests/params/params_tool_fixture.h"
+#include "tests/tools/params_tool_fixture.h"
 #include "tools/palette_formats.h"
 #include "tools/params_json.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kFixtures = TAVRIN_SOURCE_DIR "/tests/params/fixtures/";
+const std::string kFixtures = TAVRIN_SOURCE_DIR "/tests/tools/fixtures/";
 const std::string kShippedJson = TAVRIN_SOURCE_DIR "/data/tavrin_fs1.json";
 
 std::string Quote(const std::string& path) { return "'" + path + "'"; }

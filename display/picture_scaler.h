@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "show/monitor_layout.h"
+#include "display/monitor_layout.h"
 
 namespace tavrin {
 
@@ -21,8 +21,6 @@ class PictureScaler {
   // A size that is not positive makes a scaler with nothing to do.
   PictureScaler(int32_t sourceWidth, int32_t sourceHeight, int32_t targetWidth, int32_t targetHeight);
 
-  int32_t SourceWidth() const { return sourceWidth_; }
-  int32_t SourceHeight() const { return sourceHeight_; }
   int32_t TargetWidth() const { return columns_.Size(); }
   int32_t TargetHeight() const { return rows_.Size(); }
 

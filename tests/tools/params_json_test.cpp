@@ -15,7 +15,7 @@
 #include "common/errors.h"
 #include "image/builtin_params.h"
 #include "image/param_file.h"
-#include "tests/params/params_tool_fixture.h"
+#include "tests/tools/params_tool_fixture.h"
 #include "tools/params_json.h"
 
 namespace tavrin {

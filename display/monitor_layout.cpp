@@ -1,4 +1,4 @@
-#include "show/monitor_layout.h"
+#include "display/monitor_layout.h"
 
 #include <algorithm>
 
