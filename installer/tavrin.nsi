@@ -350,7 +350,8 @@ Function .onInit
   StrCpy $UserDir "$LOCALAPPDATA\Programs\Tavrin"
   StrCpy $AllUsers 0
   StrCpy $KeepSaver 0
-  ${GetParameters} $0
+  ; The setup cuts /D= off $CMDLINE: Windows' copy of the command line still has it.
+  System::Call 'kernel32::GetCommandLineW() w .r0'
   ClearErrors
   ${GetOptions} $0 "/D=" $1
   ${If} ${Errors}
@@ -359,6 +360,7 @@ Function .onInit
     StrCpy $DirOnCommandLine 1
   ${EndIf}
   StrCpy $DirChosen $DirOnCommandLine
+  ${GetParameters} $0
   ClearErrors
   ${GetOptions} $0 "/KEEPSCREENSAVER" $1
   ${IfNot} ${Errors}

@@ -50,12 +50,12 @@ winname() {
   esac
 }
 
-# reg_read KEY: the key's values as "name<TAB>data" lines into REG (empty when there is no key);
-# status 1 when there is no such key.
+# reg_read KEY [/s]: the key's values (with /s, its subkeys' too) as "name<TAB>data" lines into
+# REG; status 1 when there is no such key. (Each read is a Wine process: a step reads four keys.)
 reg_read() {
   local out
   REG=""
-  out="$(wine reg query "$1" 2>/dev/null | tr -d '\r')" || return 1
+  out="$(wine reg query "$@" 2>/dev/null | tr -d '\r')" || return 1
   REG="$(awk '{ for (i = 2; i <= NF; i++) if ($i ~ /^REG_/) {
         name = $1; for (j = 2; j < i; j++) name = name " " $j
         data = ""; for (j = i + 1; j <= NF; j++) data = data (j > i + 1 ? " " : "") $j
@@ -108,28 +108,16 @@ expect_reg() {
   fi
 }
 
-# check_kind KIND: its files and uninstall entry are there (in dir[KIND]) or gone.
-check_kind() {
-  local kind="$1" d="${dir[$1]}" scr f
-  KEY="$(uninst_root "$kind")\\$uninstall_key"
+# check_files KIND: its files are there (in dir[KIND]) or gone.
+check_files() {
+  local kind="$1" d="${dir[$1]}" f
   if [ -z "$d" ]; then
-    if reg_read "$KEY"; then e2e_fail "$STEP: the uninstall entry $KEY is still there: $REG"; fi
     [ "$kind" = user ] || for f in Tavrin.scr Tavrin.fs1; do
       [ ! -e "$system_dir/$f" ] || e2e_fail "$STEP: $f is still in the system folder"
     done
     [ ! -e "$(menu_dir "$kind")" ] || e2e_fail "$STEP: the Start menu folder of '$kind' is still there"
     return 0
   fi
-  reg_read "$KEY" || e2e_fail "$STEP: no uninstall entry $KEY"
-  scr="$(winname "$(scr_dir "$kind")")\\Tavrin.scr"
-  expect_reg DisplayName Tavrin
-  expect_reg DisplayVersion "$version"
-  expect_reg DisplayIcon "$scr,0"
-  expect_reg InstallLocation "$(winname "$d")"
-  expect_reg UninstallString "\"$(winname "$d")\\uninstall.exe\""
-  expect_reg QuietUninstallString "\"$(winname "$d")\\uninstall.exe\" /S"
-  f="$(reg_get EstimatedSize)" || e2e_fail "$STEP: no EstimatedSize in $KEY"
-  [ $((f)) -gt 100 ] || e2e_fail "$STEP: EstimatedSize $f (KB) is too small for Tavrin.scr"
   for f in Tavrin.scr Tavrin.fs1; do
     cmp -s "$(scr_dir "$kind")/$f" "$TAVRIN_WIN64_DIR/$f" || e2e_fail "$STEP: $(scr_dir "$kind")/$f is not the build's"
   done
@@ -139,9 +127,29 @@ check_kind() {
     e2e_fail "$STEP: no Start menu entry for the uninstaller of '$kind'"
 }
 
-# check SAVER: what the step must leave (see the top of the file).
+# check_entry KIND: its uninstall entry names dir[KIND], or there is none.
+check_entry() {
+  local kind="$1" d="${dir[$1]}" f
+  KEY="$(uninst_root "$kind")\\$uninstall_key"
+  if [ -z "$d" ]; then
+    if reg_read "$KEY"; then e2e_fail "$STEP: the uninstall entry $KEY is still there: $REG"; fi
+    return 0
+  fi
+  reg_read "$KEY" || e2e_fail "$STEP: no uninstall entry $KEY"
+  expect_reg DisplayName Tavrin
+  expect_reg DisplayVersion "$version"
+  expect_reg DisplayIcon "$(winname "$(scr_dir "$kind")")\\Tavrin.scr,0"
+  expect_reg InstallLocation "$(winname "$d")"
+  expect_reg UninstallString "\"$(winname "$d")\\uninstall.exe\""
+  expect_reg QuietUninstallString "\"$(winname "$d")\\uninstall.exe\" /S"
+  f="$(reg_get EstimatedSize)" || e2e_fail "$STEP: no EstimatedSize in $KEY"
+  [ $((f)) -gt 100 ] || e2e_fail "$STEP: EstimatedSize $f (KB) is too small for Tavrin.scr"
+}
+
+# check SAVER: what a run of the setup or the uninstaller must leave (see the top of the file);
+# check_folders: the files (all a step without them can change).
 check() {
-  local want active kind d f
+  local want active kind f
   KEY="$desktop"
   reg_read "$KEY" || e2e_fail "$STEP: no key $KEY"
   case "$1" in
@@ -150,7 +158,19 @@ check() {
   esac
   expect_reg SCRNSAVE.EXE "$want"
   expect_reg ScreenSaveActive "$active"
-  for kind in user all; do check_kind "$kind"; done
+  for kind in user all; do check_entry "$kind"; done
+  KEY='HKCU\Software\Tavrin'
+  if reg_read "$KEY" /s; then
+    [ -n "${dir[user]}${dir[all]}" ] || e2e_fail "$STEP: $KEY is still there with no Tavrin installed: $REG"
+    if f="$(reg_get PreviousScreenSaver)"; then
+      [[ "${f,,}" != *tavrin.scr* ]] || e2e_fail "$STEP: PreviousScreenSaver names a Tavrin: $f"
+    fi
+  fi
+  check_folders
+}
+check_folders() {
+  local kind d f
+  for kind in user all; do check_files "$kind"; done
   for d in "${left[@]}"; do
     [ "$d" = "${dir[user]}" ] || [ "$d" = "${dir[all]}" ] && continue
     for f in Tavrin.scr Tavrin.fs1 INSTALL.txt INSTALL.ja.txt uninstall.exe; do
@@ -162,13 +182,6 @@ check() {
   done
   if [ -n "$appdata_copy" ]; then
     cmp -s "$appdata_ini" "$appdata_copy" || e2e_fail "$STEP: %APPDATA%\\Tavrin\\Tavrin.ini changed"
-  fi
-  KEY="$state"
-  if reg_read "$KEY" && f="$(reg_get PreviousScreenSaver)"; then
-    [[ "${f,,}" != *tavrin.scr* ]] || e2e_fail "$STEP: PreviousScreenSaver names a Tavrin: $f"
-  fi
-  if [ -z "${dir[user]}${dir[all]}" ] && wine reg query 'HKCU\Software\Tavrin' >/dev/null 2>&1; then
-    e2e_fail "$STEP: HKCU\\Software\\Tavrin is still there with no Tavrin installed"
   fi
 }
 
@@ -246,8 +259,10 @@ step() {
       ;;
     *) e2e_fail "no action '$action' in the table" ;;
   esac
-  check "$saver"
-  echo "$STEP: SCRNSAVE.EXE is $saver's; files, entries and Tavrin.ini as expected ($((SECONDS - started)) s)"
+  case "$action" in
+    install | uninstall) check "$saver" && echo "$STEP: SCRNSAVE.EXE is $saver's; files, entries and Tavrin.ini as expected ($((SECONDS - started)) s)" ;;
+    *) check_folders && echo "$STEP: files and Tavrin.ini as expected ($((SECONDS - started)) s)" ;;
+  esac
 }
 
 # Tavrin per user and for everyone in either order, in the default folder, a custom and a second
