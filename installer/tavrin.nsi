@@ -97,8 +97,8 @@ LangString ModeJustMeText ${LANG_ENGLISH} "Only for me (no administrator rights 
 LangString ModeJustMeText ${LANG_JAPANESE} "自分だけ (管理者の権限は要りません)"
 LangString ModeEveryoneText ${LANG_ENGLISH} "For everyone on this computer (needs administrator rights)"
 LangString ModeEveryoneText ${LANG_JAPANESE} "このコンピューターを使う全員 (管理者の権限が要ります)"
-LangString ModeNote ${LANG_ENGLISH} "Either way Tavrin becomes your screen saver. Installed for everyone, it goes into the Windows system folder and the Screen Saver settings list it for every user."
-LangString ModeNote ${LANG_JAPANESE} "どちらでも Tavrin がスクリーン セーバーになります。全員に入れると Windows のシステム フォルダーに入り、どのユーザーのスクリーン セーバーの設定にも出ます。"
+LangString ModeNote ${LANG_ENGLISH} "Either way Tavrin becomes your screen saver. Installed for everyone, it goes into the Windows system folder and the Screen Saver settings list it for every user; run under another account than the one logged on, Setup changes no one's screen saver."
+LangString ModeNote ${LANG_JAPANESE} "どちらでも Tavrin がスクリーン セーバーになります。全員に入れると Windows のシステム フォルダーに入り、どのユーザーのスクリーン セーバーの設定にも出ます。ログオン中とは別のアカウントで実行したときは、誰のスクリーン セーバーも変えません。"
 LangString NeedsAdmin ${LANG_ENGLISH} "Installing for everyone needs administrator rights. Start the setup as administrator, or install only for yourself."
 LangString NeedsAdmin ${LANG_JAPANESE} "全員に入れるには管理者の権限が要ります。セットアップを管理者として実行するか、自分だけに入れてください。"
 LangString UninstallNeedsAdmin ${LANG_ENGLISH} "Tavrin is installed for everyone on this computer: removing it needs administrator rights, which the uninstaller did not get. Nothing was removed. Run the uninstaller again and allow it to make changes, or ask an administrator."
@@ -329,7 +329,9 @@ Function ApplyMode
 FunctionEnd
 
 ; The earlier install of this kind was in another folder: its program and uninstaller go (the
-; new uninstall entry replaces its own), its Tavrin.ini comes along unless the new folder has one.
+; new uninstall entry replaces its own), its Tavrin.ini comes along unless the new folder has one,
+; and a screen saver or record naming the old Tavrin.scr names the new one (the screen saver is
+; made again anyway unless it is to be kept).
 Function LeaveOldFolder
   ${If} $AllUsers != 1
     Delete "$OldDir\Tavrin.scr"
@@ -337,6 +339,15 @@ Function LeaveOldFolder
     ${If} ${FileExists} "$OldDir\Tavrin.ini"
     ${AndIfNot} ${FileExists} "$ScrDir\Tavrin.ini"
       Rename "$OldDir\Tavrin.ini" "$ScrDir\Tavrin.ini"
+    ${EndIf}
+    Call RecordNames
+    ReadRegStr $0 HKCU "${STATE_KEY}" $R8
+    ${If} $0 == "$OldDir\Tavrin.scr"
+      WriteRegStr HKCU "${STATE_KEY}" $R8 "$ScrDir\Tavrin.scr"
+    ${EndIf}
+    ReadRegStr $0 HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE"
+    ${If} $0 == "$OldDir\Tavrin.scr"
+      WriteRegStr HKCU "${DESKTOP_KEY}" "SCRNSAVE.EXE" "$ScrDir\Tavrin.scr"
     ${EndIf}
   ${EndIf}
   Delete "$OldDir\INSTALL.txt"
@@ -388,7 +399,7 @@ Function ModePage
   Pop $ModeJustMe
   ${NSD_CreateRadioButton} 0 30u 100% 12u "$(ModeEveryoneText)"
   Pop $ModeEveryone
-  ${NSD_CreateLabel} 0 56u 100% 40u "$(ModeNote)"
+  ${NSD_CreateLabel} 0 56u 100% 56u "$(ModeNote)"
   Pop $0
   ${If} $AllUsers == 1
     ${NSD_Check} $ModeEveryone
