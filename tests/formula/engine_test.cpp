@@ -131,9 +131,8 @@ TEST(EngineFrame, UnknownFormulaLeavesEmptyRecordsAndNoLinesLeaveThemAlone) {
     for (const bool parallel : {false, true}) {
       RenderParams p = Image(8, 6, FormulaSetup{f});
       FillPattern(p.Grid);
-      const std::atomic<bool> cancel{false};
       if (parallel) {
-        ComputeLinesWith({EngineKind::Fast, 2}, p, 2, 3, cancel);
+        ComputeLinesWith({EngineKind::Fast, 2}, p, 2, 3);
       } else {
         ComputeLines(p, 2, 3);
       }
