@@ -371,7 +371,8 @@ TEST(EngineSelect, TavrinIsaCapsTheEngineAndColourCycling) {
 #if defined(__x86_64__) || defined(__i386__)
   EXPECT_EQ(ComputeContextFromEnvironment().Isa, VectorIsa::Sse2);
 #endif
-  EXPECT_FALSE(CycleLookupStage().Has(VectorIsa::Sse2));  // SSE2 draws with plain loads
+  // The lookup of that context is the plain one (the gathers need AVX2).
+  EXPECT_TRUE(CycleLookupStage().For(ComputeContextFromEnvironment().Isa) == CycleLookupStage().Reference);
 }
 
 }  // namespace
