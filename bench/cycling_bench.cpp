@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "common/parallel.h"
@@ -78,10 +79,12 @@ void BM_CycleFrame(benchmark::State& state) { CycleFrame(state, false); }
 void BM_CycleFrameWithCopy(benchmark::State& state) { CycleFrame(state, true); }
 
 // The frame loop's lookup with a 65 536-entry table (the shipped palette's size) straight into
-// frame memory. Arg 2: instruction set (0 scalar, 1 avx2, 2 avx512); arg 3: threads.
+// frame memory. Arg 2: instruction set (0 the reference, 1 avx2, 2 avx512); arg 3: threads.
 void BM_CycleLookupVector(benchmark::State& state) {
   const auto w = static_cast<int32_t>(state.range(0)), h = static_cast<int32_t>(state.range(1));
-  const char* isa = state.range(2) == 2 ? "avx512" : state.range(2) == 1 ? "avx2" : "scalar";
+  const std::optional<VectorIsa> isa =
+      state.range(2) == 2 ? VectorIsa::Avx512 : state.range(2) == 1 ? std::optional(VectorIsa::Avx2) : std::nullopt;
+  const ComputeContext ctx{EngineKind::Fast, 1, isa};
   const int threads = static_cast<int>(state.range(3));
   Frame f = MakeFrame(w, h);
   f.table.resize(65536);
@@ -91,19 +94,20 @@ void BM_CycleLookupVector(benchmark::State& state) {
   const CycleLookup lookup(o, f.table.size());
   int32_t shift = 0;
   const size_t n = f.pixels.size();
-  if (!lookup.DrawWith(isa, f.table.data(), 0, f.pixels.data(), 0, n)) {
+  const std::vector<VectorIsa> supported = SupportedIsas();
+  if (isa && std::find(supported.begin(), supported.end(), *isa) == supported.end()) {
     state.SkipWithError("instruction set not available");
     return;
   }
   const std::atomic<bool> never{false};
   for (auto _ : state) {
     if (threads <= 1) {
-      lookup.DrawWith(isa, f.table.data(), shift, f.pixels.data(), 0, n);
+      lookup.Draw(ctx, f.table.data(), shift, f.pixels.data(), 0, n);
     } else {
       const size_t chunk = (n + static_cast<size_t>(threads) - 1) / static_cast<size_t>(threads);
       ForEachLine(0, threads - 1, threads, never, [&](int32_t c) {
         const size_t begin = static_cast<size_t>(c) * chunk;
-        lookup.DrawWith(isa, f.table.data(), shift, f.pixels.data(), begin, std::min(n, begin + chunk));
+        lookup.Draw(ctx, f.table.data(), shift, f.pixels.data(), begin, std::min(n, begin + chunk));
       });
     }
     benchmark::DoNotOptimize(f.pixels.data());

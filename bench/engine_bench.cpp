@@ -9,6 +9,9 @@
 //   --rounds N     rounds per figure, the best counts (default 10): many short rounds find the
 //                  moments when other programs leave the cores alone
 //   --formulas a,b only these formulas
+// Then, like checkasm --bench, every stage's entries on one thread beside the stage's reference:
+// the engine's kernels per formula, the filters and the colouring of a scene's band, and colour
+// cycling's lookup, in milliseconds per screen and as a speed-up.
 // With --benchmark_* arguments it runs the per-band timings of Google Benchmark instead.
 //
 // Iterations are the formula steps the scalar engine takes, counted from its records: an orbit
@@ -34,6 +37,8 @@
 #include "common/numeric.h"
 #include "formula/engine.h"
 #include "formula/formula_table.h"
+#include "image/colour_cycling.h"
+#include "show/scene_presets.h"
 #include "tests/support/engine_fixture.h"
 
 namespace tavrin {
@@ -46,30 +51,38 @@ struct Scene {
   double xMin, yMin, xMax, yMax;
   double p1Re, p1Im, p2Re;
   double bailout;
-  bool fixedDepth;  // formula 27's scene sets 700 whatever the depth
+  bool fixedDepth;  // the scene sets its own depth whatever --depth says
 };
 
-// The built-in scenes' views and parameters (P1 that a scene keeps from the previous one is taken
-// as the values below), and views of our own for the four formulas no scene uses. A formula not
-// listed takes the whole plane from -2 to 2 with no parameters.
-constexpr Scene kScenes[] = {
-    {1, -1.5, -1.5, 1.5, 1.5, 0, 0, 5, 4, false},      {2, -2, -2, 2, 2, 0.4, 0.3, 0, 4, false},
-    {3, -1.5, -1.5, 1.5, 1.5, 0.5, 0.2, 3, 4, false},  {8, -2, -2, 2, 2, 0.02, 0, 0, 4, false},
-    {15, -2, -2, 2, 2, 0, 1, 0, 4, false},             {16, -3.5, -3.5, 3.5, 3.5, 1, 0.1, 0, 4, false},
-    {17, -3.5, -3.5, 3.5, 3.5, 0.7, 0.73, 0, 4, false}, {23, -2, -2, 2, 2, 0.4, 0.3, 0, 4, false},
-    {24, -2, -2, 2, 2, 0, 0, 0, 4, false},             {25, -2, -3, 4, 3, 0, 0, 0, 4, false},
-    {27, -2, -2, 2, 2, 3, 0, 0, 1e-20, true},          {28, -2, -2, 2, 2, 0, 0, 0, 1e-12, false},
+// Views of our own: for the four formulas no scene uses, and for formula 23, whose scene keeps the
+// previous scene's P1 (taken here as below; other kept values are taken as 0).
+constexpr Scene kExtraViews[] = {
+    {1, -1.5, -1.5, 1.5, 1.5, 0, 0, 5, 4, false},     {3, -1.5, -1.5, 1.5, 1.5, 0.5, 0.2, 3, 4, false},
+    {23, -2, -2, 2, 2, 0.4, 0.3, 0, 4, false},        {24, -2, -2, 2, 2, 0, 0, 0, 4, false},
+    {28, -2, -2, 2, 2, 0, 0, 0, 1e-12, false},
 };
 
+// The view of a formula: one of ours, else its built-in scene's (the scene table,
+// show/scene_presets.h), else the whole plane from -2 to 2 with no parameters.
 Scene SceneOf(uint8_t formula) {
-  for (const Scene& s : kScenes) {
+  for (const Scene& s : kExtraViews) {
     if (s.formula == formula) return s;
+  }
+  for (const ScenePreset& s : ScenePresets()) {
+    if (s.FormulaId == formula) {
+      return {formula, s.XMin, s.YMin, s.XMax, s.YMax, s.P1Re.value_or(0), s.P1Im.value_or(0), 0, s.Bailout,
+              s.MaxIter.has_value()};
+    }
   }
   return {formula, -2, -2, 2, 2, 0, 0, 0, 4, false};
 }
 
 RenderParams Prepare(const Scene& s, double depth, int32_t width, int32_t height, int32_t bandRows) {
-  const test::FormulaSetup setup{s.formula, s.bailout, s.fixedDepth ? 700 : depth, s.p1Re, s.p1Im, s.p2Re};
+  double maxIter = depth;
+  for (const ScenePreset& preset : ScenePresets()) {
+    if (s.fixedDepth && preset.FormulaId == s.formula && preset.MaxIter) maxIter = *preset.MaxIter;
+  }
+  const test::FormulaSetup setup{s.formula, s.bailout, maxIter, s.p1Re, s.p1Im, s.p2Re};
   return test::Image(width, height, setup, s.xMin, s.yMin, s.xMax, s.yMax, bandRows);
 }
 
@@ -134,14 +147,9 @@ double CpuNow() {
 
 double WallNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-Seconds SecondsPerScreen(const Scene& s, const Options& o, EngineKind engine, int threads) {
-  RenderParams p = Prepare(s, o.depth, o.width, o.height, kBand);
-  const std::atomic<bool> cancel{false};
-  const auto screen = [&] {
-    for (int32_t first = 0; first < o.height; first += kBand) {
-      test::ComputeLinesWith({engine, threads}, p, first, std::min(first + kBand - 1, o.height - 1), cancel);
-    }
-  };
+// The best of o.rounds rounds of `screen`.
+template <class Screen>
+Seconds Time(const Options& o, Screen&& screen) {
   Seconds best;
   for (int round = 0; round < o.rounds; ++round) {
     int screens = 0;
@@ -158,9 +166,84 @@ Seconds SecondsPerScreen(const Scene& s, const Options& o, EngineKind engine, in
   return best;
 }
 
+Seconds SecondsPerScreen(const Scene& s, const Options& o, const ComputeContext& ctx) {
+  RenderParams p = Prepare(s, o.depth, o.width, o.height, kBand);
+  return Time(o, [&] {
+    for (int32_t first = 0; first < o.height; first += kBand) {
+      test::ComputeLinesWith(ctx, p, first, std::min(first + kBand - 1, o.height - 1));
+    }
+  });
+}
+
+// ---- Every stage's entries beside its reference, on one thread ---------------------------------
+
+// One line of the stage section: the reference's milliseconds per screen, then each instruction
+// set this machine runs with an entry of its own, and its speed-up over the reference.
+template <class Entry, class Run>
+void PrintStage(const char* stage, const StageTable<Entry>& table, const Options& o, Run&& run) {
+  const double reference = Time(o, [&] { run(ComputeContext{EngineKind::Fast, 1, std::nullopt}); }).cpu;
+  std::printf("  %-22s reference %9.3f ms", stage, reference * 1e3);
+  bool any = false;
+  for (VectorIsa isa : SupportedIsas()) {
+    if (!table.Has(isa)) continue;
+    const double t = Time(o, [&] { run(ComputeContext{EngineKind::Fast, 1, isa}); }).cpu;
+    std::printf("   %s %9.3f ms %6.2fx", IsaName(isa), t * 1e3, reference / t);
+    any = true;
+  }
+  std::printf("%s\n", any ? "" : "   (no entries of its own: the reference runs on every set)");
+  std::fflush(stdout);
+}
+
+void PrintStages(const Options& o, const std::vector<int>& formulas) {
+  std::printf("\nStage entries on one thread (CPU time per %dx%d screen, best of %d rounds), beside the reference:\n",
+              o.width, o.height, o.rounds);
+  for (int f : formulas) {
+    const FormulaRow* row = FindFormula(static_cast<uint8_t>(f));
+    if (row == nullptr) continue;
+    RenderParams p = Prepare(SceneOf(row->Id), o.depth, o.width, o.height, kBand);
+    const std::string name = "engine, formula " + std::to_string(f);
+    PrintStage(name.c_str(), row->Kernels, o, [&](const ComputeContext& ctx) {
+      for (int32_t first = 0; first < o.height; first += kBand) {
+        test::ComputeLinesWith(ctx, p, first, std::min(first + kBand - 1, o.height - 1));
+      }
+    });
+  }
+  // Scene 0's filters and the colouring of its picture, band by band; the records are computed
+  // once and put back before every screen (that copy is in every figure of the two alike).
+  RenderParams p = Prepare(SceneOf(0), o.depth, o.width, o.height, o.height);
+  Settings settings;
+  settings.PresetIndex = 0;
+  settings.Depth = static_cast<int16_t>(std::min(o.depth, 200.0));
+  RandomSource random;
+  PrepareScene(p, settings, random);
+  p.Palette.assign(256, PaletteEntry{});
+  for (int32_t e = 0; e < 256; ++e) p.Palette[static_cast<size_t>(e)] = {e, 255 - e, (3 * e) & 0xFF};
+  p.BandDib = MakeDibImage(o.width, o.height, true);
+  test::ComputeLinesWith(ComputeContextFromEnvironment(), p, 0, o.height - 1);
+  const std::vector<PixelRecord> records(&p.Grid.Rec(0, 0), &p.Grid.Rec(0, 0) + static_cast<size_t>(o.width) * o.height);
+  const auto restore = [&] { std::copy(records.begin(), records.end(), &p.Grid.Rec(0, 0)); };
+  PrintStage("filters, scene 0", FilterStage(), o, [&](const ComputeContext& ctx) {
+    restore();
+    ApplyBandFilters(p, p.Grid, o.width, p.Bailout, 0, o.height - 1, ctx);
+  });
+  PrintStage("colouring, scene 0", ColouringStage(), o, [&](const ComputeContext& ctx) {
+    restore();
+    ColourLines(p, p.Grid, o.width, p.BandDib, 0, o.height - 1, ctx);
+  });
+  const CycleOffsets offsets = ComputeCycleOffsets(p.Grid, p, false);
+  std::vector<uint32_t> table(65536);
+  for (size_t e = 0; e < table.size(); ++e) table[e] = static_cast<uint32_t>(e * 0x010203u) & 0xFFFFFFu;
+  const CycleLookup lookup(offsets, table.size());
+  std::vector<uint32_t> frame(lookup.Pixels());
+  PrintStage("colour cycling lookup", CycleLookupStage(), o, [&](const ComputeContext& ctx) {
+    lookup.Draw(ctx, table.data(), 1, frame.data(), 0, frame.size());
+  });
+}
+
 int PrintTable(const Options& o) {
-  const int all = o.threads > 0 ? o.threads : ResolvedThreads(EngineChoice{});
-  const auto isa = ActiveIsa();
+  const int all = o.threads > 0 ? o.threads : ComputeContext{}.ResolvedThreads();
+  const ComputeContext fast = ComputeContextFromEnvironment();
+  const auto isa = fast.Isa;
   double load = 0;
   if (FILE* f = std::fopen("/proc/loadavg", "r")) {
     if (std::fscanf(f, "%lf", &load) != 1) load = 0;
@@ -181,16 +264,17 @@ int PrintTable(const Options& o) {
   for (int f : formulas) {
     const Scene s = SceneOf(static_cast<uint8_t>(f));
     const double steps = CountSteps(s, o) / 1e6;
-    const Seconds scalar1 = SecondsPerScreen(s, o, EngineKind::Scalar, 1);
-    const Seconds fast1 = SecondsPerScreen(s, o, EngineKind::Fast, 1);
-    const Seconds scalarN = SecondsPerScreen(s, o, EngineKind::Scalar, all);
-    const Seconds fastN = SecondsPerScreen(s, o, EngineKind::Fast, all);
+    const Seconds scalar1 = SecondsPerScreen(s, o, {EngineKind::Scalar, 1});
+    const Seconds fast1 = SecondsPerScreen(s, o, fast.WithThreads(1));
+    const Seconds scalarN = SecondsPerScreen(s, o, {EngineKind::Scalar, all});
+    const Seconds fastN = SecondsPerScreen(s, o, fast.WithThreads(all));
     std::printf("%7d  %8.1f  %9.1f  %7.1f  %11.2f  %9.1f  %7.1f  %11.2f  %13.2f  %11.2f\n", f,
                 steps * 1e6 / (static_cast<double>(o.width) * o.height), steps / scalar1.cpu, steps / fast1.cpu,
                 scalar1.cpu / fast1.cpu, steps / scalarN.wall, steps / fastN.wall, scalarN.wall / fastN.wall,
                 scalar1.wall / scalarN.wall, fast1.wall / fastN.wall);
     std::fflush(stdout);
   }
+  PrintStages(o, formulas);
   return 0;
 }
 
@@ -246,12 +330,11 @@ void Report(benchmark::State& state) {
 void BM_ComputeBand(benchmark::State& state) {
   RenderParams p = Prepare(SceneOf(static_cast<uint8_t>(state.range(0))), static_cast<double>(state.range(1)), kWidth,
                            kHeight, kBand);
-  const std::atomic<bool> cancel{false};
-  const EngineChoice engine{state.range(3) != 0 ? EngineKind::Fast : EngineKind::Scalar,
-                            static_cast<int>(state.range(2))};
+  ComputeContext engine = ComputeContextFromEnvironment().WithThreads(static_cast<int>(state.range(2)));
+  if (state.range(3) == 0) engine.Kind = EngineKind::Scalar;
   int32_t first = 0;
   for (auto _ : state) {
-    test::ComputeLinesWith(engine, p, first, std::min(first + kBand - 1, kHeight - 1), cancel);
+    test::ComputeLinesWith(engine, p, first, std::min(first + kBand - 1, kHeight - 1));
     benchmark::DoNotOptimize(p.Grid.Rec(first, 0));
     first = first + kBand >= kHeight ? 0 : first + kBand;
   }

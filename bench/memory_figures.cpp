@@ -51,7 +51,7 @@ int main() {
       bandBytes = p.Grid.BandBytes() + p.BandDib.Bits.size();
       longLived = p.Grid.LongLivedBytes() + p.ScreenDib.Bits.size();
       host.peak = 0;
-      CycleColours(p, 1, host);  // one frame is enough to see the arrays
+      CycleColours(p, 1, host, ComputeContextFromEnvironment());  // one frame is enough to see the arrays
       const size_t surface = static_cast<size_t>(w) * h * 4;  // the frame buffer's bitmap
       cyclingPeak = host.peak > base + surface ? host.peak - base - surface : 0;
     }

@@ -1,7 +1,8 @@
 // The engine around the kernels: one call's checks, the pixel-to-plane mapping, the lines shared
-// by the workers, and the choice of the formula's kernel (formula/formula_table.h) — the scalar
-// one or the vector one of an instruction set. The kernel is chosen once per call; it runs the
-// line and pixel loops itself, so nothing is dispatched per pixel or per step.
+// by the workers, and the choice of the formula's kernel from its row's table
+// (formula/formula_table.h): the reference (scalar) one or the entry of an instruction set. The
+// kernel is chosen once per call; it runs the line and pixel loops itself, so nothing is
+// dispatched per pixel or per step.
 #include "formula/engine.h"
 
 #include <algorithm>
@@ -18,21 +19,6 @@
 namespace tavrin {
 
 namespace {
-
-std::atomic<void (*)()> g_raisePriority{nullptr};
-std::atomic<void (*)()> g_restorePriority{nullptr};
-
-class PriorityRaised {
- public:
-  PriorityRaised() {
-    if (auto raise = g_raisePriority.load()) raise();
-  }
-  ~PriorityRaised() {
-    if (auto restore = g_restorePriority.load()) restore();
-  }
-  PriorityRaised(const PriorityRaised&) = delete;
-  PriorityRaised& operator=(const PriorityRaised&) = delete;
-};
 
 constexpr int kMostThreads = 64;
 
@@ -94,17 +80,17 @@ void ClearRows(const RecordBand& band, int64_t rows, int32_t width) {
 }
 
 // One call: the checks in their order (the limit, the band, the formula's own constants), then the
-// kernel of the formula — the vector one of `isa` where there is one and it covers the call, else
-// the scalar one — on `threads` threads.
-void Compute(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band, bool singleRow,
-             std::optional<VectorIsa> isa, int threads, const std::atomic<bool>& cancel) {
+// kernel of the formula — the entry of `isa` where the row has one and it covers the call, else
+// the reference — on `threads` threads.
+void Compute(const FormulaRow* formula, const EngineInputs& in, int32_t firstLine, int32_t lastLine,
+             const RecordBand& band, bool singleRow, std::optional<VectorIsa> isa, int threads,
+             const std::atomic<bool>& cancel) {
   ToInt32(in.MaxIter);  // overflow ends the call before anything is written
   if (firstLine > lastLine) return;
   const int64_t lineCount = static_cast<int64_t>(lastLine) - firstLine + 1;
   const int64_t rows = singleRow ? 1 : lineCount;
   if (rows > band.Rows) Raise(ErrorKind::InvalidCall, "ComputeRecords: lines do not fit the band window");
   if (in.ScreenWidth > band.Width) Raise(ErrorKind::InvalidCall, "ComputeRecords: screen wider than the grid");
-  const FormulaRow* formula = FindFormula(in.FormulaId);
   if (formula == nullptr) {
     if (!cancel.load()) ClearRows(band, rows, in.ScreenWidth);
     return;
@@ -112,10 +98,7 @@ void Compute(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const 
   const PreparedFormula constants = PrepareFormula(*formula, in);
   if (in.ScreenWidth <= 0) return;
 
-  FormulaKernel kernel = formula->Scalar;
-  if (isa && constants.vectorCovers) {
-    if (const FormulaKernel vector = VectorKernelOf(*formula, *isa)) kernel = vector;
-  }
+  const FormulaKernel kernel = constants.vectorCovers ? formula->Kernels.For(isa) : formula->Kernels.Reference;
   FormulaJob job;
   static_cast<FormulaConstants&>(job) = constants;
   job.columns = ColumnPoints(in.XMin, in.XMax, in.ScreenWidth);
@@ -133,25 +116,28 @@ void Compute(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const 
   RunOnThreads(std::min<int64_t>(std::clamp(threads, 1, kMostThreads), lineCount), work);
 }
 
-}  // namespace
-
-void SetComputePriorityHooks(void (*raise)(), void (*restore)()) {
-  g_raisePriority.store(raise);
-  g_restorePriority.store(restore);
+// The instruction set of the context's engine: none for the scalar one.
+std::optional<VectorIsa> KernelIsa(const ComputeContext& ctx) {
+  return ctx.Kind == EngineKind::Fast ? ctx.Isa : std::nullopt;
 }
 
+}  // namespace
+
 void ComputeRecords(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band,
-                    const EngineChoice& choice, const std::atomic<bool>& cancel) {
-  std::optional<VectorIsa> isa;
-  if (choice.Kind == EngineKind::Fast) isa = choice.Isa ? choice.Isa : ActiveIsa();
-  Compute(in, firstLine, lastLine, band, false, isa, ResolvedThreads(choice), cancel);
+                    const ComputeContext& ctx) {
+  Compute(FindFormula(in.FormulaId), in, firstLine, lastLine, band, false, KernelIsa(ctx), ctx.ResolvedThreads(),
+          ctx.CancelFlag());
+}
+
+void ComputeRowRecords(const FormulaRow& row, const EngineInputs& in, int32_t firstLine, int32_t lastLine,
+                       const RecordBand& band, const ComputeContext& ctx) {
+  Compute(&row, in, firstLine, lastLine, band, false, KernelIsa(ctx), ctx.ResolvedThreads(), ctx.CancelFlag());
 }
 
 void ComputeRecordsOracle(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band,
                           bool singleRow) {
-  const PriorityRaised priority;
-  static const std::atomic<bool> kNeverCancelled{false};
-  Compute(in, firstLine, lastLine, band, singleRow, std::nullopt, 1, kNeverCancelled);
+  Compute(FindFormula(in.FormulaId), in, firstLine, lastLine, band, singleRow, std::nullopt, 1,
+          ComputeContext{}.CancelFlag());
 }
 
 }  // namespace tavrin

@@ -1,9 +1,9 @@
 #include "formula/formula_table.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/numeric.h"
-#include "formula/engine.h"
 #include "formula/scalar_formulas.h"
 
 namespace tavrin {
@@ -56,18 +56,42 @@ void NewtonExponents(const EngineInputs& in, bool stepsRun, PreparedFormula& k) 
   k.vectorCovers = std::max(Products(k.n), Products(k.m)) <= 512;
 }
 
-constexpr FormulaRow kRows[] = {
-#define TAVRIN_SCALAR_ROW(id, name, prepare, kernel) {id, name, &prepare, &RunScalar<scalar::kernel>},
+constexpr FormulaRow kScalarRows[] = {
+#define TAVRIN_SCALAR_ROW(id, name, prepare, kernel) {id, name, &prepare, {&RunScalar<scalar::kernel>}},
     TAVRIN_FORMULA_TABLE(TAVRIN_SCALAR_ROW)
 #undef TAVRIN_SCALAR_ROW
 };
+constexpr size_t kRowCount = std::size(kScalarRows);
+
+// The rows with the vector kernels of every instruction set this build carries.
+std::array<FormulaRow, kRowCount> MakeRows() {
+  std::array<FormulaRow, kRowCount> rows;
+  std::copy(std::begin(kScalarRows), std::end(kScalarRows), rows.begin());
+  const auto fill = [&rows](VectorIsa isa, const FormulaKernel* kernels) {
+    for (size_t i = 0; i < kRowCount; ++i) rows[i].Kernels.ByIsa[static_cast<size_t>(isa)] = kernels[i];
+  };
+#if TAVRIN_VECTOR_SSE2
+  fill(VectorIsa::Sse2, vec::Sse2Kernels());
+#endif
+#if TAVRIN_VECTOR_AVX
+  fill(VectorIsa::Avx2, vec::Avx2Kernels());
+  fill(VectorIsa::Avx512, vec::Avx512Kernels());
+#endif
+  (void)fill;
+  return rows;
+}
+
+const std::array<FormulaRow, kRowCount>& Rows() {
+  static const std::array<FormulaRow, kRowCount> rows = MakeRows();
+  return rows;
+}
 
 }  // namespace
 
-std::span<const FormulaRow> FormulaTable() { return kRows; }
+std::span<const FormulaRow> FormulaTable() { return Rows(); }
 
 const FormulaRow* FindFormula(uint8_t id) {
-  for (const FormulaRow& row : kRows) {
+  for (const FormulaRow& row : Rows()) {
     if (row.Id == id) return &row;
   }
   return nullptr;
@@ -83,21 +107,6 @@ PreparedFormula PrepareFormula(const FormulaRow& row, const EngineInputs& in) {
   k.p1Im = in.P1Im;
   row.Prepare(in, iterLimit >= 0 && in.ScreenWidth > 0, k);
   return k;
-}
-
-FormulaKernel VectorKernelOf(const FormulaRow& row, VectorIsa isa) {
-  const FormulaKernel* kernels = nullptr;
-  switch (isa) {
-#if TAVRIN_VECTOR_SSE2
-    case VectorIsa::Sse2: kernels = vec::Sse2Kernels(); break;
-#endif
-#if TAVRIN_VECTOR_AVX
-    case VectorIsa::Avx2: kernels = vec::Avx2Kernels(); break;
-    case VectorIsa::Avx512: kernels = vec::Avx512Kernels(); break;
-#endif
-    default: break;
-  }
-  return kernels != nullptr ? kernels[&row - kRows] : nullptr;
 }
 
 }  // namespace tavrin

@@ -1,18 +1,19 @@
 #pragma once
 // The formulas: one row each. Both engines find a formula here and nowhere else; tests and
-// benchmarks loop over these rows. Adding a formula is one row below and its two kernels: the
-// scalar one (formula/scalar_formulas.h, the rules to the letter) and its vector twin of the same
-// name (formula/vector/vector_formulas.h, the same operations in the same order on lanes).
+// benchmarks loop over these rows. Adding a formula is one row below and its scalar kernel
+// (formula/scalar_formulas.h, the rules to the letter), the row's reference entry. A vector twin
+// of the same name (formula/vector/vector_formulas.h, the same operations in the same order on
+// lanes) is an optional entry per instruction set: without one, the fast engine runs the scalar
+// kernel on its threads.
 #include <cstdint>
 #include <optional>
 #include <span>
 
-#include "formula/engine_select.h"
+#include "formula/engine_inputs.h"
 #include "formula/formula_job.h"
+#include "formula/instruction_sets.h"
 
 namespace tavrin {
-
-struct EngineInputs;
 
 // id, name, what Prepare adds to the shared constants (formula_table.cpp), kernel. The vector
 // kernel tables (one per instruction set, formula/vector/vector_kernels.h) follow the same order.
@@ -47,10 +48,11 @@ struct FormulaRow {
   // What this formula derives beyond the shared constants; `stepsRun` is false when the call
   // takes no step at all (a negative limit, no columns).
   void (*Prepare)(const EngineInputs& in, bool stepsRun, PreparedFormula& k);
-  FormulaKernel Scalar;
+  // Reference: the scalar kernel; ByIsa: the vector kernels this build carries.
+  StageTable<FormulaKernel> Kernels;
 };
 
-// The rows, in the table's order.
+// The rows, in the table's order, made on the first call.
 std::span<const FormulaRow> FormulaTable();
 
 // The row of `id`; null when the id names no formula.
@@ -60,12 +62,9 @@ const FormulaRow* FindFormula(uint8_t id);
 // own (exponents may raise TavrinError(Overflow), formula 27's only when a step runs).
 PreparedFormula PrepareFormula(const FormulaRow& row, const EngineInputs& in);
 
-// The row's vector kernel for `isa`; null when the build does not carry that set.
-FormulaKernel VectorKernelOf(const FormulaRow& row, VectorIsa isa);
-
 namespace vec {
 // Each instruction set's vector kernels, one per row in the table's order (each defined in that
-// set's own file).
+// set's own file; null for a row without one).
 const FormulaKernel* Sse2Kernels();
 const FormulaKernel* Avx2Kernels();
 const FormulaKernel* Avx512Kernels();

@@ -5,7 +5,6 @@
 
 #include "common/errors.h"
 #include "common/numeric.h"
-#include "formula/engine_select.h"
 
 #if (defined(__x86_64__) || defined(_M_X64)) && defined(__GNUC__)
 #include <immintrin.h>
@@ -150,50 +149,20 @@ __attribute__((target("avx2"))) void LookupAvx2(const Offset* off, const uint32_
 }
 #endif
 
-enum class LookupIsa { Scalar, Avx2, Avx512 };
-
-// The lookup of an instruction set the engine's chooser names (formula/engine_select.h): the
-// gathers need AVX2; below it, and in builds without the gathers, plain loads.
-LookupIsa LookupFor(std::optional<VectorIsa> isa) {
+// The gathers need AVX2; below it, and in builds without the gathers, plain loads.
+constexpr StageTable<CycleLookupEntry> MakeLookupStage() {
+  StageTable<CycleLookupEntry> stage{{&LookupPlain<uint16_t>, &LookupPlain<int32_t>}};
 #if defined(TAVRIN_CYCLE_GATHER)
-  if (isa == VectorIsa::Avx512) return LookupIsa::Avx512;
-  if (isa == VectorIsa::Avx2) return LookupIsa::Avx2;
-#else
-  (void)isa;
+  stage.ByIsa[static_cast<size_t>(VectorIsa::Avx2)] = {&LookupAvx2<uint16_t>, &LookupAvx2<int32_t>};
+  stage.ByIsa[static_cast<size_t>(VectorIsa::Avx512)] = {&LookupAvx512<uint16_t>, &LookupAvx512<int32_t>};
 #endif
-  return LookupIsa::Scalar;
+  return stage;
 }
-
-LookupIsa ActiveLookupIsa() {
-  static const LookupIsa isa = LookupFor(ActiveIsa());
-  return isa;
-}
-
-template <class Offset>
-void Lookup(LookupIsa isa, const Offset* off, const uint32_t* table, int32_t shift, uint32_t* out, size_t begin,
-            size_t end) {
-#if defined(TAVRIN_CYCLE_GATHER)
-  switch (isa) {
-    case LookupIsa::Avx512: LookupAvx512(off, table, shift, out, begin, end); return;
-    case LookupIsa::Avx2: LookupAvx2(off, table, shift, out, begin, end); return;
-    case LookupIsa::Scalar: break;
-  }
-#else
-  (void)isa;
-#endif
-  LookupPlain(off, table, shift, out, begin, end);
-}
+constexpr StageTable<CycleLookupEntry> kLookupStage = MakeLookupStage();
 
 }  // namespace
 
-const char* CycleLookupIsa() {
-  switch (ActiveLookupIsa()) {
-    case LookupIsa::Avx512: return "avx512";
-    case LookupIsa::Avx2: return "avx2";
-    case LookupIsa::Scalar: break;
-  }
-  return "scalar";
-}
+const StageTable<CycleLookupEntry>& CycleLookupStage() { return kLookupStage; }
 
 CycleLookup::CycleLookup(const CycleOffsets& offsets, size_t tableSize) : pixels_(offsets.Offsets.size()) {
   if (tableSize <= 65536) {
@@ -204,32 +173,14 @@ CycleLookup::CycleLookup(const CycleOffsets& offsets, size_t tableSize) : pixels
   }
 }
 
-void CycleLookup::Draw(const uint32_t* table, int32_t shift, uint32_t* out, size_t begin, size_t end) const {
+void CycleLookup::Draw(const ComputeContext& ctx, const uint32_t* table, int32_t shift, uint32_t* out, size_t begin,
+                       size_t end) const {
+  const CycleLookupEntry& entry = CycleLookupStage().For(ctx.Isa);
   if (!narrow_.empty()) {
-    Lookup(ActiveLookupIsa(), narrow_.data(), table, shift, out, begin, end);
+    entry.Narrow(narrow_.data(), table, shift, out, begin, end);
   } else if (!wide_.empty()) {
-    Lookup(ActiveLookupIsa(), wide_.data(), table, shift, out, begin, end);
+    entry.Wide(wide_.data(), table, shift, out, begin, end);
   }
-}
-
-bool CycleLookup::DrawWith(std::string_view isa, const uint32_t* table, int32_t shift, uint32_t* out, size_t begin,
-                           size_t end) const {
-  LookupIsa chosen = LookupIsa::Scalar;
-  if (isa == "avx512") {
-    chosen = LookupIsa::Avx512;
-  } else if (isa == "avx2") {
-    chosen = LookupIsa::Avx2;
-  } else if (isa != "scalar") {
-    return false;
-  }
-  const std::vector<VectorIsa> supported = SupportedIsas();
-  if (chosen > (supported.empty() ? LookupIsa::Scalar : LookupFor(supported.back()))) return false;
-  if (!narrow_.empty()) {
-    Lookup(chosen, narrow_.data(), table, shift, out, begin, end);
-  } else if (!wide_.empty()) {
-    Lookup(chosen, wide_.data(), table, shift, out, begin, end);
-  }
-  return true;
 }
 
 bool CycleFrameTopDown(const PixelGrid& grid, const ScreenSize& screen, const ColourSettings& colours, int32_t k,

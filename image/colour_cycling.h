@@ -2,7 +2,6 @@
 // Colour cycling's frames: each pixel's palette offset from its folded Iter value, the colour
 // table, the walk of shifts, and one frame as a lookup. The show draws them (show/scene_transitions.h).
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "formula/engine.h"
@@ -51,22 +50,19 @@ void DrawCycleFrame(const std::vector<int32_t>& offsets, const std::vector<uint3
 
 // The frame loop's form of the offsets: 16 bits a pixel whenever the colour table has at most
 // 65 536 entries (then every offset plus shift indexes it in 16 bits), else 32 bits. Half the
-// memory to read per frame, and the lookup runs on the widest vector gather of the instruction set
-// the engine's chooser allows (ActiveIsa: AVX-512 or AVX2 on 64-bit x86, plain loads below AVX2
-// and elsewhere). Made once per cycling run.
+// memory to read per frame, and the lookup runs the entry of the context's instruction set
+// (CycleLookupStage: gathers with AVX-512 or AVX2 on 64-bit x86, plain loads below AVX2 and
+// elsewhere). Made once per cycling run.
 class CycleLookup {
  public:
   // offsets.MinOffset must not be below 0 and offsets.MaxOffset must be below tableSize.
   CycleLookup(const CycleOffsets& offsets, size_t tableSize);
   size_t Pixels() const { return pixels_; }
-  // out[i] = table[offset[i] + shift] for i in begin..end - 1. The table must be the one of
-  // tableSize entries and offset + shift must stay inside it (shift 0..tableSize - 1 - MaxOffset).
-  void Draw(const uint32_t* table, int32_t shift, uint32_t* out, size_t begin, size_t end) const;
-  // The same with a named instruction set ("avx512", "avx2", "scalar"), for tests and benchmarks
-  // (TAVRIN_ISA does not cap it); false, drawing nothing, when this machine or build does not
-  // have it.
-  bool DrawWith(std::string_view isa, const uint32_t* table, int32_t shift, uint32_t* out, size_t begin,
-                size_t end) const;
+  // out[i] = table[offset[i] + shift] for i in begin..end - 1, with the entry of ctx.Isa (which
+  // must be a set this machine runs). The table must be the one of tableSize entries and offset +
+  // shift must stay inside it (shift 0..tableSize - 1 - MaxOffset).
+  void Draw(const ComputeContext& ctx, const uint32_t* table, int32_t shift, uint32_t* out, size_t begin,
+            size_t end) const;
 
  private:
   size_t pixels_ = 0;
@@ -74,8 +70,14 @@ class CycleLookup {
   std::vector<int32_t> wide_;
 };
 
-// The name of the lookup's instruction set in this process: "avx512", "avx2" or "scalar".
-const char* CycleLookupIsa();
+// The lookup's entries: out[i] = table[off[i] + shift] for i in begin..end - 1, for the 16-bit
+// and the 32-bit form of the offsets.
+struct CycleLookupEntry {
+  void (*Narrow)(const uint16_t* off, const uint32_t* table, int32_t shift, uint32_t* out, size_t begin, size_t end);
+  void (*Wide)(const int32_t* off, const uint32_t* table, int32_t shift, uint32_t* out, size_t begin, size_t end);
+  bool operator==(const CycleLookupEntry&) const = default;
+};
+const StageTable<CycleLookupEntry>& CycleLookupStage();
 
 // Frame k (0 first) of the colour cycling of the picture in `grid`, as the show puts it on the
 // window: top-down pixels, blue in the lowest byte. False when the palette leaves no room to shift

@@ -48,12 +48,6 @@ class Folder {
   int32_t divisor_;
 };
 
-}  // namespace
-
-double FoldIter(double iter, float M) { return Folder(M)(iter); }
-
-namespace {
-
 void RequireColourable(const ColourSettings& colours, const PixelGrid& grid, int32_t width, const DibImage& dib,
                        int32_t firstLine, int32_t lastLine) {
   if (colours.Palette.empty()) Raise(ErrorKind::Subscript, "no palette to colour with");
@@ -77,20 +71,24 @@ inline float FloorSingle(float v) {
   return static_cast<float>(Floor(v));
 }
 
-void FoldLine(const Folder& fold, PixelGrid& grid, int32_t width, int32_t y) {
-  PixelRecord* row = grid.RecordRow(y);
-  double* screen = grid.IterRow(y);
-  for (int32_t x = 0; x < width; ++x) {
-    const double folded = fold(row[x].Iter);
-    row[x].Iter = folded;
-    screen[x] = folded;
+// The fold of lines firstLine..lastLine against the palette's highest index.
+void FoldLines(const ColourSettings& colours, PixelGrid& grid, int32_t width, int32_t firstLine, int32_t lastLine) {
+  const Folder fold(static_cast<float>(static_cast<int32_t>(colours.Palette.size()) - 1));
+  for (int32_t y = firstLine; y <= lastLine; ++y) {
+    PixelRecord* row = grid.RecordRow(y);
+    double* screen = grid.IterRow(y);
+    for (int32_t x = 0; x < width; ++x) {
+      const double folded = fold(row[x].Iter);
+      row[x].Iter = folded;
+      screen[x] = folded;
+    }
   }
 }
 
 // After the fold every value lies in 0..M; the range tests only keep a value the fold could not
 // place from indexing outside the palette (it takes entry 0).
-void ColourLine(const ColourSettings& colours, const PixelGrid& grid, int32_t width, DibImage& bandImage,
-                int32_t firstLine, int32_t y) {
+void PaintLine(const ColourSettings& colours, const PixelGrid& grid, int32_t width, DibImage& bandImage,
+               int32_t firstLine, int32_t y) {
   const PaletteEntry* palette = colours.Palette.data();
   const int32_t top = static_cast<int32_t>(colours.Palette.size()) - 1;
   // The folded values, read from the screen-wide copy the fold wrote: 8 bytes a pixel rather than
@@ -132,25 +130,29 @@ void ColourLine(const ColourSettings& colours, const PixelGrid& grid, int32_t wi
   }
 }
 
-}  // namespace
-
-void ColourLinesParallel(const ColourSettings& colours, PixelGrid& grid, int32_t width, DibImage& bandImage,
-                         int32_t firstLine, int32_t lastLine, int threads, const std::atomic<bool>& cancel) {
-  if (firstLine > lastLine || width <= 0) return;  // no pixels
-  RequireColourable(colours, grid, width, bandImage, firstLine, lastLine);
-
-  const Folder fold(static_cast<float>(static_cast<int32_t>(colours.Palette.size()) - 1));
-  // Fold pass over the whole band first.
-  ForEachLine(firstLine, lastLine, threads, cancel, [&](int32_t y) { FoldLine(fold, grid, width, y); });
-  if (cancel.load()) return;
-  ForEachLine(firstLine, lastLine, threads, cancel,
-              [&](int32_t y) { ColourLine(colours, grid, width, bandImage, firstLine, y); });
+void PaintLines(const ColourSettings& colours, const PixelGrid& grid, int32_t width, DibImage& bandImage,
+                int32_t bandFirstLine, int32_t firstLine, int32_t lastLine) {
+  for (int32_t y = firstLine; y <= lastLine; ++y) PaintLine(colours, grid, width, bandImage, bandFirstLine, y);
 }
 
-void ColourLines(const ColourSettings& colours, PixelGrid& grid, int32_t width, DibImage& bandImage, int32_t firstLine,
-                 int32_t lastLine) {
-  const std::atomic<bool> never{false};
-  ColourLinesParallel(colours, grid, width, bandImage, firstLine, lastLine, 1, never);
+constexpr StageTable<ColouringEntry> kColouringStage{{&FoldLines, &PaintLines}};
+
+}  // namespace
+
+const StageTable<ColouringEntry>& ColouringStage() { return kColouringStage; }
+
+void ColourLines(const ColourSettings& colours, PixelGrid& grid, int32_t width, DibImage& bandImage,
+                 int32_t firstLine, int32_t lastLine, const ComputeContext& ctx) {
+  if (firstLine > lastLine || width <= 0) return;  // no pixels
+  RequireColourable(colours, grid, width, bandImage, firstLine, lastLine);
+  const ColouringEntry& entry = ColouringStage().For(ctx.Isa);
+  const int threads = ctx.ResolvedThreads();
+  const std::atomic<bool>& cancel = ctx.CancelFlag();
+  // Fold pass over the whole band first.
+  ForEachLine(firstLine, lastLine, threads, cancel, [&](int32_t y) { entry.Fold(colours, grid, width, y, y); });
+  if (cancel.load()) return;
+  ForEachLine(firstLine, lastLine, threads, cancel,
+              [&](int32_t y) { entry.Paint(colours, grid, width, bandImage, firstLine, y, y); });
 }
 
 }  // namespace tavrin

@@ -1,9 +1,9 @@
 #pragma once
 // Turns the filtered records of one band into pixel colours in the band image.
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
+#include "formula/compute_context.h"
 #include "image/dib_image.h"
 #include "image/pixel_grid.h"
 
@@ -32,24 +32,27 @@ inline constexpr float kFoldLimit = 2000000000.0f;
 //  2. colour pass: palette lookup (plain or blended) into `bandImage` at
 //     RowOffset[y - firstLine] + ColumnOffset[x]; bytes 0, 1, 2 get blue, green, red, byte 3 is
 //     not written.
-// Does nothing when firstLine > lastLine or width <= 0. It looks at no stop flag and colours all
-// its lines once called: the band loop (RenderImage) checks StopRequested after the pump that
-// follows a band's computation and leaves the band uncoloured when a stop came there.
-// Errors: a palette of one entry folds a positive value by dividing by zero
+// Each pass runs the entry of ctx.Isa (ColouringStage) over the lines on the context's threads
+// (common/parallel.h), so the values and bytes are those of the reference entries over the whole
+// band. Does nothing when firstLine > lastLine or width <= 0. When ctx.Cancel turns true, lines
+// not yet started are left as they are; the band loop (RenderImage) checks StopRequested after
+// the pump that follows a band's computation and leaves the band uncoloured when a stop came there.
+// Errors, made before anything changes or of the earliest failing line (a failing fold pass colours
+// nothing): a palette of one entry folds a positive value by dividing by zero
 // (TavrinError(DivisionByZero)); an empty palette, or lines outside the band window or the band
 // image, raise TavrinError(Subscript); a blended channel beyond 32 bits raises TavrinError(Overflow).
-void ColourLines(const ColourSettings& colours, PixelGrid& grid, int32_t width, DibImage& bandImage, int32_t firstLine,
-                 int32_t lastLine);
+void ColourLines(const ColourSettings& colours, PixelGrid& grid, int32_t width, DibImage& bandImage,
+                 int32_t firstLine, int32_t lastLine, const ComputeContext& ctx);
 
-// The same on up to `threads` threads: the fold pass over all lines, then the colour pass, each
-// pass sharing its lines among the threads (common/parallel.h). Same values, same bytes, and the
-// same error as ColourLines (that of the earliest failing line; a failing fold pass colours
-// nothing). When `cancel` turns true, lines not yet started are left as they are.
-void ColourLinesParallel(const ColourSettings& colours, PixelGrid& grid, int32_t width, DibImage& bandImage,
-                         int32_t firstLine, int32_t lastLine, int threads, const std::atomic<bool>& cancel);
-
-// The fold of one value against the highest palette index M (single precision), as the fold pass
-// does it. Exposed for colour-cycling tools and tests.
-double FoldIter(double iter, float M);
+// The colouring's entries, each over lines firstLine..lastLine on the calling thread, after
+// ColourLines' checks: the fold pass, and the colour pass (bandFirstLine: the line at the top of
+// the band image).
+struct ColouringEntry {
+  void (*Fold)(const ColourSettings& colours, PixelGrid& grid, int32_t width, int32_t firstLine, int32_t lastLine);
+  void (*Paint)(const ColourSettings& colours, const PixelGrid& grid, int32_t width, DibImage& bandImage,
+                int32_t bandFirstLine, int32_t firstLine, int32_t lastLine);
+  bool operator==(const ColouringEntry&) const = default;
+};
+const StageTable<ColouringEntry>& ColouringStage();
 
 }  // namespace tavrin

@@ -186,23 +186,23 @@ void RequireBandWindow(const PixelGrid& grid, int32_t width, int32_t firstLine, 
 
 std::span<const FilterKind, FilterCatalogueCount> FilterCatalogue() { return kCatalogue; }
 
-void ApplyFilter(PixelGrid& grid, int32_t width, double bailout, const FilterSpec& spec, int32_t firstLine,
-                 int32_t lastLine, uint8_t selector) {
-  const FilterRow* row = ActiveRow(spec, width, firstLine, lastLine);
-  if (row == nullptr) return;
-  RequireBandWindow(grid, width, firstLine, lastLine);
-  row->Lines(grid, width, FilterArgs{spec.P1, spec.P2, bailout}, firstLine, lastLine, selector);
-}
+namespace {
 
-void ApplyBandFiltersParallel(const FilterSet& filters, PixelGrid& grid, int32_t width, double bailout,
-                              int32_t firstLine, int32_t lastLine, int threads, const std::atomic<bool>& cancel) {
-  struct Step {
-    const FilterRow* row;
-    FilterArgs args;
-    uint8_t selector;
-    bool sharesSine = false;  // a filter 13 and a 14 over the same pixels: both take sin(Y0^2) once
-  };
-  std::vector<Step> steps;
+// One enabled filter of a band's pass, ready to run.
+struct Step {
+  const FilterRow* row;
+  FilterArgs args;
+  uint8_t selector;
+  bool sharesSine = false;  // a filter 13 and a 14 over the same pixels: both take sin(Y0^2) once
+};
+
+// The one place the order of a band's filters is written: the enabled primary outside and inside
+// filters, then every enabled entry of the outside list and of the inside list. Returns the
+// selector (0 or 1) whose sin(Y0^2) two different kinds share, or -1. The steps live on for the
+// next call of the same thread, so a pass allocates nothing once warm.
+int CollectSteps(const FilterSet& filters, int32_t width, double bailout, int32_t firstLine, int32_t lastLine,
+                 std::vector<Step>& steps) {
+  steps.clear();
   const auto take = [&](const FilterSpec& spec, uint8_t selector) {
     const FilterRow* row = spec.Enabled != 0 ? ActiveRow(spec, width, firstLine, lastLine) : nullptr;
     if (row != nullptr) steps.push_back({row, FilterArgs{spec.P1, spec.P2, bailout}, selector});
@@ -211,9 +211,6 @@ void ApplyBandFiltersParallel(const FilterSet& filters, PixelGrid& grid, int32_t
   take(filters.InsideFilter, 1);
   for (const FilterSpec& spec : filters.OutsideFilters) take(spec, 0);
   for (const FilterSpec& spec : filters.InsideFilters) take(spec, 1);
-  if (steps.empty()) return;
-  // The first filter's check, as the serial pass makes it, before anything changes.
-  RequireBandWindow(grid, width, firstLine, lastLine);
   // The first selector (outside, then inside) over which two different kinds share the sine.
   int sineSelector = -1;
   for (const uint8_t selector : {uint8_t{0}, uint8_t{1}}) {
@@ -227,11 +224,21 @@ void ApplyBandFiltersParallel(const FilterSet& filters, PixelGrid& grid, int32_t
     if (twoKinds && sineSelector < 0) sineSelector = selector;
   }
   for (Step& step : steps) step.sharesSine = step.selector == sineSelector && step.row->LineSharingSine != nullptr;
-  // A line of records stays in the cache while all the filters go over it.
-  ForEachLine(firstLine, lastLine, threads, cancel, [&](int32_t line) {
-    thread_local LineSineCache sines;
+  return sineSelector;
+}
+
+// The reference entry: every line through all the enabled filters, one line after the other, on
+// the calling thread. A line of records stays in the cache while all the filters go over it.
+void FilterBandLines(const FilterSet& filters, PixelGrid& grid, int32_t width, double bailout, int32_t firstLine,
+                     int32_t lastLine) {
+  thread_local std::vector<Step> steps;
+  thread_local LineSineCache sines;
+  const int sineSelector = CollectSteps(filters, width, bailout, firstLine, lastLine, steps);
+  if (steps.empty()) return;
+  RequireBandWindow(grid, width, firstLine, lastLine);
+  if (sineSelector >= 0 && sines.values.size() < static_cast<size_t>(width)) sines.values.resize(static_cast<size_t>(width));
+  for (int32_t line = firstLine; line <= lastLine; ++line) {
     sines.filled = false;
-    if (sineSelector >= 0 && sines.values.size() < static_cast<size_t>(width)) sines.values.resize(static_cast<size_t>(width));
     for (const Step& step : steps) {
       if (step.sharesSine) {
         step.row->LineSharingSine(grid, width, step.args, line, step.selector, sines);
@@ -239,18 +246,25 @@ void ApplyBandFiltersParallel(const FilterSet& filters, PixelGrid& grid, int32_t
         step.row->Lines(grid, width, step.args, line, line, step.selector);
       }
     }
-  });
+  }
 }
 
+constexpr StageTable<FilterBandEntry> kFilterStage{&FilterBandLines};
+
+}  // namespace
+
+const StageTable<FilterBandEntry>& FilterStage() { return kFilterStage; }
+
 void ApplyBandFilters(const FilterSet& filters, PixelGrid& grid, int32_t width, double bailout, int32_t firstLine,
-                      int32_t lastLine) {
-  const auto apply = [&](const FilterSpec& spec, uint8_t selector) {
-    if (spec.Enabled != 0) ApplyFilter(grid, width, bailout, spec, firstLine, lastLine, selector);
-  };
-  apply(filters.OutsideFilter, 0);
-  apply(filters.InsideFilter, 1);
-  for (const FilterSpec& spec : filters.OutsideFilters) apply(spec, 0);
-  for (const FilterSpec& spec : filters.InsideFilters) apply(spec, 1);
+                      int32_t lastLine, const ComputeContext& ctx) {
+  const FilterBandEntry entry = FilterStage().For(ctx.Isa);
+  // The checks of the whole band before any record changes.
+  thread_local std::vector<Step> steps;
+  CollectSteps(filters, width, bailout, firstLine, lastLine, steps);
+  if (steps.empty()) return;
+  RequireBandWindow(grid, width, firstLine, lastLine);
+  ForEachLine(firstLine, lastLine, ctx.ResolvedThreads(), ctx.CancelFlag(),
+              [&](int32_t line) { entry(filters, grid, width, bailout, line, line); });
 }
 
 void AddFilter(FilterSet& filters, int16_t filterId, bool outsideList, double p1, double p2, double p3, double p4,

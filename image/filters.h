@@ -2,11 +2,11 @@
 // Filters reshape a pixel's Iter (the value the colouring turns into a colour) from the other
 // fields of its record. There are 23 kinds; a FilterSpec picks one kind and carries its
 // parameters. The band renderer applies the enabled filters to each band before colouring.
-#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "formula/compute_context.h"
 #include "image/pixel_grid.h"
 
 namespace tavrin {
@@ -45,25 +45,24 @@ inline constexpr int16_t FilterCatalogueCount = 23;
 // (each kind's row in filters.cpp also carries its maths).
 std::span<const FilterKind, FilterCatalogueCount> FilterCatalogue();
 
-// Rewrites Iter of the records of lines firstLine..lastLine (both included, columns 0..width - 1)
-// whose Inside equals `selector` (0: escaped pixels, 1: the others); `bailout` is the escape
-// threshold the records were computed with. Ids 0 and anything outside 1..22 change nothing.
-// Does not look at spec.Enabled: ApplyBandFilters does. The lines must lie in the grid's band
-// window and width must not exceed the grid's (TavrinError(Subscript) otherwise).
-void ApplyFilter(PixelGrid& grid, int32_t width, double bailout, const FilterSpec& spec, int32_t firstLine,
-                 int32_t lastLine, uint8_t selector);
+// A band's filter pass, lines firstLine..lastLine (both included, columns 0..width - 1): the
+// enabled primary outside and inside filters, then every enabled entry of the outside list and of
+// the inside list, in that order. A filter rewrites Iter of the records whose Inside is 0 (outside
+// filters) or 1 (inside filters) from the other fields; `bailout` is the escape threshold the
+// records were computed with. Ids 0 and anything outside 1..22 change nothing. When a filter
+// changes pixels the lines must lie in the grid's band window and width must not exceed the
+// grid's (TavrinError(Subscript) otherwise), checked before any record changes.
+//
+// The stage's entries (FilterStage) take one band on the calling thread; ApplyBandFilters runs
+// the entry of ctx.Isa over the lines on the context's threads (common/parallel.h). Pixels are
+// independent of each other, so the records come out as from the reference entry over the whole
+// band. When ctx.Cancel turns true, lines not yet started stay unfiltered.
+using FilterBandEntry = void (*)(const FilterSet& filters, PixelGrid& grid, int32_t width, double bailout,
+                                 int32_t firstLine, int32_t lastLine);
+const StageTable<FilterBandEntry>& FilterStage();
 
-// A band's filter pass: the enabled primary outside and inside filters, then every enabled entry
-// of the outside list and of the inside list, in that order.
 void ApplyBandFilters(const FilterSet& filters, PixelGrid& grid, int32_t width, double bailout, int32_t firstLine,
-                      int32_t lastLine);
-
-// The same pass on up to `threads` threads: each line goes through all the enabled filters in the
-// order above, lines shared among the threads (common/parallel.h). Pixels are independent of each
-// other, so the records come out exactly as from ApplyBandFilters; its checks are made before any
-// record changes. When `cancel` turns true, lines not yet started stay unfiltered.
-void ApplyBandFiltersParallel(const FilterSet& filters, PixelGrid& grid, int32_t width, double bailout,
-                              int32_t firstLine, int32_t lastLine, int threads, const std::atomic<bool>& cancel);
+                      int32_t lastLine, const ComputeContext& ctx);
 
 // Appends an enabled filter to OutsideFilters (outsideList true) or InsideFilters. ParamCount
 // comes from the catalogue; an id outside

@@ -16,13 +16,14 @@ namespace tavrin {
 namespace {
 
 // Runs one stage of the band through the host, so that a host with a message loop keeps the window
-// answering while it runs; an error raised on a worker reaches the caller.
+// answering while it runs; the stage gets the context with the cancel flag the host hands over. An
+// error raised on a worker reaches the caller.
 template <class Stage>
-void RunStage(ShowHost& host, Stage&& stage) {
+void RunStage(ShowHost& host, const ComputeContext& ctx, Stage&& stage) {
   std::exception_ptr failure;
   host.RunComputation([&](const std::atomic<bool>& cancel) {
     try {
-      stage(cancel);
+      stage(ctx.WithCancel(cancel));
     } catch (...) {
       failure = std::current_exception();  // the host may run this on another thread
     }
@@ -44,31 +45,31 @@ int32_t LinesPerChunk(int32_t width) {
 // the engine and then through every filter. With an observer, the engine does the whole band
 // first, the observer sees it, then the filters run.
 void ComputeAndFilterBand(RenderParams& p, ShowHost& host, int32_t firstLine, int32_t lastLine,
-                          const EngineChoice& engine, RenderObserver* observer) {
-  const int threads = engine.Threads;
+                          const ComputeContext& ctx, RenderObserver* observer) {
   const RecordBand window = p.Grid.WindowRecords();
   const int32_t chunk = LinesPerChunk(p.ScreenWidth);
   const auto rowsFrom = [&](int32_t line, int32_t last) {
     return RecordBand{window.Row(line - firstLine), window.Width, last - line + 1};
   };
-  const auto filter = [&](int32_t from, int32_t to, int stageThreads, const std::atomic<bool>& cancel) {
-    ApplyBandFiltersParallel(p, p.Grid, p.ScreenWidth, p.Bailout, from, to, stageThreads, cancel);
+  const auto filter = [&](int32_t from, int32_t to, const ComputeContext& stage) {
+    ApplyBandFilters(p, p.Grid, p.ScreenWidth, p.Bailout, from, to, stage);
   };
-  RunStage(host, [&](const std::atomic<bool>& cancel) {
+  RunStage(host, ctx, [&](const ComputeContext& stage) {
     const int32_t windowBefore = p.Grid.WindowFirst();
     p.Grid.SetWindow(firstLine);
     try {
       if (observer != nullptr) {
-        ComputeRecords(p, firstLine, lastLine, window, engine, cancel);
+        ComputeRecords(p, firstLine, lastLine, window, stage);
         return;
       }
       const int64_t lines = int64_t{lastLine} - firstLine + 1;
       const auto chunks = static_cast<int32_t>((lines + chunk - 1) / chunk);
-      ForEachLine(0, chunks - 1, threads, cancel, [&](int32_t c) {
+      const ComputeContext oneThread = stage.WithThreads(1);
+      ForEachLine(0, chunks - 1, stage.Threads, stage.CancelFlag(), [&](int32_t c) {
         const int32_t from = firstLine + c * chunk;
         const int32_t to = static_cast<int32_t>(std::min<int64_t>(int64_t{from} + chunk - 1, lastLine));
-        ComputeRecords(p, from, to, rowsFrom(from, to), {engine.Kind, 1, engine.Isa}, cancel);
-        filter(from, to, 1, cancel);
+        ComputeRecords(p, from, to, rowsFrom(from, to), oneThread);
+        filter(from, to, oneThread);
       });
     } catch (...) {
       // The engine's errors come from its inputs, the same for every part of the band, and are
@@ -80,7 +81,7 @@ void ComputeAndFilterBand(RenderParams& p, ShowHost& host, int32_t firstLine, in
   });
   if (observer != nullptr) {
     observer->OnBandComputed(p, firstLine, lastLine);
-    RunStage(host, [&](const std::atomic<bool>& cancel) { filter(firstLine, lastLine, threads, cancel); });
+    RunStage(host, ctx, [&](const ComputeContext& stage) { filter(firstLine, lastLine, stage); });
   }
 }
 
@@ -97,18 +98,15 @@ void RequireBandMemory(const RenderParams& p) {
 
 }  // namespace
 
-void RenderImage(RenderParams& p, ShowHost& host, RenderObserver* observer) {
+void RenderImage(RenderParams& p, ShowHost& host, const ComputeContext& context, RenderObserver* observer) {
   if (p.BandHeight == 0) Raise(ErrorKind::DivisionByZero, "division by zero (band height 0)");
   const int64_t bandHeight = p.BandHeight;
   const int64_t screenHeight = p.ScreenHeight;
   const int64_t bandCount = screenHeight / bandHeight;
   RequireBandMemory(p);
 
-  // The engine of the process-wide choice (the fast one unless tavrin-render was told otherwise;
-  // every engine gives the scalar engine's records, byte for byte) and the threads every stage uses.
-  EngineChoice engine = CurrentEngineChoice();
-  engine.Threads = ResolvedThreads(engine);
-  const int threads = engine.Threads;
+  // The threads every stage uses, counted once.
+  const ComputeContext ctx = context.WithThreads(context.ResolvedThreads());
 
   DibBufferGuard buffer(host, CreateDibBuffer(host, p.BandDib, p));
   // Cleared after the buffer is made: a failed buffer shows its message but does not stop the
@@ -124,15 +122,15 @@ void RenderImage(RenderParams& p, ShowHost& host, RenderObserver* observer) {
     const auto lastLine = static_cast<int32_t>(empty ? first - 1 : last);
 
     if (!empty) {
-      ComputeAndFilterBand(p, host, firstLine, lastLine, engine, observer);
+      ComputeAndFilterBand(p, host, firstLine, lastLine, ctx, observer);
     }
 
     host.PumpMessages();
     if (p.StopRequested || p.RenderAborted) break;
 
     if (!empty) {
-      RunStage(host, [&](const std::atomic<bool>& cancel) {
-        ColourLinesParallel(p, p.Grid, p.ScreenWidth, p.BandDib, firstLine, lastLine, threads, cancel);
+      RunStage(host, ctx, [&](const ComputeContext& stage) {
+        ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, firstLine, lastLine, stage);
       });
       if (observer != nullptr) observer->OnBandColoured(p, firstLine, lastLine);
       // The whole band image goes across, even when the last band is shorter; only its lines

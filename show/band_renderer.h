@@ -4,6 +4,7 @@
 // BandDib and copy it onto the window, handle messages again.
 #include <cstdint>
 
+#include "formula/compute_context.h"
 #include "image/render_params.h"
 #include "show/show_host.h"
 
@@ -28,6 +29,8 @@ class RenderObserver {
 // On return StopRequested is true. BandHeight 0 raises TavrinError(DivisionByZero) before anything
 // is made or drawn; errors of the engine, filters or colouring end the call (the band buffer is
 // released) and pass to the caller.
-void RenderImage(RenderParams& p, ShowHost& host, RenderObserver* observer = nullptr);
+// Every stage computes with `ctx` (its engine, threads and instruction set); the cancel flag is
+// the one the host hands to each stage's computation.
+void RenderImage(RenderParams& p, ShowHost& host, const ComputeContext& ctx, RenderObserver* observer = nullptr);
 
 }  // namespace tavrin

@@ -96,9 +96,10 @@ void PrepareScene(RenderParams& p, Settings& settings, RandomSource& random) {
   }
 }
 
-void ApplyScenePreset(RenderParams& p, Settings& settings, RandomSource& random, ShowHost& host) {
+void ApplyScenePreset(RenderParams& p, Settings& settings, RandomSource& random, ShowHost& host,
+                      const ComputeContext& ctx) {
   PrepareScene(p, settings, random);
-  RenderImage(p, host);
+  RenderImage(p, host, ctx);
 }
 
 }  // namespace tavrin

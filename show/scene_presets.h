@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/random.h"
+#include "formula/compute_context.h"
 #include "image/render_params.h"
 #include "show/show_host.h"
 #include "startup/settings.h"
@@ -48,7 +49,8 @@ std::span<const SceneFilter> SceneFilterList(SceneFilterListId list);
 // An error ends it and passes to the caller.
 void PrepareScene(RenderParams& p, Settings& settings, RandomSource& random);
 
-// The show's scene step: PrepareScene, then RenderImage.
-void ApplyScenePreset(RenderParams& p, Settings& settings, RandomSource& random, ShowHost& host);
+// The show's scene step: PrepareScene, then RenderImage with `ctx`.
+void ApplyScenePreset(RenderParams& p, Settings& settings, RandomSource& random, ShowHost& host,
+                      const ComputeContext& ctx);
 
 }  // namespace tavrin

@@ -8,7 +8,6 @@
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "common/parallel.h"
-#include "formula/engine_select.h"
 #include "image/colour_cycling.h"
 #include "show/dib_buffer.h"
 #include "show/show_rest.h"
@@ -24,14 +23,15 @@ namespace {
 // moment, and sharing would then only add the threads' own cost to every frame after it.
 class CycleFrameDrawer {
  public:
-  CycleFrameDrawer(const CycleLookup& lookup, const std::vector<uint32_t>& table, int threads, double intervalMs)
-      : lookup_(lookup), table_(table), threads_(threads), budgetMs_(intervalMs / 4) {}
+  CycleFrameDrawer(const CycleLookup& lookup, const std::vector<uint32_t>& table, const ComputeContext& ctx,
+                   double intervalMs)
+      : lookup_(lookup), table_(table), ctx_(ctx), threads_(ctx.ResolvedThreads()), budgetMs_(intervalMs / 4) {}
 
   void Draw(int32_t shift, uint32_t* out) {
     const size_t pixels = lookup_.Pixels();
     if (!split_) {
       const auto start = std::chrono::steady_clock::now();
-      lookup_.Draw(table_.data(), shift, out, 0, pixels);
+      lookup_.Draw(ctx_, table_.data(), shift, out, 0, pixels);
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
       slowInARow_ = ms > budgetMs_ ? slowInARow_ + 1 : 0;
       split_ = threads_ > 1 && slowInARow_ >= kSlowFramesToSplit;
@@ -39,16 +39,16 @@ class CycleFrameDrawer {
     }
     constexpr size_t kChunk = 64 * 1024;
     const auto chunks = static_cast<int32_t>((pixels + kChunk - 1) / kChunk);
-    const std::atomic<bool> never{false};
-    ForEachLine(0, chunks - 1, threads_, never, [&](int32_t c) {
+    ForEachLine(0, chunks - 1, threads_, ctx_.CancelFlag(), [&](int32_t c) {
       const size_t begin = static_cast<size_t>(c) * kChunk;
-      lookup_.Draw(table_.data(), shift, out, begin, std::min(pixels, begin + kChunk));
+      lookup_.Draw(ctx_, table_.data(), shift, out, begin, std::min(pixels, begin + kChunk));
     });
   }
 
  private:
   const CycleLookup& lookup_;
   const std::vector<uint32_t>& table_;
+  ComputeContext ctx_;
   int threads_;
   static constexpr int kSlowFramesToSplit = 3;
   double budgetMs_;
@@ -69,7 +69,7 @@ void TurnRowsOver(std::vector<int32_t>& values, size_t width) {
 
 }  // namespace
 
-void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host) {
+void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host, const ComputeContext& ctx) {
   p.StopRequested = false;
   DibBufferGuard buffer(host, CreateDibBuffer(host, p.ScreenDib, p));
 
@@ -117,8 +117,7 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host) {
   // Frames at the show's own rate on the clock (half of it while the system saves power),
   // whatever the display's refresh; a late frame is followed at once, never by a burst.
   const double rate = host.CycleFramesPerSecond();
-  CycleFrameDrawer drawer(lookup, table, ResolvedThreads(CurrentEngineChoice()),
-                          CycleFrameIntervalMs(rate, host.PowerSaving()));
+  CycleFrameDrawer drawer(lookup, table, ctx, CycleFrameIntervalMs(rate, host.PowerSaving()));
   CycleFramePacer pacer(host.NowMs());
 
   auto drawFrame = [&](int32_t shift) {

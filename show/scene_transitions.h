@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "common/random.h"
+#include "formula/compute_context.h"
 #include "image/render_params.h"
 #include "show/show_host.h"
 
@@ -33,8 +34,9 @@ inline constexpr int32_t kMeltMovesPerPass = 101;
 // cycle interval + 1), messages handled after every 20th frame (and also as soon as the host
 // reports waiting input), a stop ends the run there. When the palette leaves no room to shift,
 // shows kNoFramesMessage and returns with StopRequested still false. Errors (an offset that does
-// not fit) end the call.
-void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host);
+// not fit) end the call. The frames are drawn with `ctx`'s instruction set, on its threads when
+// one thread falls behind.
+void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host, const ComputeContext& ctx);
 
 // The transition: seeded from the time of day, passes 0 .. floor(1.5 * ClientHeight) of 101 random
 // one-pixel moves of blocks 100 wide and min(pass, 128) high; messages handled after every move.

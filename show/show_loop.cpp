@@ -157,8 +157,8 @@ void SaverShow::RunScene() {
   if (!pendingSize_) SkipOnError([&] { MeltTransitionStep(); });
 }
 
-void SaverShow::ApplySceneStep() { ApplyScenePreset(params_, settings_, random_, host_); }
-void SaverShow::CycleColoursStep() { CycleColours(params_, int32_t{settings_.CycleInterval} + 1, host_); }
+void SaverShow::ApplySceneStep() { ApplyScenePreset(params_, settings_, random_, host_, compute_); }
+void SaverShow::CycleColoursStep() { CycleColours(params_, int32_t{settings_.CycleInterval} + 1, host_, compute_); }
 void SaverShow::MeltTransitionStep() {
   MeltTransition(host_, random_, [this] { return pendingSize_.has_value(); });
 }

@@ -36,6 +36,7 @@
 #include <utility>
 
 #include "common/random.h"
+#include "formula/compute_context.h"
 #include "image/render_params.h"
 #include "music/music.h"
 #include "show/show_host.h"
@@ -149,6 +150,8 @@ class SaverShow : public ShowEvents {
   RenderParams& params_;
   ShowMusic* music_;
   RandomSource& random_;
+  // How the show computes, made once from the environment (formula/compute_context.h).
+  const ComputeContext compute_ = ComputeContextFromEnvironment();
 
  private:
   void RunLoadHandler();

@@ -49,7 +49,7 @@
 #include "common/numeric.h"
 #include "common/option_value.h"
 #include "common/random.h"
-#include "formula/engine_select.h"
+#include "formula/compute_context.h"
 #include "image/colour_cycling.h"
 #include "image/filters.h"
 #include "image/load_param_file.h"
@@ -89,7 +89,7 @@ struct Options {
   std::optional<int32_t> frame;  // colour-cycling frame, with frameOut
   std::string frameOut;
   std::optional<std::array<int32_t, 2>> frameScale;  // --frame's picture scaled to this size
-  EngineChoice engine;  // the process-wide choice the show makes too
+  ComputeContext compute = ComputeContextFromEnvironment();  // as the show makes it, then the options
   bool time = false;
 };
 
@@ -191,10 +191,10 @@ void AddOptions(CLI::App& app, Options& o, std::vector<std::string>& frameArgs) 
   AddValueOption(app, "--engine", "scalar|fast", "the engine: fast (default) or the scalar reference",
                  [&o](S n, S v) {
                    if (v != "scalar" && v != "fast") throw UsageError{n + ": expected scalar or fast, got \"" + v + "\""};
-                   o.engine.Kind = v == "fast" ? EngineKind::Fast : EngineKind::Scalar;
+                   o.compute.Kind = v == "fast" ? EngineKind::Fast : EngineKind::Scalar;
                  });
   AddValueOption(app, "--threads", "N", "threads for engine, filters and colouring, 1 to 64 (default: all cores)",
-                 [&o](S n, S v) { o.engine.Threads = static_cast<int>(WholeOptionValue(n, v, 1, 64)); });
+                 [&o](S n, S v) { o.compute.Threads = static_cast<int>(WholeOptionValue(n, v, 1, 64)); });
   app.add_flag("--time", o.time, "print \"render_seconds S\": parameters and render, no file written");
   app.add_option("--frame", frameArgs, "colour-cycling frame K (0 to 32767) as PNG")
       ->type_name("K OUT.png")
@@ -290,7 +290,6 @@ std::unique_ptr<RenderResult> Render(const Options& o) {
   auto result = std::make_unique<RenderResult>();
   RenderParams& p = result->params;
   LoadParameters(o, p);
-  SetEngineChoice(o.engine);
 
   if (o.p1) {
     p.P1Re = (*o.p1)[0];
@@ -314,7 +313,7 @@ std::unique_ptr<RenderResult> Render(const Options& o) {
 
   result->host = std::make_unique<HeadlessHost>(o.width, o.height);
   result->records = std::make_unique<RecordKeeper>(o.width, o.height, o.raw.has_value(), o.grid.has_value());
-  RenderImage(p, *result->host, result->records.get());
+  RenderImage(p, *result->host, o.compute, result->records.get());
   return result;
 }
 

@@ -221,7 +221,7 @@ TEST(CyclePresenterSeam, TheHostGetsTheRunAndTheWindowKeepsTheLastFrame) {
     PresentingHost host(9, 5);
     host.record.takeFrom = c.takeFrom;
     host.record.failAt = c.failAt;
-    CycleColours(p, c.frames, host);
+    CycleColours(p, c.frames, host, ComputeContext{});
     EXPECT_EQ(host.seen.Width, 9);
     EXPECT_EQ(host.seen.Height, 5);
     EXPECT_EQ(host.seen.FrameCount, c.frames);

@@ -131,9 +131,8 @@ TEST(EngineFrame, UnknownFormulaLeavesEmptyRecordsAndNoLinesLeaveThemAlone) {
     for (const bool parallel : {false, true}) {
       RenderParams p = Image(8, 6, FormulaSetup{f});
       FillPattern(p.Grid);
-      const std::atomic<bool> cancel{false};
       if (parallel) {
-        ComputeLinesWith({EngineKind::Fast, 2}, p, 2, 3, cancel);
+        ComputeLinesWith({EngineKind::Fast, 2}, p, 2, 3);
       } else {
         ComputeLines(p, 2, 3);
       }
@@ -209,30 +208,6 @@ TEST(EngineFrame, BandWindowAndSingleRow) {
   EXPECT_EQ(s.Grid.WindowFirst(), 0);
   for (int32_t k = 0; k < 6; ++k) EXPECT_TRUE(SameRecord(s.Grid.Rec(0, k), whole.Grid.Rec(12, k))) << k;
   EXPECT_EQ(s.Grid.Rec(1, 0).Inside, 77);  // other rows untouched
-}
-
-int g_raised = 0;
-int g_restored = 0;
-void CountRaise() { ++g_raised; }
-void CountRestore() { ++g_restored; }
-
-TEST(EngineFrame, PriorityRaisedForEveryCallAndRestored) {
-  SetComputePriorityHooks(CountRaise, CountRestore);
-  g_raised = g_restored = 0;
-  RenderParams p = Image(4, 3, FormulaSetup{0});
-  ComputeLines(p, 0, 2);  // a formula
-  p.FormulaId = 6;
-  ComputeLines(p, 0, 2);  // no formula
-  ComputeLines(p, 2, 1);  // no lines
-  p.FormulaId = 0;
-  p.MaxIter = 1e12;
-  EXPECT_THROW(ComputeLines(p, 0, 2), TavrinError);  // an error
-  EXPECT_EQ(g_raised, 4);
-  EXPECT_EQ(g_restored, 4);
-  SetComputePriorityHooks(nullptr, nullptr);
-  p.MaxIter = 10;
-  ComputeLines(p, 0, 2);
-  EXPECT_EQ(g_raised, 4);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Every engine against the oracle: every record bit for bit, for every formula of the table, with
-// the scalar engine on threads, the fast engine of the process's own choice and the fast engine
+// the scalar engine on threads, the fast engine of the environment's choice and the fast engine
 // with every instruction set this machine has, on one and several threads, and screens whose
-// width leaves vectors partly filled.
+// width leaves vectors partly filled; every row's kernel table through the stage check.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "formula/engine_select.h"
+#include "formula/compute_context.h"
 #include "formula/formula_table.h"
 #include "image/colour_cycling.h"
+#include "show/scene_presets.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/stage_check.h"
 
 namespace tavrin {
 namespace {
@@ -44,27 +46,27 @@ std::string Describe(const Picture& c) {
 }
 
 // The engines to compare with the oracle: the scalar kernels on the engine's threads, the fast
-// engine of the process's own choice (ActiveIsa), and the fast engine with every set the machine has.
-std::vector<EngineChoice> EnginesToTest(int threads) {
-  std::vector<EngineChoice> engines{{EngineKind::Scalar, threads}, {EngineKind::Fast, threads}};
+// engine of the environment's choice (as the show makes it), and the fast engine with every set
+// the machine has.
+std::vector<ComputeContext> EnginesToTest(int threads) {
+  std::vector<ComputeContext> engines{{EngineKind::Scalar, threads},
+                                      ComputeContextFromEnvironment().WithThreads(threads)};
   for (VectorIsa isa : SupportedIsas()) engines.push_back({EngineKind::Fast, threads, isa});
   return engines;
 }
 
-std::string Name(const EngineChoice& e) {
-  const std::string kernels = e.Kind == EngineKind::Scalar ? "scalar" : e.Isa ? IsaName(*e.Isa) : "fast (own choice)";
-  return kernels + " on " + std::to_string(e.Threads) + " threads";
+std::string Name(const ComputeContext& e) {
+  return std::string(e.Kind == EngineKind::Scalar ? "scalar engine" : "fast engine") + ", " + ContextName(e);
 }
 
 // Computes the picture with the oracle and with `engine` (on a grid full of a pattern) and
 // compares every record; false after the first difference.
-bool SameAsOracle(const Picture& c, const EngineChoice& engine) {
+bool SameAsOracle(const Picture& c, const ComputeContext& engine) {
   RenderParams oracle = Image(c.width, c.height, c.setup, c.xMin, c.yMin, c.xMax, c.yMax);
   ComputeLines(oracle, 0, c.height - 1);
   RenderParams p = Image(c.width, c.height, c.setup, c.xMin, c.yMin, c.xMax, c.yMax);
   FillPattern(p.Grid);
-  const std::atomic<bool> cancel{false};
-  ComputeLinesWith(engine, p, 0, c.height - 1, cancel);
+  ComputeLinesWith(engine, p, 0, c.height - 1);
   const std::string difference = FirstDifference(p.Grid, oracle.Grid, 0, c.height - 1);
   if (!difference.empty()) ADD_FAILURE() << Name(engine) << ", " << Describe(c) << ": " << difference;
   return difference.empty();
@@ -72,7 +74,7 @@ bool SameAsOracle(const Picture& c, const EngineChoice& engine) {
 
 void ExpectSameEverywhere(const Picture& c) {
   for (int threads : {1, 3}) {
-    for (const EngineChoice& engine : EnginesToTest(threads)) {
+    for (const ComputeContext& engine : EnginesToTest(threads)) {
       if (!SameAsOracle(c, engine)) return;
     }
   }
@@ -112,31 +114,59 @@ Picture RandomPicture(std::mt19937_64& rng, uint8_t formula) {
   return c;
 }
 
+// The records of a random picture of `row` with `ctx`, on a grid full of a pattern.
+std::vector<uint8_t> RandomPictureRecords(const FormulaRow& row, const ComputeContext& ctx, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  const Picture c = RandomPicture(rng, row.Id);
+  RenderParams p = Image(c.width, c.height, c.setup, c.xMin, c.yMin, c.xMax, c.yMax);
+  FillPattern(p.Grid);
+  ComputeRowRecords(row, p, 0, c.height - 1, p.Grid.WindowRecords(), ctx);
+  return BytesOf(&p.Grid.Rec(0, 0), static_cast<size_t>(c.width) * static_cast<size_t>(c.height));
+}
+
+// Every row's kernels, the reference and the entry of every set this machine runs, on random
+// pictures; the reference is the oracle's kernel on one thread.
 TEST(Engines, RandomPicturesOfEveryFormulaMatchTheOracle) {
+  for (const FormulaRow& row : FormulaTable()) {
+    const int compared = CheckStage("formula " + std::to_string(row.Id), row.Kernels, 12, 20240611 + row.Id * 100,
+                                    [&](const ComputeContext& ctx, uint64_t seed) {
+                                      return RandomPictureRecords(row, ctx, seed);
+                                    });
+    EXPECT_GE(compared, 12);
+  }
+  // The scalar engine on threads and the environment's choice, as well.
   std::mt19937_64 rng(20240611);
   for (const FormulaRow& row : FormulaTable()) {
-    for (int i = 0; i < 12; ++i) ExpectSameEverywhere(RandomPicture(rng, row.Id));
+    for (int i = 0; i < 4; ++i) ExpectSameEverywhere(RandomPicture(rng, row.Id));
+  }
+}
+
+// A formula needs only its scalar kernel: a row with nothing but the reference entry runs on the
+// fast engine (with any instruction set, on its threads) and gives the oracle's records.
+TEST(Engines, ARowWithOnlyItsScalarKernelRunsOnTheFastEngine) {
+  const FormulaRow& full = *FindFormula(0);
+  const FormulaRow scalarOnly{full.Id, "z^2 + c, scalar only", full.Prepare, {full.Kernels.Reference}};
+  for (VectorIsa isa : kAllIsas) EXPECT_FALSE(scalarOnly.Kernels.Has(isa));
+  const Picture c{FormulaSetup{0, 4, 80, 0, 0, 0}, -2, -1.5, 1, 1.5, 37, 9};
+  RenderParams oracle = Image(c.width, c.height, c.setup, c.xMin, c.yMin, c.xMax, c.yMax);
+  ComputeLines(oracle, 0, c.height - 1);
+  for (const ComputeContext& engine : EnginesToTest(3)) {
+    RenderParams p = Image(c.width, c.height, c.setup, c.xMin, c.yMin, c.xMax, c.yMax);
+    FillPattern(p.Grid);
+    ComputeRowRecords(scalarOnly, p, 0, c.height - 1, p.Grid.WindowRecords(), engine);
+    EXPECT_EQ(FirstDifference(p.Grid, oracle.Grid, 0, c.height - 1), "") << Name(engine);
   }
 }
 
 // The built-in scenes' formulas on their own views and parameters, on a screen wide enough that
 // lanes take pixels of the next line, at the depths the show uses.
+// (A P1 the scene keeps from before takes 0 here; the last one set would do as well.)
 TEST(Engines, ScenePicturesMatchTheOracle) {
-  struct Scene {
-    uint8_t formula;
-    double xMin, yMin, xMax, yMax, p1Re, p1Im, bailout;
-  };
-  const Scene scenes[] = {
-      {0, -2, -2, 2, 2, 0, 0, 4},       {2, -2, -2, 2, 2, 0.4, 0.3, 4},      {4, -2, -2, 2, 2, 0, 0, 4},
-      {5, -2, -2, 2, 2, 0, 0, 4},       {8, -2, -2, 2, 2, 0.02, 0, 4},      {12, -2, -2, 2, 2, 0, 0, 4},
-      {15, -2, -2, 2, 2, 0, 1, 4},      {16, -3.5, -3.5, 3.5, 3.5, 1, 0.1, 4}, {17, -3.5, -3.5, 3.5, 3.5, 0.7, 0.73, 4},
-      {18, -2, -2, 2, 2, 0, 0, 4},      {23, -2, -2, 2, 2, 0.4, 0.3, 4},    {25, -2, -3, 4, 3, 0, 0, 4},
-      {26, -2, -2, 2, 2, 0, 0, 4},      {27, -2, -2, 2, 2, 3, 0, 1e-20},
-  };
-  for (const Scene& s : scenes) {
+  for (const ScenePreset& s : ScenePresets()) {
     for (double depth : {10.0, 200.0}) {
-      const FormulaSetup setup{s.formula, s.bailout, s.formula == 27 ? 700.0 : depth, s.p1Re, s.p1Im, 0};
-      ExpectSameEverywhere(Picture{setup, s.xMin, s.yMin, s.xMax, s.yMax, 61, 23});
+      const FormulaSetup setup{s.FormulaId, s.Bailout, s.MaxIter.value_or(depth), s.P1Re.value_or(0),
+                               s.P1Im.value_or(0), 0};
+      ExpectSameEverywhere(Picture{setup, s.XMin, s.YMin, s.XMax, s.YMax, 61, 23});
     }
   }
 }
@@ -190,12 +220,12 @@ TEST(Engines, BandsOfTheScreenMatchTheOracle) {
   RenderParams whole = Image(45, 30, s);
   ComputeLines(whole, 0, 29);
   const std::atomic<bool> cancel{false};
-  for (const EngineChoice& engine : EnginesToTest(16)) {
+  for (const ComputeContext& engine : EnginesToTest(16)) {
     RenderParams band = Image(45, 30, s, -2, -2, 2, 2, 7);
     for (int32_t first : {0, 7, 28, 29}) {
       const int32_t last = std::min(first + 6, 29);
       FillPattern(band.Grid);
-      ComputeLinesWith(engine, band, first, last, cancel);
+      ComputeLinesWith(engine.WithCancel(cancel), band, first, last);
       EXPECT_EQ(band.Grid.WindowFirst(), first);
       EXPECT_EQ(FirstDifference(band.Grid, whole.Grid, first, last), "") << Name(engine);
     }
@@ -204,35 +234,35 @@ TEST(Engines, BandsOfTheScreenMatchTheOracle) {
 
 TEST(Engines, ErrorsComeBeforeAnyRecord) {
   std::atomic<bool> cancel{false};
-  for (const EngineChoice& engine : EnginesToTest(2)) {
+  for (const ComputeContext& engine : EnginesToTest(2)) {
     RenderParams p = Image(16, 12, FormulaSetup{0, 4, 100});
     FillPattern(p.Grid);
     p.MaxIter = 1e10;  // every error leaves the records as they were
-    EXPECT_THROW(ComputeLinesWith(engine, p, 0, 11, cancel), TavrinError);
+    EXPECT_THROW(ComputeLinesWith(engine.WithCancel(cancel), p, 0, 11), TavrinError);
     p.MaxIter = 100;
     p.FormulaId = 27;
     p.P1Re = -1e10;
-    EXPECT_THROW(ComputeLinesWith(engine, p, 0, 11, cancel), TavrinError);
+    EXPECT_THROW(ComputeLinesWith(engine.WithCancel(cancel), p, 0, 11), TavrinError);
     p.P1Re = 3;
-    EXPECT_THROW(ComputeLinesWith(engine, p, 0, 12, cancel), TavrinError);  // 13 lines, window of 12
+    EXPECT_THROW(ComputeLinesWith(engine.WithCancel(cancel), p, 0, 12), TavrinError);  // 13 lines, window of 12
     p.ScreenWidth = 17;
-    EXPECT_THROW(ComputeLinesWith(engine, p, 0, 11, cancel), TavrinError);  // wider than the grid
+    EXPECT_THROW(ComputeLinesWith(engine.WithCancel(cancel), p, 0, 11), TavrinError);  // wider than the grid
     p.ScreenWidth = 16;
-    ComputeLinesWith(engine, p, 5, 4, cancel);  // no lines
+    ComputeLinesWith(engine.WithCancel(cancel), p, 5, 4);  // no lines
     EXPECT_TRUE(HoldsPattern(p.Grid)) << Name(engine);
     p.FormulaId = 6;  // no formula: the lines' records become empty ones, unless cancelled first
     cancel = true;
-    ComputeLinesWith(engine, p, 0, 11, cancel);
+    ComputeLinesWith(engine.WithCancel(cancel), p, 0, 11);
     EXPECT_TRUE(HoldsPattern(p.Grid)) << Name(engine);
     cancel = false;
-    ComputeLinesWith(engine, p, 0, 11, cancel);
+    ComputeLinesWith(engine.WithCancel(cancel), p, 0, 11);
     for (int32_t r = 0; r < 12; ++r)
       for (int32_t k = 0; k < 16; ++k) ASSERT_TRUE(SameRecord(p.Grid.Rec(r, k), PixelRecord{})) << Name(engine);
     // A negative limit takes no step, so formula 27's exponent is never rounded.
     p.FormulaId = 27;
     p.P1Re = 1e10;
     p.MaxIter = -1;
-    EXPECT_NO_THROW(ComputeLinesWith(engine, p, 0, 11, cancel));
+    EXPECT_NO_THROW(ComputeLinesWith(engine.WithCancel(cancel), p, 0, 11));
     EXPECT_EQ(p.Grid.Rec(3, 3).Inside, 1);
   }
 }
@@ -259,17 +289,17 @@ int UntouchedRecords(const RenderParams& p) {
 // although the picture would take hours: the scalar kernels look at the flag before every pixel
 // (each pixel of the set runs two million steps), the vector kernels between steps (two billion).
 TEST(Engines, CancelStopsRunningWorkers) {
-  for (const EngineChoice& engine : EnginesToTest(2)) {
+  for (const ComputeContext& engine : EnginesToTest(2)) {
     std::atomic<bool> cancel{true};
     RenderParams p = Image(16, 12, FormulaSetup{0, 4, 100});
     FillPattern(p.Grid);
-    ComputeLinesWith(engine, p, 0, 11, cancel);
+    ComputeLinesWith(engine.WithCancel(cancel), p, 0, 11);
     EXPECT_TRUE(HoldsPattern(p.Grid)) << Name(engine);
 
     cancel = false;
     RenderParams q = Image(64, 48, FormulaSetup{0, 4, engine.Kind == EngineKind::Scalar ? 2e6 : 2e9});
     FillPattern(q.Grid);
-    CancelAfter(30, cancel, [&] { ComputeLinesWith(engine, q, 0, 47, cancel); });
+    CancelAfter(30, cancel, [&] { ComputeLinesWith(engine.WithCancel(cancel), q, 0, 47); });
     EXPECT_GT(UntouchedRecords(q), 0) << Name(engine);
   }
 }
@@ -279,12 +309,12 @@ TEST(Engines, CancelStopsRunningWorkers) {
 // the first pixel alone would take about half an hour. A cancel must stop the walk itself, or an
 // ending program would wait for the worker (here: until the test runner's time-out).
 TEST(Engines, CancelStopsAHugePowerWalk) {
-  for (const EngineChoice& engine : EnginesToTest(1)) {
+  for (const ComputeContext& engine : EnginesToTest(1)) {
     // The first pixel is 0.6 + 0.8i: |z| = 1, no cycle to skip.
     RenderParams p = Image(4, 3, FormulaSetup{27, 1e-20, 100, 2147483000.0}, 0.6, 0.8, 1.0, 1.0);
     FillPattern(p.Grid);
     std::atomic<bool> cancel{false};
-    CancelAfter(50, cancel, [&] { ComputeLinesWith(engine, p, 0, 2, cancel); });  // returns only if abandoned
+    CancelAfter(50, cancel, [&] { ComputeLinesWith(engine.WithCancel(cancel), p, 0, 2); });  // returns only if abandoned
     EXPECT_GT(UntouchedRecords(p), 0) << Name(engine);
   }
 }
@@ -312,20 +342,24 @@ TEST(EngineSelect, ChoiceOfTheInstructionSet) {
 #endif
 }
 
-TEST(EngineSelect, EngineChoiceAndThreads) {
-  const EngineChoice before = CurrentEngineChoice();
-  EXPECT_EQ(EngineChoice{}.Kind, EngineKind::Fast);
-  EXPECT_EQ(EngineChoice{}.Threads, 0);
-  EXPECT_EQ(EngineChoice{}.Isa, std::nullopt);
-  SetEngineChoice({EngineKind::Scalar, 3});
-  EXPECT_EQ(CurrentEngineChoice().Kind, EngineKind::Scalar);
-  EXPECT_EQ(CurrentEngineChoice().Isa, std::nullopt);
-  EXPECT_EQ(ResolvedThreads(CurrentEngineChoice()), 3);
-  SetEngineChoice({EngineKind::Fast, 2, VectorIsa::Avx2});
-  EXPECT_EQ(CurrentEngineChoice().Isa, VectorIsa::Avx2);
-  EXPECT_GE(ResolvedThreads(EngineChoice{EngineKind::Fast, 0}), 1);
-  EXPECT_GE(ResolvedThreads(EngineChoice{EngineKind::Fast, -4}), 1);
-  SetEngineChoice(before);
+TEST(EngineSelect, ContextAndThreads) {
+  EXPECT_EQ(ComputeContext{}.Kind, EngineKind::Fast);
+  EXPECT_EQ(ComputeContext{}.Threads, 0);
+  EXPECT_EQ(ComputeContext{}.Isa, std::nullopt);
+  EXPECT_FALSE(ComputeContext{}.Cancelled());
+  EXPECT_FALSE(ComputeContext{}.CancelFlag().load());
+  EXPECT_EQ((ComputeContext{EngineKind::Scalar, 3}.ResolvedThreads()), 3);
+  EXPECT_GE((ComputeContext{EngineKind::Fast, 0}.ResolvedThreads()), 1);
+  EXPECT_GE((ComputeContext{EngineKind::Fast, -4}.ResolvedThreads()), 1);
+  const std::atomic<bool> cancel{true};
+  const ComputeContext copy = ComputeContext{EngineKind::Scalar, 2, VectorIsa::Avx2}.WithCancel(cancel).WithThreads(5);
+  EXPECT_TRUE(copy.Cancelled());
+  EXPECT_EQ(&copy.CancelFlag(), &cancel);
+  EXPECT_EQ(copy.Kind, EngineKind::Scalar);
+  EXPECT_EQ(copy.Isa, VectorIsa::Avx2);
+  EXPECT_EQ(copy.Threads, 5);
+  EXPECT_STREQ(IsaName(std::nullopt), "scalar");
+  EXPECT_EQ(ParseIsa("scalar"), std::nullopt);
 }
 
 // ctest runs this once more with TAVRIN_ISA=sse2 (CMakeLists.txt beside this file): the one
@@ -335,9 +369,10 @@ TEST(EngineSelect, TavrinIsaCapsTheEngineAndColourCycling) {
   const char* requested = std::getenv("TAVRIN_ISA");
   if (requested == nullptr || std::string(requested) != "sse2") GTEST_SKIP() << "run with TAVRIN_ISA=sse2";
 #if defined(__x86_64__) || defined(__i386__)
-  EXPECT_EQ(ActiveIsa(), VectorIsa::Sse2);
+  EXPECT_EQ(ComputeContextFromEnvironment().Isa, VectorIsa::Sse2);
 #endif
-  EXPECT_STREQ(CycleLookupIsa(), "scalar");
+  // The lookup of that context is the plain one (the gathers need AVX2).
+  EXPECT_TRUE(CycleLookupStage().For(ComputeContextFromEnvironment().Isa) == CycleLookupStage().Reference);
 }
 
 }  // namespace

@@ -53,10 +53,10 @@ class CappedShow : public SaverShow {
     PrepareScene(params_, settings_, random_);
     if (params_.MaxIter > kMaxIterations) params_.MaxIter = kMaxIterations;  // NaN stays NaN
     if (params_.P1Re > kMaxExponent) params_.P1Re = kMaxExponent;
-    RenderImage(params_, host_);
+    RenderImage(params_, host_, compute_);
   }
   void CycleColoursStep() override {
-    CycleColours(params_, std::min(int32_t{settings_.CycleInterval} + 1, kMaxCycleFrames), host_);
+    CycleColours(params_, std::min(int32_t{settings_.CycleInterval} + 1, kMaxCycleFrames), host_, compute_);
   }
 };
 

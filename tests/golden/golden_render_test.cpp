@@ -63,7 +63,7 @@ SceneRender RenderScene(int16_t scene) {
   RandomSource random;
   PrepareScene(p, settings, random);
   HeadlessHost host(kWidth, kHeight);
-  RenderImage(p, host);
+  RenderImage(p, host, ComputeContextFromEnvironment());
   SceneRender r;
   for (uint32_t v : host.window) {
     r.rgb.push_back(static_cast<uint8_t>(v >> 16));

@@ -102,7 +102,7 @@ TEST_F(RenderTool, FilesHoldWhatThePipelineDrew) {
   RandomSource random;
   PrepareScene(p, s, random);
   HeadlessHost host(16, 12);
-  RenderImage(p, host);
+  RenderImage(p, host, ComputeContextFromEnvironment());
 
   // BMP: 24-bit, bottom-up, rows of 48 bytes (no padding needed at 16 pixels).
   const std::string bmp = Text(Path("a.bmp"));

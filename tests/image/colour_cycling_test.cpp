@@ -8,6 +8,7 @@
 
 #include "common/errors.h"
 #include "tests/show/show_test_support.h"
+#include "tests/support/stage_check.h"
 
 namespace tavrin {
 namespace {
@@ -125,7 +126,7 @@ TEST(CycleColours, FrameZeroShowsEachPixelAtItsOwnOffset) {
   Settings s;
   s.CycleInterval = 0;
   HeadlessHost host(8, 6);
-  CycleColours(p, s.CycleInterval + 1, host);
+  CycleColours(p, s.CycleInterval + 1, host, ComputeContext{});
   ASSERT_EQ(host.framesCopied, 1);
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 8; ++x) EXPECT_EQ(host.Pixel(x, y), static_cast<uint32_t>(y * 8 + x)) << x << "," << y;
@@ -142,7 +143,7 @@ TEST(CycleColours, DrawsCycleIntervalPlusOneFramesAndPumpsEveryTwentieth) {
     Settings s;
     s.CycleInterval = c.interval;
     HeadlessHost host(32, 24);
-    CycleColours(p, s.CycleInterval + 1, host);
+    CycleColours(p, s.CycleInterval + 1, host, ComputeContext{});
     EXPECT_EQ(host.framesCopied, c.frames) << c.interval;
     EXPECT_EQ(host.pumps, c.frames / kCycleFramesPerPump) << c.interval;
     EXPECT_TRUE(p.StopRequested);
@@ -158,7 +159,7 @@ TEST(CycleColours, ShiftWalksUpToNumShiftsAndBack) {
   s.CycleInterval = 230;
   FrameWatchHost host(32, 24);
   host.watched = {{0, 0}, {7, 3}};
-  CycleColours(p, s.CycleInterval + 1, host);
+  CycleColours(p, s.CycleInterval + 1, host, ComputeContext{});
   ASSERT_EQ(host.shown[0].size(), 231u);
   for (int32_t f = 0; f < 231; ++f) {
     EXPECT_EQ(host.shown[0][static_cast<size_t>(f)], static_cast<uint32_t>(ExpectedShift(f, 55))) << f;
@@ -182,7 +183,7 @@ TEST(CycleColours, FromMinimumLeavesTwoHundredFiveShifts) {
   s.CycleInterval = 206;
   FrameWatchHost host(17, 3);
   host.watched = {{0, 0}, {16, 2}};  // values 100 and 150: offsets 0 and 50
-  CycleColours(p, s.CycleInterval + 1, host);
+  CycleColours(p, s.CycleInterval + 1, host, ComputeContext{});
   ASSERT_EQ(host.shown[0].size(), 207u);
   EXPECT_EQ(host.shown[0][0], 0u);
   EXPECT_EQ(host.shown[1][0], 50u);
@@ -205,7 +206,7 @@ TEST(CycleColours, NoRoomToShiftShowsTheMessageAndDrawsNothing) {
     Settings s;
     s.CycleInterval = 3;
     HeadlessHost host(32, 24);
-    CycleColours(p, s.CycleInterval + 1, host);
+    CycleColours(p, s.CycleInterval + 1, host, ComputeContext{});
     if (c.message) {
       ASSERT_EQ(host.messages.size(), 1u) << c.top;
       EXPECT_EQ(host.messages[0], "No frames to draw - too high iterations values. Create a larger palette.");
@@ -235,7 +236,7 @@ TEST(CycleColours, TiesRoundToEven) {
     Settings s;
     s.CycleInterval = 0;
     HeadlessHost host(4, 2);
-    CycleColours(p, s.CycleInterval + 1, host);
+    CycleColours(p, s.CycleInterval + 1, host, ComputeContext{});
     EXPECT_EQ(host.Pixel(2, 1), c.entry) << c.iter;
   }
 }
@@ -249,7 +250,7 @@ TEST(CycleColours, ANanPixelCyclesFromEntryZero) {
   s.CycleInterval = 2;
   FrameWatchHost host(4, 2);
   host.watched = {{1, 0}, {2, 0}};
-  CycleColours(p, s.CycleInterval + 1, host);
+  CycleColours(p, s.CycleInterval + 1, host, ComputeContext{});
   EXPECT_EQ(host.shown[0], (std::vector<uint32_t>{0, 1, 2}));
   EXPECT_EQ(host.shown[1], (std::vector<uint32_t>{9, 10, 11}));
 }
@@ -270,7 +271,7 @@ TEST(CycleColours, StopsAtThePumpWhereAHandlerAsksForIt) {
     StoppingEvents events(p);
     host.SetEvents(&events);
     host.Script({0, c.kind, 1});
-    CycleColours(p, s.CycleInterval + 1, host);
+    CycleColours(p, s.CycleInterval + 1, host, ComputeContext{});
     EXPECT_EQ(host.framesCopied, c.frames);
     EXPECT_TRUE(p.StopRequested);
     EXPECT_EQ(host.LiveSurfaces(), 0u);
@@ -291,7 +292,7 @@ TEST(CycleColours, FramesFollowTheCyclingRate) {
     s.CycleInterval = 119;
     FrameWatchHost host(8, 4);
     host.transferCostMs = c.transferCost;
-    CycleColours(p, s.CycleInterval + 1, host);
+    CycleColours(p, s.CycleInterval + 1, host, ComputeContext{});
     ASSERT_EQ(host.frameTimes.size(), 120u);
     for (size_t f = 1; f < host.frameTimes.size(); ++f)
       EXPECT_NEAR(host.frameTimes[f] - host.frameTimes[f - 1], c.step, 1e-6) << f;
@@ -306,7 +307,7 @@ TEST(CycleColours, WithoutAFrameBufferTheRunStillTakesItsFullLength) {
   s.CycleInterval = 30;
   HeadlessHost host(8, 4);
   host.FailSurfaces(true);
-  CycleColours(p, s.CycleInterval + 1, host);
+  CycleColours(p, s.CycleInterval + 1, host, ComputeContext{});
   ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].rfind("Unable to create DIB..", 0), 0u);
   EXPECT_TRUE(p.RenderAborted);
@@ -322,7 +323,7 @@ TEST(CycleColours, AnOffsetBelowTheTableIsAnErrorThatReleasesTheBuffer) {
   Settings s;
   s.CycleInterval = 5;
   HeadlessHost host(4, 2);
-  EXPECT_THROW(CycleColours(p, s.CycleInterval + 1, host), TavrinError);
+  EXPECT_THROW(CycleColours(p, s.CycleInterval + 1, host, ComputeContext{}), TavrinError);
   EXPECT_EQ(host.framesCopied, 0);
   EXPECT_EQ(host.LiveSurfaces(), 0u);
 }
@@ -340,7 +341,7 @@ TEST(CycleFrameTopDown, IsWhatTheShowDrawsAsThatFrame) {
       Settings s;
       s.CycleInterval = k;
       HeadlessHost host(9, 5);
-      CycleColours(p, s.CycleInterval + 1, host);
+      CycleColours(p, s.CycleInterval + 1, host, ComputeContext{});
       EXPECT_EQ(frame, host.window) << "frame " << k << (fromMinimum ? " from minimum" : "");
     }
   }
@@ -457,7 +458,8 @@ namespace tavrin {
 namespace {
 
 // The frame loop's lookup, on 16-bit and on 32-bit offsets (tables of 65 536 entries and more),
-// gives DrawCycleFrame's pixels for any shift and any part of the screen, tails included.
+// gives DrawCycleFrame's pixels for any shift and any part of the screen, tails included, with
+// the reference entry and the entry of every instruction set this machine runs.
 TEST(CycleLookup, SameFramesAsThePlainLookup) {
   for (const size_t tableSize : {size_t{256}, size_t{65536}, size_t{70000}}) {
     CycleOffsets o;
@@ -471,17 +473,14 @@ TEST(CycleLookup, SameFramesAsThePlainLookup) {
     for (const int32_t shift : {0, 1, 17, maxShift}) {
       std::vector<uint32_t> expected(o.Offsets.size());
       DrawCycleFrame(o.Offsets, table, shift, expected);
-      std::vector<uint32_t> got(o.Offsets.size(), 0xDEADBEEFu);
-      lookup.Draw(table.data(), shift, got.data(), 0, 500);
-      lookup.Draw(table.data(), shift, got.data(), 500, 503);
-      lookup.Draw(table.data(), shift, got.data(), 503, got.size());
-      EXPECT_EQ(got, expected) << tableSize << " " << shift << " (" << CycleLookupIsa() << ")";
-      // Each instruction set this machine has, on its own.
-      for (const char* isa : {"scalar", "avx2", "avx512"}) {
-        std::vector<uint32_t> with(o.Offsets.size(), 0xDEADBEEFu);
-        if (!lookup.DrawWith(isa, table.data(), shift, with.data(), 3, with.size())) continue;
-        EXPECT_EQ(with[0], 0xDEADBEEFu) << isa;
-        EXPECT_TRUE(std::equal(with.begin() + 3, with.end(), expected.begin() + 3)) << isa << " " << shift;
+      for (const ComputeContext& ctx : test::ContextsToCheck(CycleLookupStage(), 1)) {
+        std::vector<uint32_t> got(o.Offsets.size(), 0xDEADBEEFu);
+        lookup.Draw(ctx, table.data(), shift, got.data(), 3, 500);
+        lookup.Draw(ctx, table.data(), shift, got.data(), 500, 503);
+        lookup.Draw(ctx, table.data(), shift, got.data(), 503, got.size());
+        EXPECT_EQ(got[0], 0xDEADBEEFu) << IsaName(ctx.Isa);
+        EXPECT_TRUE(std::equal(got.begin() + 3, got.end(), expected.begin() + 3))
+            << tableSize << " " << shift << " (" << IsaName(ctx.Isa) << ")";
       }
     }
   }
@@ -502,7 +501,7 @@ TEST(CycleColours, FramesStraightIntoTheSurfaceAreTheTransferredFrames) {
     host.SetTopDownSurfaces(way == Way::DirectTopDown);
     for (int y = 0; y < 7; ++y)
       for (int x = 0; x < 23; ++x) host.watched.emplace_back(x, y);
-    CycleColours(p, 250, host);
+    CycleColours(p, 250, host, ComputeContext{});
     EXPECT_EQ(host.surfacePixelCalls > 0, way == Way::Direct);
     EXPECT_EQ(host.overwriteCalls > 0, way == Way::DirectTopDown);
     return std::pair{host.shown, host.frameTimes};

@@ -12,12 +12,14 @@
 
 #include "common/errors.h"
 #include "tests/image/pipeline_fixture.h"
+#include "tests/support/stage_reference.h"
 
 namespace tavrin {
 namespace {
 
 using testing::BandPixel;
 using testing::MakeTestParams;
+using test::FoldIter;
 using testing::TestColour;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -28,7 +30,7 @@ RenderParams ColourRow(const std::vector<double>& values, bool interpolate, int3
   RenderParams p = MakeTestParams(static_cast<int32_t>(values.size()), 1, 1, paletteCount);
   p.InterpolatePalette = interpolate;
   for (size_t x = 0; x < values.size(); ++x) p.Grid.Rec(0, static_cast<int32_t>(x)).Iter = values[x];
-  ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0);
+  ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0, test::ReferenceContext());
   return p;
 }
 
@@ -85,7 +87,7 @@ TEST(ColourLines, BlendRoundsEachChannelHalfToEven) {
   p.Palette[5] = {20, 101, 255};
   const double values[] = {4.25, 4.75, 4.5, 4.0};
   for (int x = 0; x < 4; ++x) p.Grid.Rec(0, x).Iter = values[x];
-  ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0);
+  ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0, test::ReferenceContext());
   // 4.25: blue 12.5 -> 12, green 100.25 -> 100, red 63.75 -> 64.
   EXPECT_EQ(BandPixel(p, 0, 0)[0], 12);
   EXPECT_EQ(BandPixel(p, 0, 0)[1], 100);
@@ -110,7 +112,7 @@ TEST(ColourLines, BlendAtTheTopEntryReadsNothingBeyondIt) {
   p.Palette.push_back(PaletteEntry{99, 99, 99});
   p.Grid.Rec(0, 0).Iter = 255;
   p.Grid.Rec(0, 1).Iter = kNaN;
-  ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0);
+  ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0, test::ReferenceContext());
   EXPECT_EQ(BandPixel(p, 0, 0)[0], TestColour(255).Blue);
   EXPECT_EQ(BandPixel(p, 0, 0)[1], TestColour(255).Green);
   EXPECT_EQ(BandPixel(p, 1, 0)[0], TestColour(0).Blue);  // NaN: entry 0
@@ -122,7 +124,7 @@ TEST(ColourLines, WritesTheLowEightBitsAndLeavesTheFourthByte) {
   p.Palette[3] = {300, -1, 256};
   std::fill(p.BandDib.Bits.begin(), p.BandDib.Bits.end(), uint8_t{0xAB});
   p.Grid.Rec(0, 0).Iter = 3;
-  ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0);
+  ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0, test::ReferenceContext());
   const uint8_t* px = BandPixel(p, 0, 0);
   EXPECT_EQ(px[0], 44);
   EXPECT_EQ(px[1], 255);
@@ -138,7 +140,7 @@ TEST(ColourLines, BandLinesLandInTheBandImageFromItsTop) {
   p.Grid.Rec(2, 1).Iter = 8;
   p.Grid.Rec(3, 0).Iter = 9;
   p.Grid.Rec(3, 1).Iter = 10;
-  ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 2, 3);
+  ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 2, 3, test::ReferenceContext());
   EXPECT_EQ(BandPixel(p, 0, 0)[0], 7);
   EXPECT_EQ(BandPixel(p, 1, 0)[0], 8);
   EXPECT_EQ(BandPixel(p, 0, 1)[0], 9);
@@ -154,7 +156,7 @@ TEST(ColourLines, EmptyRangesDoNothing) {
   for (const auto& [first, last, width] : {std::tuple{1, 0, 1}, std::tuple{0, 0, 0}}) {
     RenderParams p = MakeTestParams(1, 2, 2);
     p.Grid.Rec(0, 0).Iter = 300;
-    ColourLines(p, p.Grid, width, p.BandDib, first, last);
+    ColourLines(p, p.Grid, width, p.BandDib, first, last, test::ReferenceContext());
     EXPECT_EQ(p.Grid.Rec(0, 0).Iter, 300.0) << first << " " << width;
     EXPECT_EQ(p.Grid.Iter(0, 0), 0.0);
     EXPECT_EQ(BandPixel(p, 0, 0)[1], 0);
@@ -164,10 +166,10 @@ TEST(ColourLines, EmptyRangesDoNothing) {
 TEST(ColourLines, PaletteOfOneEntryDividesByZeroForPositiveValues) {
   RenderParams p = MakeTestParams(1, 1, 1, 1);
   p.Grid.Rec(0, 0).Iter = 0;
-  EXPECT_NO_THROW(ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0));
+  EXPECT_NO_THROW(ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0, test::ReferenceContext()));
   p.Grid.Rec(0, 0).Iter = 0.5;
   try {
-    ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0);
+    ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0, test::ReferenceContext());
     FAIL() << "no error";
   } catch (const TavrinError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::DivisionByZero);
@@ -178,12 +180,12 @@ TEST(ColourLines, MissingPaletteOrBandMemoryIsASubscriptError) {
   RenderParams p = MakeTestParams(2, 4, 2);
   const std::vector<PaletteEntry> palette = p.Palette;
   p.Palette.clear();
-  EXPECT_THROW(ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 1), TavrinError);
+  EXPECT_THROW(ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 1, test::ReferenceContext()), TavrinError);
   p.Palette = palette;
-  EXPECT_THROW(ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 2), TavrinError);  // three lines: more than the band holds
+  EXPECT_THROW(ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 2, test::ReferenceContext()), TavrinError);  // three lines: more than the band holds
   p.BandDib = MakeDibImage(2, 1, true);
-  EXPECT_THROW(ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 1), TavrinError);  // band image of one line
-  EXPECT_NO_THROW(ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0));
+  EXPECT_THROW(ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 1, test::ReferenceContext()), TavrinError);  // band image of one line
+  EXPECT_NO_THROW(ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0, test::ReferenceContext()));
 }
 
 }  // namespace
@@ -194,7 +196,7 @@ namespace {
 
 // Values of every kind the fold and the lookup meet, over a band of several lines: the parallel
 // colouring leaves the same folded values and the same band image bytes as the serial one.
-TEST(ColourLinesParallel, SameValuesAndBytesAsTheSerialColouring) {
+TEST(ColourLines, SameValuesAndBytesAsTheSerialColouring) {
   const double specials[] = {0.0, -0.0, 255.0, 255.5, 256.0, 509.75, 510.0, -3.5, 4.25, 4.75, 2.5e9, -2.5e9,
                              std::nan(""), std::numeric_limits<double>::infinity(), 1999999999.0, 0.999999};
   const auto fill = [&](RenderParams& p) {
@@ -208,13 +210,12 @@ TEST(ColourLinesParallel, SameValuesAndBytesAsTheSerialColouring) {
     RenderParams serial = MakeTestParams(11, 9, 9);
     serial.InterpolatePalette = blend;
     fill(serial);
-    ColourLines(serial, serial.Grid, 11, serial.BandDib, 0, 8);
+    ColourLines(serial, serial.Grid, 11, serial.BandDib, 0, 8, test::ReferenceContext());
     for (const int threads : {2, 3, 9}) {
       RenderParams parallel = MakeTestParams(11, 9, 9);
       parallel.InterpolatePalette = blend;
       fill(parallel);
-      const std::atomic<bool> never{false};
-      ColourLinesParallel(parallel, parallel.Grid, 11, parallel.BandDib, 0, 8, threads, never);
+      ColourLines(parallel, parallel.Grid, 11, parallel.BandDib, 0, 8, ComputeContext{EngineKind::Fast, threads});
       ASSERT_EQ(0, std::memcmp(serial.Grid.IterValues().data(), parallel.Grid.IterValues().data(), 11 * 9 * 8));
       for (int32_t y = 0; y < 9; ++y)
         for (int32_t x = 0; x < 11; ++x) {
@@ -229,15 +230,14 @@ TEST(ColourLinesParallel, SameValuesAndBytesAsTheSerialColouring) {
 
 // A fold that fails on a middle line: the same error as the serial colouring, the lines above it
 // folded, and no pixel coloured.
-TEST(ColourLinesParallel, AFailingFoldIsTheSerialErrorAndColoursNothing) {
+TEST(ColourLines, AFailingFoldIsTheSerialErrorAndColoursNothing) {
   for (const int threads : {1, 2, 4}) {
     RenderParams p = MakeTestParams(5, 6, 6, 1);
     for (int32_t y = 0; y < 6; ++y)
       for (int32_t x = 0; x < 5; ++x) p.Grid.Rec(y, x).Iter = (y == 3 && x == 2) || y == 5 ? 0.5 : -0.0;
     std::fill(p.BandDib.Bits.begin(), p.BandDib.Bits.end(), uint8_t{0xAB});
-    const std::atomic<bool> never{false};
     try {
-      ColourLinesParallel(p, p.Grid, 5, p.BandDib, 0, 5, threads, never);
+      ColourLines(p, p.Grid, 5, p.BandDib, 0, 5, ComputeContext{EngineKind::Fast, threads});
       ADD_FAILURE() << "no error";
     } catch (const TavrinError& e) {
       EXPECT_EQ(e.kind(), ErrorKind::DivisionByZero);

@@ -13,12 +13,14 @@
 #include "common/errors.h"
 #include "tests/image/pipeline_fixture.h"
 #include "tests/support/error_kind.h"
+#include "tests/support/stage_reference.h"
 
 namespace tavrin {
 namespace {
 
 using testing::MakeTestParams;
 using testing::RaisedKind;
+using test::ApplyFilter;
 
 // A 3 x 2 band whose every record is `r`; the filter runs over both lines.
 double FilterOne(const FilterSpec& spec, const PixelRecord& r, double bailout = 4.0) {
@@ -255,7 +257,7 @@ namespace {
 
 // A band of varied records, escaped and not, with every kind of filter on both lists: on any
 // number of threads the parallel pass leaves exactly the records of the serial one.
-TEST(ApplyBandFiltersParallel, SameRecordsAsTheSerialPass) {
+TEST(ApplyBandFilters, SameRecordsAsTheSerialPass) {
   const auto fill = [](RenderParams& p) {
     for (int32_t y = 0; y < 7; ++y)
       for (int32_t x = 0; x < 13; ++x) {
@@ -279,12 +281,11 @@ TEST(ApplyBandFiltersParallel, SameRecordsAsTheSerialPass) {
 
   RenderParams serial = MakeTestParams(13, 7, 7);
   fill(serial);
-  ApplyBandFilters(filters, serial.Grid, 13, 4.0, 0, 6);
+  FilterStage().Reference(filters, serial.Grid, 13, 4.0, 0, 6);
   for (const int threads : {1, 2, 5}) {
     RenderParams parallel = MakeTestParams(13, 7, 7);
     fill(parallel);
-    const std::atomic<bool> never{false};
-    ApplyBandFiltersParallel(filters, parallel.Grid, 13, 4.0, 0, 6, threads, never);
+    ApplyBandFilters(filters, parallel.Grid, 13, 4.0, 0, 6, ComputeContext{EngineKind::Fast, threads});
     for (int32_t y = 0; y < 7; ++y)
       for (int32_t x = 0; x < 13; ++x) {
         const double a = serial.Grid.Rec(y, x).Iter, b = parallel.Grid.Rec(y, x).Iter;
@@ -293,17 +294,16 @@ TEST(ApplyBandFiltersParallel, SameRecordsAsTheSerialPass) {
   }
 }
 
-TEST(ApplyBandFiltersParallel, RefusesLinesOutsideTheWindowBeforeChangingAnything) {
+TEST(ApplyBandFilters, RefusesLinesOutsideTheWindowBeforeChangingAnything) {
   RenderParams p = MakeTestParams(4, 8, 2);
   p.Grid.Rec(0, 0).Iter = 5;
   FilterSet filters;
   filters.OutsideFilter = Spec(3, 1);
-  const std::atomic<bool> never{false};
-  EXPECT_THROW(ApplyBandFiltersParallel(filters, p.Grid, 4, 4.0, 0, 3, 2, never), TavrinError);
+  EXPECT_THROW(ApplyBandFilters(filters, p.Grid, 4, 4.0, 0, 3, ComputeContext{EngineKind::Fast, 2}), TavrinError);
   EXPECT_EQ(p.Grid.Rec(0, 0).Iter, 5);
   // With no filter that changes pixels there is nothing to refuse, as in the serial pass.
   filters.OutsideFilter.Enabled = 0;
-  EXPECT_NO_THROW(ApplyBandFiltersParallel(filters, p.Grid, 4, 4.0, 0, 3, 2, never));
+  EXPECT_NO_THROW(ApplyBandFilters(filters, p.Grid, 4, 4.0, 0, 3, ComputeContext{EngineKind::Fast, 2}));
 }
 
 }  // namespace

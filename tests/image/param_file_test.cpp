@@ -21,6 +21,7 @@
 #include "common/errors.h"
 #include "image/builtin_params.h"
 #include "image/colouring.h"
+#include "tests/support/stage_reference.h"
 #include "tests/support/sanitizers.h"
 #include "tests/support/temp_folder.h"
 
@@ -147,7 +148,7 @@ TEST(ParamFile, PaletteTriplesAreBlueGreenRed) {
   AllocateForScreen(p, kW, kH);
   p.Grid.SetWindow(0);
   for (int32_t x = 0; x < kW; ++x) p.Grid.Rec(0, x).Iter = 1;
-  ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0);
+  ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, 0, 0, test::ReferenceContext());
   const size_t at = static_cast<size_t>(p.BandDib.RowOffset[0] + p.BandDib.ColumnOffset[3]);
   EXPECT_EQ(p.BandDib.Bits[at], 10);
   EXPECT_EQ(p.BandDib.Bits[at + 1], 20);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/errors.h"
-#include "formula/engine_select.h"
+#include "formula/compute_context.h"
 #include "image/filters.h"
 #include "show/dib_buffer.h"
 #include "platform/headless/headless_host.h"
@@ -59,7 +59,7 @@ TEST(RenderImage, BandsOfAScreenThatIsAMultipleOfTheBandHeight) {
   RenderParams p = QuickParams(4, 768, 16);
   HeadlessHost host(4, 768);
   BandScript script;
-  RenderImage(p, host, &script);
+  RenderImage(p, host, ComputeContext{}, &script);
   const auto copies = Copies(host);
   ASSERT_EQ(copies.size(), 48u);  // band 48 is empty and draws nothing
   EXPECT_EQ(copies.front(), "CopyToWindow 0,0 4x16");
@@ -82,7 +82,7 @@ TEST(RenderImage, ShortLastBandTransfersTheWholeBandImageAndCopiesItsLines) {
     r.Iter = line >= 768 ? line - 760 : 1;  // lines 768, 769 -> entries 8, 9
     r.Inside = 0;
   };
-  RenderImage(p, host, &script);
+  RenderImage(p, host, ComputeContext{}, &script);
   const auto copies = Copies(host);
   ASSERT_EQ(copies.size(), 49u);
   EXPECT_EQ(copies.back(), "CopyToWindow 0,768 3x2");
@@ -105,7 +105,7 @@ TEST(RenderImage, BandHeightAboveTheScreenIsOneBand) {
       r.Iter = line;
       r.Inside = 0;
     };
-    RenderImage(p, host, &script);
+    RenderImage(p, host, ComputeContext{}, &script);
     EXPECT_EQ(Copies(host), std::vector<std::string>{"CopyToWindow 0,0 5x10"});
     EXPECT_EQ(host.pumps, 2);
     for (int y = 0; y < 10; ++y) EXPECT_EQ(host.Pixel(2, y), WindowColour(TestColour(y))) << bandDibLines;
@@ -120,7 +120,7 @@ TEST(RenderImage, StopDuringTheFirstPumpShowsNothing) {
   host.Script({0, HeadlessHost::EventKind::Key, 27});
   BandScript script;
   script.fill = [](PixelRecord& r, int32_t, int32_t) { r.Iter = 300; };
-  RenderImage(p, host, &script);
+  RenderImage(p, host, ComputeContext{}, &script);
   EXPECT_EQ(script.computed.size(), 1u);
   EXPECT_TRUE(script.coloured.empty());
   EXPECT_TRUE(Copies(host).empty());
@@ -139,7 +139,7 @@ TEST(RenderImage, StopDuringTheSecondPumpEndsAfterTheBandIsShown) {
   host.SetEvents(&events);
   host.Script({1, HeadlessHost::EventKind::Key, 27});
   BandScript script;
-  RenderImage(p, host, &script);
+  RenderImage(p, host, ComputeContext{}, &script);
   EXPECT_EQ(script.coloured.size(), 1u);
   EXPECT_EQ(Copies(host).size(), 1u);
   EXPECT_EQ(host.pumps, 2);
@@ -154,7 +154,7 @@ TEST(RenderImage, AFormulaThatComputesNothingGivesEveryBandAFreshStart) {
   p.OutsideFilter.Enabled = -1;
   p.OutsideFilter.P1 = 1;
   HeadlessHost host(3, 8);
-  RenderImage(p, host);
+  RenderImage(p, host, ComputeContext{});
   for (int32_t y = 0; y < 8; ++y)
     for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(p.Grid.Iter(y, x), 1.0) << x << "," << y;
 }
@@ -178,7 +178,7 @@ TEST(RenderImage, EnabledFiltersOnlyInTheirOrder) {
     r.Iter = 5;
     r.Inside = col % 2;
   };
-  RenderImage(p, host, &script);
+  RenderImage(p, host, ComputeContext{}, &script);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(p.Grid.Iter(y, x), x % 2 == 0 ? (5 + 1) * 2.0 : (5 + 3) * 4.0);
 }
@@ -192,7 +192,7 @@ TEST(RenderImage, FailedBandBufferShowsTheMessageButFillsTheGrid) {
     r.Iter = 7;
     r.Inside = 1;
   };
-  RenderImage(p, host, &script);
+  RenderImage(p, host, ComputeContext{}, &script);
   EXPECT_EQ(host.messages, std::vector<std::string>{DibFailureMessage(6, 4)});
   EXPECT_FALSE(p.RenderAborted);  // cleared after the buffer was made
   EXPECT_EQ(script.coloured.size(), 2u);
@@ -206,7 +206,7 @@ TEST(RenderImage, BandHeightZeroFailsBeforeAnythingIsMade) {
   p.BandHeight = 0;
   HeadlessHost host(2, 2);
   try {
-    RenderImage(p, host);
+    RenderImage(p, host, ComputeContext{});
     FAIL() << "no error";
   } catch (const TavrinError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::DivisionByZero);
@@ -221,7 +221,7 @@ TEST(RenderImage, AnEngineErrorEndsTheRenderAndReleasesTheBuffer) {
   p.Grid.SetWindow(4);  // where the last band left it
   HeadlessHost host(2, 8);
   try {
-    RenderImage(p, host);
+    RenderImage(p, host, ComputeContext{});
     FAIL() << "no error";
   } catch (const TavrinError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::Overflow);
@@ -239,7 +239,7 @@ TEST(RenderImage, TheEngineFillsTheWholeScreen) {
   p.OutsideFilter.Enabled = -1;
   p.OutsideFilter.P1 = 40;  // escaped pixels far from entry 0
   HeadlessHost host(8, 9);
-  RenderImage(p, host);
+  RenderImage(p, host, ComputeContext{});
   // The corner (-2, -2) escapes at once; the centre (0, 0) never does.
   EXPECT_GE(p.Grid.Iter(0, 0), 40.0);
   EXPECT_EQ(host.Pixel(0, 0), WindowColour(TestColour(static_cast<int32_t>(p.Grid.Iter(0, 0)))));
@@ -268,9 +268,8 @@ class ThreadedHost : public HeadlessHost {
 // of records too large for more than one line per go through engine and filters.
 TEST(RenderImage, EveryEngineAndThreadCountDrawsTheSamePicture) {
   for (const int32_t width : {37, 2100}) {
-    const auto render = [width](EngineChoice choice, HeadlessHost& host) {
+    const auto render = [width](const ComputeContext& ctx, HeadlessHost& host) {
       RenderParams p = QuickParams(width, 23, 5);
-      SetEngineChoice(choice);
       p.MaxIter = 40;
       p.InterpolatePalette = true;
       p.OutsideFilter = FilterSpec{1, -1, 0, 0, 0, 0, 0, 0};
@@ -278,20 +277,22 @@ TEST(RenderImage, EveryEngineAndThreadCountDrawsTheSamePicture) {
       AddFilter(p, 14, true, 1, 1, 1, 1, 1);
       AddFilter(p, 4, true, 8, 0, 1, 1, 1);
       AddFilter(p, 4, false, 20, 0, 1, 1, 1);
-      RenderImage(p, host);
-      SetEngineChoice({});
+      RenderImage(p, host, ctx);
       return std::vector<double>(p.Grid.IterValues().begin(), p.Grid.IterValues().end());
     };
     HeadlessHost referenceHost(width, 23);
     const std::vector<double> reference = render({EngineKind::Scalar, 1}, referenceHost);
-    for (const EngineChoice choice : {EngineChoice{EngineKind::Fast, 0}, {EngineKind::Fast, 1},
-                                      {EngineKind::Fast, 3}, {EngineKind::Scalar, 4}}) {
+    const ComputeContext shows = ComputeContextFromEnvironment();
+    std::vector<ComputeContext> contexts{shows, shows.WithThreads(1), shows.WithThreads(3), {EngineKind::Scalar, 4}};
+    for (VectorIsa isa : SupportedIsas()) contexts.push_back({EngineKind::Fast, 2, isa});
+    for (const ComputeContext& choice : contexts) {
       ThreadedHost host(width, 23);
       const std::vector<double> iter = render(choice, host);
       const bool fast = choice.Kind == EngineKind::Fast;
       EXPECT_EQ(0, std::memcmp(iter.data(), reference.data(), iter.size() * sizeof(double)))
-          << width << " " << fast << " " << choice.Threads;
-      EXPECT_EQ(host.window, referenceHost.window) << width << " " << fast << " " << choice.Threads;
+          << width << " " << fast << " " << IsaName(choice.Isa) << " " << choice.Threads;
+      EXPECT_EQ(host.window, referenceHost.window) << width << " " << fast << " " << IsaName(choice.Isa) << " "
+                                                   << choice.Threads;
       EXPECT_EQ(host.computations, 2 * 5);  // engine and filters, then colouring, for each band
     }
   }
@@ -301,11 +302,9 @@ TEST(RenderImage, EveryEngineAndThreadCountDrawsTheSamePicture) {
 TEST(RenderImage, AnObserverSeesTheRecordsBetweenEngineAndFilters) {
   const auto render = [](BandScript* script) {
     RenderParams p = QuickParams(2100, 9, 4);
-    SetEngineChoice({EngineKind::Fast, 2});
     p.OutsideFilter = FilterSpec{3, -1, 1000, 0, 0, 0, 0, 0};
     HeadlessHost host(2100, 9);
-    RenderImage(p, host, script);
-    SetEngineChoice({});
+    RenderImage(p, host, ComputeContextFromEnvironment().WithThreads(2), script);
     return host.window;
   };
   struct Seeing : BandScript {
@@ -324,15 +323,13 @@ TEST(RenderImage, AnObserverSeesTheRecordsBetweenEngineAndFilters) {
 TEST(RenderImage, AnErrorOnAWorkerReachesTheCaller) {
   RenderParams p = QuickParams(16, 12, 6);
   p.Palette.resize(1);
-  SetEngineChoice({EngineKind::Fast, 3});
   ThreadedHost host(16, 12);
   try {
-    RenderImage(p, host);
+    RenderImage(p, host, ComputeContextFromEnvironment().WithThreads(3));
     ADD_FAILURE() << "no error";
   } catch (const TavrinError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::DivisionByZero);
   }
-  SetEngineChoice({});
   EXPECT_EQ(host.LiveSurfaces(), 0u);
   EXPECT_TRUE(Copies(host).empty());
 }

@@ -210,7 +210,7 @@ TEST(ApplyScenePreset, RendersTheScene) {
   HeadlessHost host(16, 12);
   Settings s = SettingsFor(0, 20);
   RandomSource r;
-  ApplyScenePreset(p, s, r, host);
+  ApplyScenePreset(p, s, r, host, ComputeContext{});
   EXPECT_TRUE(p.StopRequested);
   EXPECT_EQ(host.framesCopied, 3);
   EXPECT_EQ(p.FormulaId, 0);

@@ -106,7 +106,7 @@ TEST(CyclingPace, TheDisplaysRefreshDoesNotChangeTheFramesOnTheClock) {
     SetUpPicture(p);
     ShiftWatchHost host;
     host.SetFrameIntervalMs(1000.0 / hz);
-    CycleColours(p, kFrames, host);
+    CycleColours(p, kFrames, host, ComputeContext{});
     ASSERT_EQ(host.shifts.size(), static_cast<size_t>(kFrames)) << hz;
     const int32_t numShifts = 255 - 20;
     for (int32_t f = 0; f < kFrames; ++f) {
@@ -124,7 +124,7 @@ TEST(CyclingPace, BatterySaverHalvesTheRateWhileItLasts) {
   ShiftWatchHost host;
   host.ScriptPower({50, Saving(true)});
   host.ScriptPower({100, Saving(false)});
-  CycleColours(p, 150, host);
+  CycleColours(p, 150, host, ComputeContext{});
   ASSERT_EQ(host.times.size(), 150u);
   for (size_t f = 1; f < host.times.size(); ++f) {
     // Heard at the 50th copy (frame 49's): the gap after it is the first of the slower ones.
@@ -156,7 +156,7 @@ TEST(CyclingRest, NothingIsDrawnOutOfSightAndTheRunGoesOnWhereItWas) {
     ShiftWatchHost host;
     host.ScriptPower({100, away});
     host.ScriptPower({0, back, 5000.0});  // heard after 5 s of rest
-    CycleColours(p, 300, host);
+    CycleColours(p, 300, host, ComputeContext{});
     const auto what = CopiesAndRests(host);
     ASSERT_EQ(what.size(), 302u);
     EXPECT_EQ(what[100], "Rest");
@@ -175,7 +175,7 @@ TEST(CyclingRest, ADimmedDisplayIsStillSeen) {
   SetUpPicture(p);
   ShiftWatchHost host;
   host.ScriptPower({10, Display(kDisplayDimmed)});
-  CycleColours(p, 40, host);
+  CycleColours(p, 40, host, ComputeContext{});
   EXPECT_EQ(host.rests, 0);
   EXPECT_EQ(host.shifts.size(), 40u);
 }
@@ -193,7 +193,7 @@ TEST(CyclingRest, AKeyWhileOutOfSightStopsTheRun) {
   host.ScriptPower({0, Session(kSessionUnlock), 1000.0});
   // Frames 0..29 pump once (after frame 19); the rest's pumps are 1, 2 and 3.
   host.Script({2, HeadlessHost::EventKind::Key, 'X'});
-  CycleColours(p, 300, host);
+  CycleColours(p, 300, host, ComputeContext{});
   EXPECT_EQ(host.shifts.size(), 30u);
   EXPECT_TRUE(p.StopRequested);
 }
@@ -205,7 +205,7 @@ TEST(BandRest, TheNextBandWaitsWhileOutOfSight) {
   HeadlessHost host(4, 64);
   host.ScriptPower({2, Display(kDisplayOff)});
   host.ScriptPower({0, Display(kDisplayOn), 4000.0});
-  RenderImage(p, host);
+  RenderImage(p, host, ComputeContext{});
   const auto what = CopiesAndRests(host);
   ASSERT_EQ(what.size(), 6u);
   EXPECT_EQ(what[0], "CopyToWindow 0,0 4x16");

@@ -2,7 +2,6 @@
 // Helpers for the engine's tests and benchmark: a RenderParams holding a whole image, the engines
 // over the grid's band window, one pixel computed at an exact point, and bit-for-bit comparison
 // of records.
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -38,10 +37,9 @@ inline void ComputeLines(RenderParams& p, int32_t firstLine, int32_t lastLine, b
   if (firstLine <= lastLine) p.Grid.SetWindow(singleRow ? 0 : firstLine);
 }
 
-// The engine of `choice` over the window, which moves to firstLine, as the band renderer does.
-inline void ComputeLinesWith(const EngineChoice& choice, RenderParams& p, int32_t firstLine, int32_t lastLine,
-                             const std::atomic<bool>& cancel) {
-  ComputeRecords(p, firstLine, lastLine, p.Grid.WindowRecords(), choice, cancel);
+// The engine of `ctx` over the window, which moves to firstLine, as the band renderer does.
+inline void ComputeLinesWith(const ComputeContext& ctx, RenderParams& p, int32_t firstLine, int32_t lastLine) {
+  ComputeRecords(p, firstLine, lastLine, p.Grid.WindowRecords(), ctx);
   if (firstLine <= lastLine) p.Grid.SetWindow(firstLine);
 }
 

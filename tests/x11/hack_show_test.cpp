@@ -158,7 +158,7 @@ std::vector<uint32_t> FreshPicture(int32_t width, int32_t height) {
   RandomSource random;
   PrepareScene(p, s, random);
   HeadlessHost host(width, height);
-  RenderImage(p, host);
+  RenderImage(p, host, ComputeContext{});
   return host.window;
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "common/errors.h"
-#include "formula/engine.h"
 #include "image/load_param_file.h"
 #include "image/render_params.h"
 #include "music/music.h"
@@ -23,11 +22,6 @@
 namespace tavrin::win32 {
 
 namespace {
-
-// The scalar engine raises its thread while it computes; the parallel one (used by the show)
-// leaves its workers at normal priority so the window keeps answering.
-void RaiseComputePriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST); }
-void RestoreComputePriority() { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL); }
 
 // Everything the show uses lives until the process ends: the program ends from inside the show
 // (ExitProcess), or, when the loop returns, start-up goes on handling the window's messages.
@@ -46,7 +40,6 @@ struct ShowParts {
 
 void RunShowMode(StartupState& ctx) {
   auto* parts = new ShowParts;  // never deleted: see ShowParts
-  SetComputePriorityHooks(&RaiseComputePriority, &RestoreComputePriority);
 
   // Start-up's part: the parameter file for a grid and images of the screen's size (the built-in
   // parameters when the file cannot serve). A missing file is created empty, as it always was.

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
 
   const double wall0 = host.NowMs(), cpu0 = CpuMs();
   if (cycle) {
-    CycleColours(p, frames, host);
+    CycleColours(p, frames, host, ComputeContextFromEnvironment());
     const double wall = host.NowMs() - wall0, cpu = CpuMs() - cpu0;
     const long copies = std::max(host.copies, 1L);
     std::printf("frames %ld\ntransfers %ld\ncycle_interval_ms %.3f\nwall_ms_per_frame %.3f\n"

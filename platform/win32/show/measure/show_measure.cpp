@@ -151,7 +151,7 @@ int MeasureCycling(int frames) {
   settings.CycleInterval = static_cast<int16_t>(frames - 1);
 
   const double wall0 = host.NowMs(), cpu0 = CpuMs(), thread0 = ThreadCpuMs();
-  CycleColours(p, settings.CycleInterval + 1, host);
+  CycleColours(p, settings.CycleInterval + 1, host, ComputeContextFromEnvironment());
   const double wall = host.NowMs() - wall0, cpu = CpuMs() - cpu0, thread = ThreadCpuMs() - thread0;
   // Every frame is shown (through the surface or by the graphics card: TAVRIN_PRESENTER).
   const double drawn = std::max(1, settings.CycleInterval + 1);

@@ -1,9 +1,4 @@
-#include "formula/engine_select.h"
-
-#include <atomic>
-#include <cstdlib>
-#include <thread>
-
+#include "formula/instruction_sets.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -44,14 +39,11 @@ std::vector<VectorIsa> DetectIsas() {
   return found;
 }
 
-std::atomic<EngineKind> g_kind{EngineKind::Fast};
-std::atomic<int> g_threads{0};
-std::atomic<int> g_isa{-1};  // a VectorIsa, or -1 for none
-
 }  // namespace
 
-const char* IsaName(VectorIsa isa) {
-  switch (isa) {
+const char* IsaName(std::optional<VectorIsa> isa) {
+  if (!isa) return "scalar";
+  switch (*isa) {
     case VectorIsa::Sse2: return "sse2";
     case VectorIsa::Avx2: return "avx2";
     case VectorIsa::Avx512: return "avx512";
@@ -60,7 +52,7 @@ const char* IsaName(VectorIsa isa) {
 }
 
 std::optional<VectorIsa> ParseIsa(std::string_view name) {
-  for (VectorIsa isa : {VectorIsa::Sse2, VectorIsa::Avx2, VectorIsa::Avx512}) {
+  for (VectorIsa isa : kAllIsas) {
     if (name == IsaName(isa)) return isa;
   }
   return std::nullopt;
@@ -79,29 +71,6 @@ std::optional<VectorIsa> ChooseIsa(const std::vector<VectorIsa>& supported, cons
     if (!best || isa > *best) best = isa;
   }
   return best;
-}
-
-std::optional<VectorIsa> ActiveIsa() {
-  static const std::optional<VectorIsa> active = ChooseIsa(SupportedIsas(), std::getenv("TAVRIN_ISA"));
-  return active;
-}
-
-void SetEngineChoice(EngineChoice choice) {
-  g_kind.store(choice.Kind);
-  g_threads.store(choice.Threads);
-  g_isa.store(choice.Isa ? static_cast<int>(*choice.Isa) : -1);
-}
-
-EngineChoice CurrentEngineChoice() {
-  const int isa = g_isa.load();
-  return EngineChoice{g_kind.load(), g_threads.load(),
-                      isa >= 0 ? std::optional<VectorIsa>(static_cast<VectorIsa>(isa)) : std::nullopt};
-}
-
-int ResolvedThreads(EngineChoice choice) {
-  if (choice.Threads > 0) return choice.Threads;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 0 ? static_cast<int>(cores) : 1;
 }
 
 }  // namespace tavrin
