@@ -38,25 +38,25 @@ constexpr ExploreLook kLooks[] = {
 // ---- Formulas -----------------------------------------------------------------------------------
 constexpr uint8_t kNoPlane = 255;
 constexpr ExploreFormula kFormulas[] = {
-    // Id Weight Home re, im, width  Bailout Root   Plane     P1 re box     P1 im box    Exponent  in P1Re
-    {0, 1.0, -0.6, 0.0, 3.4, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false},
-    {1, 1.0, 0.0, 0.0, 3.2, 4, false, kNoPlane, 0, 0, 0, 0, 5, 8, false},
-    {2, 1.0, 0.0, 0.0, 3.6, 4, false, 0, 0, 0, 0, 0, 0, 0, false},
-    {3, 1.0, 0.0, 0.0, 3.2, 4, false, 1, 0, 0, 0, 0, 3, 6, false},
-    {4, 1.0, 0.0, 0.0, 3.2, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false},
-    {5, 1.0, 0.0, 0.0, 3.0, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false},
-    {8, 1.0, -0.5, 0.0, 4.0, 4, false, kNoPlane, 0.02, 0.3, 0, 0, 0, 0, false},
-    {12, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false},
-    {15, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, -0.2, 0.2, 0.8, 1.2, 0, 0, false},
-    {16, 1.0, 0.0, 0.0, 7.0, 4, false, 12, 0, 0, 0, 0, 0, 0, false},
-    {17, 1.0, 0.0, 0.0, 7.0, 4, false, kNoPlane, 0.5, 0.9, 0.5, 0.9, 0, 0, false},
-    {18, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, -1, 1, -1, 1, 0, 0, false},
-    {23, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, -0.6, 0.6, -0.6, 0.6, 0, 0, false},
-    {24, 1.0, -0.3, 0.0, 3.2, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false},
-    {25, 1.0, 1.0, 0.0, 6.0, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false},
-    {26, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false},
-    {27, 1.0, 0.0, 0.0, 4.0, 1e-20, true, kNoPlane, 0, 0, 0, 0, 3, 8, true},
-    {28, 1.0, 0.0, 0.0, 4.0, 1e-20, true, kNoPlane, -0.3, 0.3, -0.3, 0.3, 0, 0, false},
+    // Id Weight Home re, im, width  Bailout Root   Plane     P1 re box     P1 im box    Exponent  in P1Re Detail
+    {0, 1.0, -0.6, 0.0, 3.4, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail},
+    {1, 1.0, 0.0, 0.0, 3.2, 4, false, kNoPlane, 0, 0, 0, 0, 5, 8, false, kMinProbeDetail},
+    {2, 1.0, 0.0, 0.0, 3.6, 4, false, 0, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail},
+    {3, 1.0, 0.0, 0.0, 3.2, 4, false, 1, 0, 0, 0, 0, 3, 6, false, kMinProbeDetail},
+    {4, 1.0, 0.0, 0.0, 3.2, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail},
+    {5, 1.0, 0.0, 0.0, 3.0, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail},
+    {8, 1.0, -0.5, 0.0, 4.0, 4, false, kNoPlane, 0.02, 0.3, 0, 0, 0, 0, false, kMinProbeDetail},
+    {12, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail},
+    {15, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, -0.2, 0.2, 0.8, 1.2, 0, 0, false, kMinProbeDetail},
+    {16, 1.0, 0.0, 0.0, 7.0, 4, false, 12, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail},
+    {17, 1.0, 0.0, 0.0, 7.0, 4, false, kNoPlane, 0.5, 0.9, 0.5, 0.9, 0, 0, false, kMinProbeDetail},
+    {18, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, -1, 1, -1, 1, 0, 0, false, kMinProbeDetail},
+    {23, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, -0.6, 0.6, -0.6, 0.6, 0, 0, false, kMinProbeDetail},
+    {24, 1.0, -0.3, 0.0, 3.2, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, 0.7},
+    {25, 1.0, 1.0, 0.0, 6.0, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail},
+    {26, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail},
+    {27, 1.0, 0.0, 0.0, 4.0, 1e-20, true, kNoPlane, 0, 0, 0, 0, 3, 8, true, 0.4},
+    {28, 1.0, 0.0, 0.0, 4.0, 1e-20, true, kNoPlane, -0.3, 0.3, -0.3, 0.3, 0, 0, false, 0.4},
 };
 
 template <class Row>
@@ -112,6 +112,7 @@ struct Search {
   const ExploreOptions& options;
   ExploreRandom& random;
   ExploreReport& report;
+  double minDetail = kMinProbeDetail;  // the formula's: its pictures' own texture
 
   void Draw(const ExploreView& v, double limit, int32_t width, Probe& out) {
     ++report.Probes;
@@ -127,12 +128,14 @@ struct Search {
   // Formula, parameters and look; the view shows the formula's whole set.
   ExploreView Start(uint64_t seed) {
     const ExploreFormula& f = PickWeighted<ExploreFormula>(kFormulas, random, AnyFormula, false);
+    minDetail = f.MinDetail;
     ExploreView v;
     v.Seed = seed;
     v.FormulaId = f.Id;
-    v.CentreRe = f.HomeRe;
-    v.CentreIm = f.HomeIm;
-    v.Width = f.HomeWidth;
+    // The whole set, a little moved and narrowed, so that no two views are the same even unzoomed.
+    v.Width = f.HomeWidth * random.Uniform(0.6, 1.0);
+    v.CentreRe = f.HomeRe + random.Uniform(-0.1, 0.1) * f.HomeWidth;
+    v.CentreIm = f.HomeIm + random.Uniform(-0.1, 0.1) * f.HomeWidth;
     v.Bailout = f.Bailout;
     v.P2Re = loaded.P2Re;
     v.P1Re = random.Uniform(f.P1ReLow, f.P1ReHigh);
@@ -194,7 +197,7 @@ struct Search {
         if (next.Width < NarrowestWidth(next)) return;
         Probe q;
         DrawEnough(next, limit, kStepProbeWidth, q);
-        if (JudgeProbe(q) != ProbeVerdict::Good) continue;
+        if (JudgeProbe(q, minDetail) != ProbeVerdict::Good) continue;
         v = next;
         probe = std::move(q);
         moved = true;
@@ -232,7 +235,7 @@ ExploreView FindView(const RenderParams& loaded, uint64_t seed, const ExploreOpt
     search.DrawEnough(v, std::clamp(DepthFromProbe(probe) * 2, 256.0, kMaxExploreDepth), kFinalProbeWidth, last);
     v.Depth = DepthFromProbe(last);
     search.Draw(v, v.Depth, kFinalProbeWidth, last);  // the picture itself, small
-    if (JudgeProbe(last) == ProbeVerdict::Good) return v;
+    if (JudgeProbe(last, search.minDetail) == ProbeVerdict::Good) return v;
     const double share = std::max(LargestColourShare(last), InsideShare(last));
     if (share < fallbackShare) fallback = v, fallbackShare = share;
   }

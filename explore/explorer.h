@@ -72,6 +72,7 @@ struct ExploreFormula {
   double P1ReLow, P1ReHigh, P1ImLow, P1ImHigh;  // otherwise P1 from this box
   int ExponentLow, ExponentHigh;      // a whole exponent drawn from this range (0, 0: none) ...
   bool ExponentInP1Re;                // ... into P1Re (formula 27), else into P2
+  double MinDetail;                   // JudgeProbe's bar: root finders draw broad bands by nature
 };
 std::span<const ExploreFormula> ExploreFormulas();
 

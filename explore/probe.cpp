@@ -69,6 +69,19 @@ double LargestColourShare(const Probe& probe) {
   return static_cast<double>(best) / static_cast<double>(sorted.size());
 }
 
+double DetailShare(const Probe& probe) {
+  if (probe.Colour.empty()) return 0;
+  size_t differing = 0;
+  for (int32_t y = 0; y < probe.Height; ++y)
+    for (int32_t x = 0; x < probe.Width; ++x) {
+      const uint32_t c = probe.Colour[probe.Index(x, y)];
+      if ((x + 1 < probe.Width && probe.Colour[probe.Index(x + 1, y)] != c) ||
+          (y + 1 < probe.Height && probe.Colour[probe.Index(x, y + 1)] != c))
+        ++differing;
+    }
+  return static_cast<double>(differing) / static_cast<double>(probe.Colour.size());
+}
+
 double InsideShare(const Probe& probe) {
   if (probe.Inside.empty()) return 0;
   return static_cast<double>(std::count(probe.Inside.begin(), probe.Inside.end(), 1)) /
@@ -94,7 +107,7 @@ double Percentile(const std::vector<double>& sorted, double share) {
 
 }  // namespace
 
-ProbeVerdict JudgeProbe(const Probe& probe) {
+ProbeVerdict JudgeProbe(const Probe& probe, double minDetail) {
   if (InsideShare(probe) > 0.55) return ProbeVerdict::InsideOnly;
   if (LargestColourShare(probe) > 0.35) return ProbeVerdict::Flat;
   const std::vector<double> counts = EscapeCounts(probe);
@@ -104,7 +117,8 @@ ProbeVerdict JudgeProbe(const Probe& probe) {
     const double whole = std::floor(c);
     if (whole != last) ++distinct, last = whole;
   }
-  return distinct < 6 ? ProbeVerdict::Uniform : ProbeVerdict::Good;
+  if (distinct < 6) return ProbeVerdict::Uniform;
+  return DetailShare(probe) < minDetail ? ProbeVerdict::Plain : ProbeVerdict::Good;
 }
 
 double DepthFromProbe(const Probe& probe) {

@@ -36,18 +36,26 @@ void RenderProbe(const ExploreView& view, double limit, int32_t width, int32_t h
 
 // The share of pixels that the most frequent colour covers (0 for an empty probe).
 double LargestColourShare(const Probe& probe);
+// The share of pixels whose colour differs from the pixel to the right or the one below.
+double DetailShare(const Probe& probe);
 // The share of pixels whose orbit stayed inside.
 double InsideShare(const Probe& probe);
+
+// Pictures drawn larger than the probe show less detail (neighbours lie closer), so the usual bar
+// is set where the views' median detail at 320x180 comes out above the scenes'.
+inline constexpr double kMinProbeDetail = 0.93;
 
 enum class ProbeVerdict {
   Good,
   Flat,        // one colour covers too much of the picture
   InsideOnly,  // most of it is inside the set
   Uniform,     // the escaped pixels took too few different counts: no structure to show
+  Plain,       // too many pixels look like their neighbours: broad smooth areas
 };
 // Flat above 35 % (the quality goal is 40 % on the full picture; the probe is small, so it keeps a
-// margin), inside-only above 55 % inside, uniform under 6 different escape counts.
-ProbeVerdict JudgeProbe(const Probe& probe);
+// margin), inside-only above 55 % inside, uniform under 6 different escape counts, plain under
+// minDetail.
+ProbeVerdict JudgeProbe(const Probe& probe, double minDetail = kMinProbeDetail);
 
 // The depth a view needs, from its probe's escape counts: the 99.5th percentile of the escaped
 // pixels' counts, half as much again and 32 more, so the boundary's last escapes still show,
