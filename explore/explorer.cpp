@@ -37,26 +37,27 @@ constexpr ExploreLook kLooks[] = {
 
 // ---- Formulas -----------------------------------------------------------------------------------
 constexpr uint8_t kNoPlane = 255;
+constexpr double kAnyDepth = 99;  // as deep as double precision draws cleanly
 constexpr ExploreFormula kFormulas[] = {
-    // Id Weight Home re, im, width  Bailout Root   Plane     P1 re box     P1 im box    Exponent  in P1Re Detail
-    {0, 1.0, -0.6, 0.0, 3.4, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail},
-    {1, 1.0, 0.0, 0.0, 3.2, 4, false, kNoPlane, 0, 0, 0, 0, 5, 8, false, kMinProbeDetail},
-    {2, 1.0, 0.0, 0.0, 3.6, 4, false, 0, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail},
-    {3, 1.0, 0.0, 0.0, 3.2, 4, false, 1, 0, 0, 0, 0, 3, 6, false, kMinProbeDetail},
-    {4, 1.0, 0.0, 0.0, 3.2, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail},
-    {5, 1.0, 0.0, 0.0, 3.0, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail},
-    {8, 1.0, -0.5, 0.0, 4.0, 4, false, kNoPlane, 0.02, 0.3, 0, 0, 0, 0, false, kMinProbeDetail},
-    {12, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail},
-    {15, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, -0.2, 0.2, 0.8, 1.2, 0, 0, false, kMinProbeDetail},
-    {16, 1.0, 0.0, 0.0, 7.0, 4, false, 12, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail},
-    {17, 1.0, 0.0, 0.0, 7.0, 4, false, kNoPlane, 0.5, 0.9, 0.5, 0.9, 0, 0, false, kMinProbeDetail},
-    {18, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, -1, 1, -1, 1, 0, 0, false, kMinProbeDetail},
-    {23, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, -0.6, 0.6, -0.6, 0.6, 0, 0, false, kMinProbeDetail},
-    {24, 1.0, -0.3, 0.0, 3.2, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, 0.7},
-    {25, 1.0, 1.0, 0.0, 6.0, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail},
-    {26, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail},
-    {27, 1.0, 0.0, 0.0, 4.0, 1e-20, true, kNoPlane, 0, 0, 0, 0, 3, 8, true, 0.4},
-    {28, 1.0, 0.0, 0.0, 4.0, 1e-20, true, kNoPlane, -0.3, 0.3, -0.3, 0.3, 0, 0, false, 0.4},
+    // Id Weight Home re, im, width  Bailout Root   Plane     P1 re box     P1 im box    Exponent  in P1Re Detail  Decades
+    {0, 1.0, -0.6, 0.0, 3.4, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail, kAnyDepth},
+    {1, 1.0, 0.0, 0.0, 3.2, 4, false, kNoPlane, 0, 0, 0, 0, 5, 8, false, kMinProbeDetail, kAnyDepth},
+    {2, 1.0, 0.0, 0.0, 3.6, 4, false, 0, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail, kAnyDepth},
+    {3, 1.0, 0.0, 0.0, 3.2, 4, false, 1, 0, 0, 0, 0, 3, 6, false, kMinProbeDetail, kAnyDepth},
+    {4, 1.0, 0.0, 0.0, 3.2, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail, kAnyDepth},
+    {5, 1.0, 0.0, 0.0, 3.0, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail, kAnyDepth},
+    {8, 1.0, -0.5, 0.0, 4.0, 4, false, kNoPlane, 0.02, 0.3, 0, 0, 0, 0, false, kMinProbeDetail, 1.0},
+    {12, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail, kAnyDepth},
+    {15, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, -0.2, 0.2, 0.8, 1.2, 0, 0, false, kMinProbeDetail, 1.5},
+    {16, 1.0, 0.0, 0.0, 7.0, 4, false, 12, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail, kAnyDepth},
+    {17, 1.0, 0.0, 0.0, 7.0, 4, false, kNoPlane, 0.5, 0.9, 0.5, 0.9, 0, 0, false, kMinProbeDetail, kAnyDepth},
+    {18, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, -1, 1, -1, 1, 0, 0, false, kMinProbeDetail, kAnyDepth},
+    {23, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, -0.6, 0.6, -0.6, 0.6, 0, 0, false, kMinProbeDetail, kAnyDepth},
+    {24, 1.0, -0.3, 0.0, 3.2, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, 0.7, kAnyDepth},
+    {25, 1.0, 1.0, 0.0, 6.0, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail, kAnyDepth},
+    {26, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail, kAnyDepth},
+    {27, 1.0, 0.0, 0.0, 4.0, 1e-20, true, kNoPlane, 0, 0, 0, 0, 3, 8, true, 0.4, kAnyDepth},
+    {28, 1.0, 0.0, 0.0, 4.0, 1e-20, true, kNoPlane, -0.3, 0.3, -0.3, 0.3, 0, 0, false, 0.4, kAnyDepth},
 };
 
 template <class Row>
@@ -113,6 +114,7 @@ struct Search {
   ExploreRandom& random;
   ExploreReport& report;
   double minDetail = kMinProbeDetail;  // the formula's: its pictures' own texture
+  double deepestDecades = 0;           // and how far its zoom goes
 
   void Draw(const ExploreView& v, double limit, int32_t width, Probe& out) {
     ++report.Probes;
@@ -129,6 +131,7 @@ struct Search {
   ExploreView Start(uint64_t seed) {
     const ExploreFormula& f = PickWeighted<ExploreFormula>(kFormulas, random, AnyFormula, false);
     minDetail = f.MinDetail;
+    deepestDecades = f.DeepestDecades;
     ExploreView v;
     v.Seed = seed;
     v.FormulaId = f.Id;
@@ -225,7 +228,7 @@ ExploreView FindView(const RenderParams& loaded, uint64_t seed, const ExploreOpt
     ExploreView v = search.Start(seed);
     // Depths spread from the whole set to the deepest zoom double precision draws cleanly, more
     // of them shallow (deep ones cost more to draw).
-    const double decades = std::max(0.0, std::log10(v.Width / NarrowestWidth(v)));
+    const double decades = std::clamp(std::log10(v.Width / NarrowestWidth(v)), 0.0, search.deepestDecades);
     const double targetWidth = v.Width * std::pow(10.0, -decades * std::pow(random.Next(), 1.5));
     Probe probe;
     search.DrawEnough(v, 256, kStepProbeWidth, probe);

@@ -73,6 +73,8 @@ struct ExploreFormula {
   int ExponentLow, ExponentHigh;      // a whole exponent drawn from this range (0, 0: none) ...
   bool ExponentInP1Re;                // ... into P1Re (formula 27), else into P2
   double MinDetail;                   // JudgeProbe's bar: root finders draw broad bands by nature
+  double DeepestDecades;              // its deepest zoom, in powers of ten below the whole set (the
+                                      // ring turns to noise early)
 };
 std::span<const ExploreFormula> ExploreFormulas();
 
