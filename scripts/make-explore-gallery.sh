@@ -14,19 +14,8 @@ out="${1:-docs/explore.png}"
 seed="${TAVRIN_GALLERY_SEED:-2026}"
 count="${TAVRIN_GALLERY_COUNT:-12}"
 size="${TAVRIN_GALLERY_SIZE:-256x144}"
-font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-render=build/native/tools/tavrin-render
-for program in montage convert python3; do
-  command -v "$program" >/dev/null || { echo "$program is missing: install it (scripts/install-deps.sh)" >&2; exit 1; }
-done
-[ -f "$font" ] || { echo "no $font: install fonts-dejavu-core" >&2; exit 1; }
-if [ ! -x "$render" ]; then
-  cmake --preset native >/dev/null
-  cmake --build --preset native --target tavrin-render
-fi
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+command -v python3 >/dev/null || { echo "python3 is missing" >&2; exit 1; }
+source scripts/gallery-tools.sh
 "$render" --explore "$seed" --count "$count" --size "$size" --out "$work"
 tiles=()
 for json in "$work"/view-*.json; do
