@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
 
   std::printf("explored views        %d at %dx%d from seed %llu\n", views, w, h, static_cast<unsigned long long>(seed));
   std::printf("flat views            %.1f %% (%d; one colour over 40 %% of the picture)\n", 100.0 * flat / views, flat);
-  std::printf("median detail         %.3f (14 scenes at depth 200: %.3f)\n", Median(detail), Median(sceneDetail));
+  std::printf("median detail         %.4f (14 scenes at depth 200: %.4f)\n", Median(detail), Median(sceneDetail));
  {
     std::vector<double> sorted = detail;
     std::sort(sorted.begin(), sorted.end());

@@ -32,8 +32,8 @@ struct ExploreOptions {
 // rounding that would show as blocks.
 inline constexpr double kMinPixelSpacing = 1e-11;
 inline constexpr int32_t kDeepestPictureWidth = 3840;
-inline constexpr int32_t kStepProbeWidth = 80;     // probes while zooming
-inline constexpr int32_t kFinalProbeWidth = 160;   // the probe that sets the depth and checks the look
+inline constexpr int32_t kStepProbeWidth = 64;     // probes while zooming
+inline constexpr int32_t kFinalProbeWidth = 128;   // the probe that sets the depth and checks the look
 
 // What a search did (for the measuring program).
 struct ExploreReport {
