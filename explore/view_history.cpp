@@ -32,9 +32,9 @@ std::string ViewHistoryName(int64_t unixSeconds, uint32_t sequence) {
   CivilFromDays(days, year, month, day);
   year = std::clamp<int64_t>(year, 0, 9999);
   char name[64];
-  std::snprintf(name, sizeof name, "view-%04lld%02u%02u-%02lld%02lld%02lld-%04u.json", static_cast<long long>(year),
-                month, day, static_cast<long long>(secondOfDay / 3600), static_cast<long long>(secondOfDay / 60 % 60),
-                static_cast<long long>(secondOfDay % 60), sequence % 10000u);
+  const int second = static_cast<int>(secondOfDay);  // 0 .. 86399
+  std::snprintf(name, sizeof name, "view-%04d%02u%02u-%02d%02d%02d-%04u.json", static_cast<int>(year), month, day,
+                second / 3600, second / 60 % 60, second % 60, sequence % 10000u);
   return name;
 }
 

@@ -179,9 +179,6 @@ const CLI::Validator kPresentValue(
     },
     "", "present value");
 
-// Every option of the tool, one a line. A new output (a colour-cycling frame, say) is one more
-// line here and one more step in WriteOutputs; a plain typed option can also bind a field of
-// Options directly (app.add_option("--threads", o.threads, ...)->check(CLI::Range(1, 64))).
 // Seeds are whole numbers the option parser takes (int64 at most).
 constexpr int64_t kMaxExploreSeed = std::numeric_limits<int64_t>::max();
 
@@ -194,6 +191,9 @@ ExploreView ReadViewFile(const std::string& option, const std::string& path) {
   return std::get<ExploreView>(read);
 }
 
+// Every option of the tool, one a line. A new output (a colour-cycling frame, say) is one more
+// line here and one more step in WriteOutputs; a plain typed option can also bind a field of
+// Options directly (app.add_option("--threads", o.threads, ...)->check(CLI::Range(1, 64))).
 void AddOptions(CLI::App& app, Options& o, std::vector<std::string>& frameArgs) {
   using S = const std::string&;
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);  // the last one counts
@@ -259,13 +259,14 @@ void CheckExploreOptions(const CLI::App& app, const Options& o) {
   const char* which = view ? "--view-file" : "--explore";
   for (const char* name : {"--scene", "--depth", "--p1", "--formula", "--view", "--bailout", "--maxiter"})
     if (app.count(name) > 0) throw UsageError{std::string(name) + ": does not go with " + which};
-  if (explore) {
-    for (const char* name : {"--raw", "--grid", "--frame", "--png", "--bmp", "--time"})
-      if (app.count(name) > 0) throw UsageError{std::string(name) + ": does not go with --explore"};
-    if (o.exploreOut.empty()) throw UsageError{"--explore: needs --out DIR"};
-  } else if (app.count("--count") > 0 || app.count("--out") > 0) {
-    throw UsageError{"--count, --out: need --explore"};
+  if (view) {
+    for (const char* name : {"--count", "--out"})
+      if (app.count(name) > 0) throw UsageError{std::string(name) + ": does not go with --view-file"};
+    return;
   }
+  for (const char* name : {"--raw", "--grid", "--frame", "--png", "--bmp", "--time"})
+    if (app.count(name) > 0) throw UsageError{std::string(name) + ": does not go with --explore"};
+  if (o.exploreOut.empty()) throw UsageError{"--explore: needs --out DIR"};
 }
 
 Options ParseArguments(int argc, char** argv, bool& helpShown) {
