@@ -53,11 +53,11 @@ constexpr ExploreFormula kFormulas[] = {
     {17, 1.0, 0.0, 0.0, 7.0, 4, false, kNoPlane, 0.5, 0.9, 0.5, 0.9, 0, 0, false, kMinProbeDetail, kAnyDepth},
     {18, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, -1, 1, -1, 1, 0, 0, false, kMinProbeDetail, kAnyDepth},
     {23, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, -0.6, 0.6, -0.6, 0.6, 0, 0, false, kMinProbeDetail, kAnyDepth},
-    {24, 0.8, -0.3, 0.0, 3.2, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, 0.8, kAnyDepth},
+    {24, 0.8, -0.3, 0.0, 3.2, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, 0.9, kAnyDepth},
     {25, 1.0, 1.0, 0.0, 6.0, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail, kAnyDepth},
     {26, 1.0, 0.0, 0.0, 4.0, 4, false, kNoPlane, 0, 0, 0, 0, 0, 0, false, kMinProbeDetail, kAnyDepth},
-    {27, 0.4, 0.0, 0.0, 4.0, 1e-20, true, kNoPlane, 0, 0, 0, 0, 3, 8, true, 0.4, kAnyDepth},
-    {28, 0.4, 0.0, 0.0, 4.0, 1e-20, true, kNoPlane, -0.3, 0.3, -0.3, 0.3, 0, 0, false, 0.4, kAnyDepth},
+    {27, 0.4, 0.0, 0.0, 4.0, 1e-20, true, kNoPlane, 0, 0, 0, 0, 3, 8, true, 0.5, kAnyDepth},
+    {28, 0.4, 0.0, 0.0, 4.0, 1e-20, true, kNoPlane, -0.3, 0.3, -0.3, 0.3, 0, 0, false, 0.5, kAnyDepth},
 };
 
 template <class Row>

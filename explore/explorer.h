@@ -9,6 +9,9 @@
 //   ExploreSequence sequence(seedOfTheSession);                  // explore/explore_random.h
 //   ExploreView view = FindView(p, sequence.NextSeed(), options);  // p: the loaded parameters
 //   ApplyView(view, p);                                          // explore/view.h, then render
+//   KeepViewInHistory(folder, ViewToJson(view), now, index);      // explore/view_history.h
+// (the preview keeps nothing). FindView takes some tens of milliseconds: the show can run it on
+// its worker thread while the previous scene shows.
 #include <cstdint>
 #include <span>
 

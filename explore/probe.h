@@ -43,7 +43,7 @@ double InsideShare(const Probe& probe);
 
 // Pictures drawn larger than the probe show less detail (neighbours lie closer), so the usual bar
 // is set where the views' median detail at 320x180 comes out above the scenes'.
-inline constexpr double kMinProbeDetail = 0.94;
+inline constexpr double kMinProbeDetail = 0.955;
 
 enum class ProbeVerdict {
   Good,
