@@ -12,19 +12,7 @@ cd "$(dirname "$0")/.."
 out="${1:-docs/scenes.png}"
 size="${TAVRIN_GALLERY_SIZE:-256x192}"
 depth="${TAVRIN_GALLERY_DEPTH:-40}"
-font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-render=build/native/tools/tavrin-render
-for program in montage convert; do
-  command -v "$program" >/dev/null || { echo "$program is missing: install imagemagick" >&2; exit 1; }
-done
-[ -f "$font" ] || { echo "no $font: install fonts-dejavu-core" >&2; exit 1; }
-if [ ! -x "$render" ]; then
-  cmake --preset native >/dev/null
-  cmake --build --preset native --target tavrin-render
-fi
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+source scripts/gallery-tools.sh
 tiles=()
 for scene in $(seq 0 13); do
   "$render" --scene "$scene" --depth "$depth" --size "$size" --png "$work/$scene.png"

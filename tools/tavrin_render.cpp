@@ -5,6 +5,8 @@
 //                 [--formula ID] [--view XMIN,YMIN,XMAX,YMAX] [--bailout B] [--maxiter M]
 //                 [--png OUT.png] [--bmp OUT.bmp] [--raw OUT.npy] [--grid OUT.npy]
 //                 [--frame K OUT.png] [--frame-scale WxH] [--engine scalar|fast] [--threads N] [--time]
+//   tavrin-render --view-file FILE [--params FILE] [--size WxH] [outputs as above]
+//   tavrin-render --explore SEED --out DIR [--count N] [--params FILE] [--size WxH]
 //
 // Steps: load the parameters (the built-in ones unless --params), set P1 (--p1), run the scene step
 // of the show for scene N with depth D and random depth off (an index outside 0..13 keeps the
@@ -23,6 +25,13 @@
 //                  per processor core)
 //   --time         prints "render_seconds S" on standard output: loading the parameters and
 //                  rendering, without writing any file
+// Explored views (explore/):
+//   --view-file    draws a kept view file in place of a scene (exactly as the show drew it); the
+//                  scene options (--scene, --depth, --p1, --formula, --view, --bailout, --maxiter)
+//                  do not go with it
+//   --explore      finds N views (--count, default 1) from the sequence of SEED, the same views for
+//                  the same seed and aspect, and writes each as DIR/view-NNNN.json with its picture
+//                  DIR/view-NNNN.png beside it (--out, made when missing)
 // The .npy files are NumPy format 1.0, little-endian structured arrays of shape (height, width).
 //
 // Exit status: 0 done, 2 bad arguments (one line on stderr naming the argument; nothing written),
@@ -34,6 +43,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -41,6 +51,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +60,8 @@
 #include "common/numeric.h"
 #include "common/option_value.h"
 #include "common/random.h"
+#include "explore/explorer.h"
+#include "explore/view.h"
 #include "formula/compute_context.h"
 #include "image/colour_cycling.h"
 #include "image/filters.h"
@@ -61,6 +74,7 @@
 #include "show/scene_transitions.h"
 #include "startup/settings.h"
 #include "tools/png_file.h"
+#include "tools/view_json.h"
 
 namespace tavrin {
 namespace {
@@ -91,6 +105,10 @@ struct Options {
   std::optional<std::array<int32_t, 2>> frameScale;  // --frame's picture scaled to this size
   ComputeContext compute = ComputeContextFromEnvironment();  // as the show makes it, then the options
   bool time = false;
+  std::optional<ExploreView> keptView;  // --view-file
+  std::optional<uint64_t> exploreSeed;  // --explore
+  int32_t exploreCount = 1;
+  std::string exploreOut;
 };
 
 // A bad argument: the message names it.
@@ -161,6 +179,18 @@ const CLI::Validator kPresentValue(
     },
     "", "present value");
 
+// Seeds are whole numbers the option parser takes (int64 at most).
+constexpr int64_t kMaxExploreSeed = std::numeric_limits<int64_t>::max();
+
+ExploreView ReadViewFile(const std::string& option, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (!in.is_open() || !(text << in.rdbuf())) throw UsageError{option + ": cannot read \"" + path + "\""};
+  auto read = ReadViewJson(text.str());
+  if (auto* error = std::get_if<std::string>(&read)) throw UsageError{option + ": " + path + ": " + *error};
+  return std::get<ExploreView>(read);
+}
+
 // Every option of the tool, one a line. A new output (a colour-cycling frame, say) is one more
 // line here and one more step in WriteOutputs; a plain typed option can also bind a field of
 // Options directly (app.add_option("--threads", o.threads, ...)->check(CLI::Range(1, 64))).
@@ -201,6 +231,13 @@ void AddOptions(CLI::App& app, Options& o, std::vector<std::string>& frameArgs) 
       ->type_size(2)
       ->expected(1, 1)
       ->multi_option_policy(CLI::MultiOptionPolicy::Throw);  // two values: no "last one" to take
+  AddValueOption(app, "--view-file", "FILE", "draw a kept view file in place of a scene",
+                 [&o](S n, S v) { o.keptView = ReadViewFile(n, v); });
+  AddValueOption(app, "--explore", "SEED", "find --count views from this seed's sequence, written to --out",
+                 [&o](S n, S v) { o.exploreSeed = static_cast<uint64_t>(WholeOptionValue(n, v, 0, kMaxExploreSeed)); });
+  AddValueOption(app, "--count", "N", "views --explore writes, 1 to 100000 (default 1)",
+                 [&o](S n, S v) { o.exploreCount = static_cast<int32_t>(WholeOptionValue(n, v, 1, 100000)); });
+  AddValueOption(app, "--out", "DIR", "the folder --explore writes its views into", [&o](S, S v) { o.exploreOut = v; });
   AddValueOption(app, "--frame-scale", "WxH", "--frame's picture scaled to WxH as another monitor shows it",
                  [&o](S n, S v) { o.frameScale = Size(n, v); });
   for (CLI::Option* option : app.get_options()) {
@@ -209,6 +246,28 @@ void AddOptions(CLI::App& app, Options& o, std::vector<std::string>& frameArgs) 
 }
 
 void PrintUsage(std::ostream& out, const CLI::App& app) { out << app.help(); }
+
+// --view-file draws the view as kept, and --explore its own views: scene options would be ignored.
+void CheckExploreOptions(const CLI::App& app, const Options& o) {
+  const bool view = o.keptView.has_value(), explore = o.exploreSeed.has_value();
+  if (view && explore) throw UsageError{"--view-file: does not go with --explore"};
+  if (!view && !explore) {
+    for (const char* name : {"--count", "--out"})
+      if (app.count(name) > 0) throw UsageError{std::string(name) + ": needs --explore"};
+    return;
+  }
+  const char* which = view ? "--view-file" : "--explore";
+  for (const char* name : {"--scene", "--depth", "--p1", "--formula", "--view", "--bailout", "--maxiter"})
+    if (app.count(name) > 0) throw UsageError{std::string(name) + ": does not go with " + which};
+  if (view) {
+    for (const char* name : {"--count", "--out"})
+      if (app.count(name) > 0) throw UsageError{std::string(name) + ": does not go with --view-file"};
+    return;
+  }
+  for (const char* name : {"--raw", "--grid", "--frame", "--png", "--bmp", "--time"})
+    if (app.count(name) > 0) throw UsageError{std::string(name) + ": does not go with --explore"};
+  if (o.exploreOut.empty()) throw UsageError{"--explore: needs --out DIR"};
+}
 
 Options ParseArguments(int argc, char** argv, bool& helpShown) {
   Options o;
@@ -231,6 +290,7 @@ Options ParseArguments(int argc, char** argv, bool& helpShown) {
     o.frameOut = frameArgs[1];
   }
   if (o.frameScale && !o.frame) throw UsageError{"--frame-scale: needs --frame"};
+  CheckExploreOptions(app, o);
   return o;
 }
 
@@ -286,6 +346,8 @@ struct RenderResult {
   std::unique_ptr<RecordKeeper> records;
 };
 
+void PrepareSceneWithOverrides(const Options& o, RenderParams& p);
+
 std::unique_ptr<RenderResult> Render(const Options& o) {
   auto result = std::make_unique<RenderResult>();
   RenderParams& p = result->params;
@@ -295,6 +357,18 @@ std::unique_ptr<RenderResult> Render(const Options& o) {
     p.P1Re = (*o.p1)[0];
     p.P1Im = (*o.p1)[1];
   }
+  if (o.keptView) {
+    ApplyView(*o.keptView, p);
+  } else {
+    PrepareSceneWithOverrides(o, p);
+  }
+  result->host = std::make_unique<HeadlessHost>(o.width, o.height);
+  result->records = std::make_unique<RecordKeeper>(o.width, o.height, o.raw.has_value(), o.grid.has_value());
+  RenderImage(p, *result->host, o.compute, result->records.get());
+  return result;
+}
+
+void PrepareSceneWithOverrides(const Options& o, RenderParams& p) {
   Settings settings;
   settings.PresetIndex = o.scene;
   settings.Depth = o.depth;
@@ -310,11 +384,6 @@ std::unique_ptr<RenderResult> Render(const Options& o) {
   }
   if (o.bailout) p.Bailout = *o.bailout;
   if (o.maxIter) p.MaxIter = *o.maxIter;
-
-  result->host = std::make_unique<HeadlessHost>(o.width, o.height);
-  result->records = std::make_unique<RecordKeeper>(o.width, o.height, o.raw.has_value(), o.grid.has_value());
-  RenderImage(p, *result->host, o.compute, result->records.get());
-  return result;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -455,6 +524,31 @@ std::string WriteOutputs(const Options& o, const RenderResult& r) {
   return error;
 }
 
+// --explore: each view found, drawn as the show draws it, and written with its picture.
+std::string WriteExploredViews(const Options& o) {
+  std::error_code ec;
+  std::filesystem::create_directories(o.exploreOut, ec);
+  if (!std::filesystem::is_directory(o.exploreOut, ec)) return "cannot create the folder \"" + o.exploreOut + "\"";
+  RenderParams p;
+  LoadParameters(o, p);
+  ExploreSequence sequence(*o.exploreSeed);
+  const ExploreOptions options{o.width, o.height, o.compute};
+  for (int32_t i = 0; i < o.exploreCount; ++i) {
+    const ExploreView view = FindView(p, sequence.NextSeed(), options);
+    ApplyView(view, p);
+    HeadlessHost host(o.width, o.height);
+    RenderImage(p, host, o.compute);
+    char name[32];
+    std::snprintf(name, sizeof name, "view-%04d", static_cast<int>(i));
+    const std::filesystem::path stem = std::filesystem::path(o.exploreOut) / name;
+    const std::string json = ViewToJson(view);
+    std::string error = WriteBytes(stem.string() + ".json", std::vector<uint8_t>(json.begin(), json.end()));
+    if (error.empty()) error = WritePng(stem.string() + ".png", RgbRows(host, o.width, o.height), o.width, o.height);
+    if (!error.empty()) return error;
+  }
+  return "";
+}
+
 int Main(int argc, char** argv) {
   Options options;
   std::unique_ptr<RenderResult> result;
@@ -462,6 +556,12 @@ int Main(int argc, char** argv) {
     bool helpShown = false;
     options = ParseArguments(argc, argv, helpShown);
     if (helpShown) return 0;
+    if (options.exploreSeed) {
+      const std::string error = WriteExploredViews(options);
+      if (error.empty()) return 0;
+      std::cerr << kToolName << ": " << error << "\n";
+      return kExitFailed;
+    }
     const auto start = std::chrono::steady_clock::now();
     result = Render(options);
     if (options.time) {
