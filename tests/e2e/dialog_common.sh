@@ -186,11 +186,12 @@ dialog_screenshot() {
 }
 
 # dialog_drawn_texts FILE: every text the program drew with DrawText, one a line as UTF-8, read from
-# a Wine log of the channel trace+text (Wine writes characters beyond ASCII as \XXXX).
+# a Wine log of the channel trace+text (Wine writes characters beyond ASCII as \XXXX, and only the
+# start of a long text).
 dialog_drawn_texts() {
   python3 - "$1" <<'PY'
 import re, sys
-line = re.compile(r'trace:text:DrawTextExW L"((?:[^"\\]|\\.)*)", -?\d+, \[')
+line = re.compile(r'trace:text:DrawTextExW L"((?:[^"\\]|\\.)*)"(?:\.\.\.)?, -?\d+, \[')
 def decode(s):
     s = re.sub(r'\\([0-9a-f]{4})', lambda m: chr(int(m.group(1), 16)), s)
     return s.replace('\\"', '"').replace('\\n', '\n').replace('\\\\', '\\')

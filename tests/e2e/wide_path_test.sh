@@ -22,7 +22,7 @@ cleanup() {
 trap cleanup EXIT
 
 export LANG=C.UTF-8 LC_ALL=C.UTF-8  # every Wine call of the test, unless a case says otherwise
-profile="$E2E_ROOT/work/Пользователь 用户"
+profile="$E2E_ROOT/work/Пользователь 李明"
 install="$profile/AppData/Local/Programs/Tavrin"
 rm -rf "$profile"
 mkdir -p "$install" "$SHOW_ARTIFACTS" "$DIALOG_ARTIFACTS"
@@ -81,8 +81,8 @@ echo "the dialog saved Tavrin.ini in that folder and read it back"
 : >"$install/song.mp3"
 winpath="$(e2e_winpath "$install/song.mp3")"
 # browse LOCALE CTYPE TITLE: opens Browse with Wine in LOCALE (CTYPE: its code page's locale, or
-# "-" for LOCALE's own), waits for the file dialog titled TITLE and chooses song.mp3 from the
-# program's folder, where the file dialog opens.
+# "-" for LOCALE's own), waits for the file dialog titled TITLE and chooses song.mp3 by its full
+# path (the file dialog opens in the folder it last showed).
 browse() {
   DIALOG_WINE_LOCALE="$1"
   DIALOG_WINE_CTYPE="${2#-}"
@@ -90,25 +90,29 @@ browse() {
   dialog_start -all,trace+text
   dialog_click 1 $(dialog_browse_button)
   dialog_wait_file_dialog "$3"
-  dialog_type_file_name song.mp3
+  dialog_type_file_name "$winpath"
 }
-# drawn_text_wait TEXT: waits up to 10 s until the program has drawn a text holding TEXT.
+# drawn_text_wait REGEX: waits up to 20 s until the program has drawn a line matching REGEX (grep -E;
+# Wine logs only the start of a long text).
 drawn_text_wait() {
   local texts="$E2E_ROOT/work/wide-path-texts.txt" i
   for i in $(seq 1 100); do
     dialog_drawn_texts "$install/wine.err" >"$texts"
-    grep -qF "$1" "$texts" && return 0
-    sleep 0.1
+    grep -qE "$1" "$texts" && return 0
+    sleep 0.2
   done
   cat "$texts" >&2
-  e2e_fail "nothing drawn says '$1'"
+  e2e_fail "nothing drawn matches '$1'"
 }
+# The chosen path as the dialog shows it, in the message or in the music file's label.
+shown_path='^Z:\\.*\\Пользователь 李明\\'
+
 # refused MESSAGE: the message box about the path came up saying MESSAGE and the path; it goes with
 # Enter, and OK then saves no music path at all (no '?' in its place).
 refused() {
   local box i
   drawn_text_wait "$1"
-  drawn_text_wait "$winpath"
+  drawn_text_wait "$shown_path"
   box="$(dialog_windows '"Tavrin"' | head -n1)"
   [ -n "$box" ] || e2e_fail "no message box about a path the ini cannot hold"
   xdotool key --window "$box" Return
@@ -120,15 +124,15 @@ refused() {
 }
 
 browse ja_JP.UTF-8 C.UTF-8 'ﾌｧｲﾙを開く'
-refused "保存できない文字"
+refused "^このファイルは選べません。パスにTavrin\.iniに保存できない文字があります:"
 echo "Japanese on code page 1252: the file dialog titled ﾌｧｲﾙを開く, the path refused with a message"
 
 browse C.UTF-8 - 'Open file'
-refused "characters Tavrin.ini cannot store"
+refused "^This file cannot be chosen\. Its path holds characters Tavrin\.ini cannot store:"
 echo "English on code page 1252: the file dialog titled Open file, the path refused with a message"
 
 browse ja_JP.UTF-8 - 'ﾌｧｲﾙを開く'
-drawn_text_wait "$winpath"  # the dialog's music file label shows the chosen path
+drawn_text_wait "$shown_path"  # the dialog's music file label shows the chosen path
 [ -z "$(dialog_windows '"Tavrin"')" ] || e2e_fail "code page 932 writes the path, yet a message came up"
 dialog_still_open "after choosing the file"
 dialog_click 1 $(dialog_ok_button)
