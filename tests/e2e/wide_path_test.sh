@@ -81,16 +81,18 @@ echo "the dialog saved Tavrin.ini in that folder and read it back"
 : >"$install/song.mp3"
 winpath="$(e2e_winpath "$install/song.mp3")"
 # browse LOCALE CTYPE TITLE: opens Browse with Wine in LOCALE (CTYPE: its code page's locale, or
-# "-" for LOCALE's own), waits for the file dialog titled TITLE and chooses song.mp3 by its full
-# path (the file dialog opens in the folder it last showed).
+# "-" for LOCALE's own), waits for the file dialog titled TITLE and chooses song.mp3 in the folder
+# it opens in: the current one, the program's, once the folder it last showed is forgotten. (The
+# path cannot be typed: the X keyboard gives Wine no Cyrillic or Chinese letters.)
 browse() {
   DIALOG_WINE_LOCALE="$1"
   DIALOG_WINE_CTYPE="${2#-}"
   rm -f "$install/Tavrin.ini"
+  wine reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\ComDlg32' /f >/dev/null 2>&1 || true
   dialog_start -all,trace+text
   dialog_click 1 $(dialog_browse_button)
   dialog_wait_file_dialog "$3"
-  dialog_type_file_name "$winpath"
+  dialog_type_file_name song.mp3
 }
 # drawn_text_wait REGEX: waits up to 20 s until the program has drawn a line matching REGEX (grep -E;
 # Wine logs only the start of a long text).
