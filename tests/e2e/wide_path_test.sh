@@ -42,18 +42,7 @@ expect_in_ini() {  # LINE WHAT
 # and show no box. Scene 4 at depth 12 from the folder's Tavrin.ini; without it, other settings.
 show_small_palette_params
 show_write_ini 4 0 12 100
-read -r width height <<<"$(show_screen_size)"
-"$TAVRIN_TOOLS_DIR/tavrin-render" --params "$install/Tavrin.fs1" --size "${width}x${height}" --scene 4 --depth 12 \
-  --png "$SHOW_ARTIFACTS/wide-path-show-expected.png" >/dev/null || e2e_fail "tavrin-render failed"
-show_start /s
-show_wait_window '"Tavrin"' 60 || e2e_fail "no 'No frames to draw' box within 60 s: the show did not use $install/Tavrin.fs1"
-sleep 0.5
-shot="$(show_screenshot wide-path-show)"
-differing="$(show_differing_outside_box "$shot" "$SHOW_ARTIFACTS/wide-path-show-expected.png" wide-path-show)"
-[ "$differing" = 0 ] || e2e_fail "the show did not draw the folder's scene 4 at depth 12: $differing pixels differ (see $SHOW_ARTIFACTS)"
-show_end
-SHOW_PID=""
-for i in $(seq 1 100); do [ -z "$(show_windows '"Tavrin_main"|"Tavrin"')" ] && break; sleep 0.1; done
+show_draws_scene 4 12 wide-path-show
 echo "the show read Tavrin.fs1 and Tavrin.ini from a folder code page 1252 cannot name"
 
 # ---- The dialog: OK saves beside the program, the next start reads it back -----------------------
