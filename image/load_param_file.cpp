@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/errors.h"
+#include "common/utf8_path.h"
 #include "image/builtin_params.h"
 
 namespace tavrin {
@@ -57,11 +58,11 @@ bool WithinMemory(Step&& step) {
 // (it stays rejected: it holds nothing); opening for appending never truncates a file that exists.
 File Open(const std::string& path, MissingParamFile missing, ParamFileBytes& result) {
   errno = 0;
-  File in(path.empty() ? nullptr : std::fopen(path.c_str(), "rb"));
+  File in(path.empty() ? nullptr : OpenFileUtf8(path, "rb"));
   if (in) return in;
   const bool absent = path.empty() || errno == ENOENT;
   if (missing == MissingParamFile::CreateEmpty && !path.empty()) {
-    result.Created = File(std::fopen(path.c_str(), "ab")) != nullptr;
+    result.Created = File(OpenFileUtf8(path, "ab")) != nullptr;
   }
   const bool nothingThere = absent || result.Created;
   result.Rejected = ParamFileRejection{nothingThere ? ParamFileFault::Missing : ParamFileFault::Unreadable, path};

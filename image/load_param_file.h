@@ -37,6 +37,7 @@ struct ParamFileBytes {
 // Reads what the show needs of the file at `path`: the header and counts first, since they say
 // how much more is worth reading, and no further when they cannot serve. An existing file is only
 // read, never changed. A palette too large for memory ends it with std::bad_alloc.
+// Paths are UTF-8 on Windows (common/utf8_path.h), the bytes the system takes elsewhere.
 ParamFileBytes ReadParamFile(const std::string& path, MissingParamFile missing);
 
 // Whether the file at `path` can serve: nothing when it can, else which file and why. Reads the

@@ -3,8 +3,8 @@
 // (platform/win32/music/win_mci.h: tavrin::win32::WinMci); tests pass a scripted fake device
 // (tests/music/fake_mci.h).
 //
-// Texts are bytes: commands go to the device exactly as given (a file name inside them is in the
-// system's ANSI code page, as the settings hold it); replies come back as the device wrote them.
+// Texts are bytes: commands go to the device exactly as given (a file name inside them is the
+// path as the settings carry it, UTF-8 on Windows); replies come back as the device wrote them.
 #include <cstdint>
 #include <string>
 

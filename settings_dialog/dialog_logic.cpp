@@ -90,7 +90,11 @@ SaveReport SaveSettings(Settings& settings, const DialogValues& controls, IniSto
   write(SettingId::BgmKind, [&] { return FormatSigned(settings.BgmKind); });
   settings.BgmRepeat = RecomputeBgmRepeat(controls.repeatText, settings.BgmRepeat);
   write(SettingId::BgmRepeat, [&] { return FormatSigned(settings.BgmRepeat); });
-  write(SettingId::BgmFile, [&] { return settings.BgmFile; });
+  write(SettingId::BgmFile, [&] {
+    std::optional<std::string> stored = ini.PathToIni(settings.BgmFile);
+    if (!stored) Raise(ErrorKind::InvalidCall, "the ini file cannot hold the music path");
+    return *stored;
+  });
   return report;
 }
 

@@ -33,6 +33,8 @@
 #define TAVRIN_IDS_CREDIT 242
 /* The message when OK cannot save: %1 the files tried (one a line), %2 the keys not saved. */
 #define TAVRIN_IDS_SAVE_FAILED 250
+/* The message when the chosen music file's path cannot be kept in the ini file: %1 the path. */
+#define TAVRIN_IDS_MUSIC_PATH_UNSTORABLE 251
 /* The line about an unusable parameter file: %1 the file's name, %2 one of the reasons below. */
 #define TAVRIN_IDS_PARAM_NOTICE 260
 #define TAVRIN_IDS_PARAM_MISSING 261

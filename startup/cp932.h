@@ -1,6 +1,7 @@
 #pragma once
 // Text in the ANSI code page is taken as code page 932 (Shift-JIS): the key names of the ini file
-// are in it, and the command line and the music path arrive in it. A lead byte starts a two-byte
+// are in it, and the command line and the ini's values arrive in it (the music path too, before the
+// store turns it into a path as the program carries it, see IniStore::PathFromIni). A lead byte starts a two-byte
 // character whose second byte may look like an ASCII letter ("選" is 0x91 0x49, an "I" in second
 // place), so anything that walks characters or folds case must step over whole characters.
 #include <cstddef>

@@ -33,7 +33,9 @@ Settings LoadSettings(IniStore& ini, const std::string& iniPath) {
   // A read that fails leaves the path empty, and an empty path still gets the check below, so
   // music kind 2 never survives without a file.
   std::string path;
-  SkipOnError([&] { path = ini.ReadIniString(kSettingsSection, SettingKeyName(SettingId::BgmFile), iniPath); });
+  SkipOnError([&] {
+    path = ini.PathFromIni(ini.ReadIniString(kSettingsSection, SettingKeyName(SettingId::BgmFile), iniPath));
+  });
   SkipOnError([&] {
     settings.BgmFile = path;
     if (path.empty() || !ini.FileExists(path)) {

@@ -3,6 +3,7 @@
 // section "Section", key names in code page 932 bytes).
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tavrin {
@@ -18,7 +19,7 @@ struct Settings {
   int16_t CycleInterval = 0;
   int16_t BgmKind = 0;
   int16_t BgmRepeat = 0;
-  std::string BgmFile;  // bytes in the system's ANSI code page
+  std::string BgmFile;  // a path as the program carries it (UTF-8 on Windows), see IniStore::PathFromIni
 };
 
 // Access to the ini file and to files: the real private-profile functions on Windows, a small
@@ -37,6 +38,13 @@ class IniStore {
   // Makes one folder (its parent must exist); true when the folder is there afterwards, also when
   // it was there before.
   virtual bool MakeFolder(const std::string& path) = 0;
+  // A path held in the ini (the music file) as the program carries paths, and back. The ini holds
+  // it the way earlier versions wrote it: on Windows in the system's ANSI code page, which cannot
+  // write every name, while the program carries UTF-8. Natively both are the same bytes.
+  virtual std::string PathFromIni(const std::string& value) { return value; }
+  // Nothing when the ini cannot hold the path; it is then never written (a '?' would name
+  // another file).
+  virtual std::optional<std::string> PathToIni(const std::string& path) { return path; }
 };
 
 inline constexpr char kIniFileName[] = "Tavrin.ini";

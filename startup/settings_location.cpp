@@ -1,18 +1,14 @@
 #include "startup/settings_location.h"
 
-#include "startup/cp932.h"
 #include "startup/settings.h"
 
 namespace tavrin {
 
 namespace {
 
-// True when the last character of `path` is a path separator.
-bool EndsWithSeparator(std::string_view path) {
-  size_t last = path.size();
-  for (size_t pos = 0; pos < path.size(); pos += Cp932CharLength(path, pos)) last = pos;
-  return last < path.size() && path.size() - last == 1 && (path[last] == '\\' || path[last] == '/');
-}
+// True when the last character of `path` is a path separator. In UTF-8 no byte of a longer
+// character is below 0x80, so a final separator byte is always a character of its own.
+bool EndsWithSeparator(std::string_view path) { return !path.empty() && (path.back() == '\\' || path.back() == '/'); }
 
 }  // namespace
 

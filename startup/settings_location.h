@@ -6,8 +6,9 @@
 // dialog read it first, and OK saves to it. An installation without a per-user copy keeps reading
 // the file beside the program, so nothing changes for it.
 //
-// Paths are Windows paths in the system's ANSI code page; the operating system's part (finding
-// the application-data folder, making folders) is the platform's.
+// Paths are Windows paths in UTF-8 (any user name, whatever the system's ANSI code page can
+// write); the operating system's part (finding the application-data folder, making folders,
+// passing paths to the system in UTF-16) is the platform's.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,8 @@ struct SettingsLocations {
   std::string perUser;        // <application data>\Tavrin\Tavrin.ini; empty likewise
 };
 
-// `folder` + "\" + `name`, without a second backslash after a folder that ends in one (a trailing
-// byte 0x5C that is the second half of a two-byte character is no backslash); `name` alone when
-// `folder` is empty.
+// `folder` + "\" + `name`, without a second backslash after a folder that ends in one; `name`
+// alone when `folder` is empty.
 std::string JoinWindowsPath(std::string_view folder, std::string_view name);
 
 // The two places, from the program's folder and the user's application-data folder (empty when

@@ -40,7 +40,7 @@ struct StartupState {
   bool isNt = true;          // IsNtPlatform(), asked before the show or the settings dialog run
   int32_t cursorCount = 0;   // CursorCount: the display count ShowCursor(false) returned
   Settings settings;         // loaded before either mode runs
-  std::string exeFolder;     // folder of the program file, no trailing backslash (ANSI)
+  std::string exeFolder;     // folder of the program file, no trailing backslash (UTF-8)
   SettingsLocations settingsFiles;  // Tavrin.ini beside the program and the user's own copy
   std::string iniPath;       // the one of the two the settings were read from
   IniStore* ini = nullptr;   // the private-profile store

@@ -1,6 +1,7 @@
 #include "platform/win32/system_info.h"
 
 #include "platform/win32/gdi_raii.h"
+#include "platform/win32/wide_text.h"
 #include "startup/cp932.h"
 
 namespace tavrin::win32 {
@@ -24,9 +25,11 @@ bool IsNtPlatform() {
 }
 
 std::string ProgramFolder() {
-  std::string path(MAX_PATH, '\0');
+  // Wide: a folder inside a profile whose user name the ANSI code page cannot write would come
+  // back full of '?' from the ANSI call, and nothing beside the program would be found.
+  std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (n == 0) return ".";
     if (n < path.size()) {
       path.resize(n);
@@ -35,10 +38,9 @@ std::string ProgramFolder() {
     if (path.size() >= 32768) return ".";
     path.resize(path.size() * 2);
   }
-  // The last separator that is a character of its own: a name may end in "ソ" (0x83 0x5C).
-  const size_t slash = Cp932LastSeparator(path);
-  if (slash == std::string::npos) return ".";
-  return path.substr(0, slash);
+  const size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return ".";
+  return Utf8FromWide(std::wstring_view(path).substr(0, slash));
 }
 
 void PwdChangePassword(HWND owner) {

@@ -14,7 +14,7 @@ bool IsNtPlatform();
 // The process's CPU time so far (all threads, ended ones too), in milliseconds.
 double ProcessCpuMs();
 
-// Folder of the program file, without a final backslash.
+// Folder of the program file, in UTF-8, without a final backslash.
 std::string ProgramFolder();
 
 // The system's screen-saver password-change dialog (mpr.dll, Windows 95/98/Me) for the

@@ -4,30 +4,32 @@
 
 #include <shlobj.h>
 
+#include "platform/win32/wide_text.h"
+
 namespace tavrin::win32 {
 
 namespace {
 
-// SHGetFolderPathA came with later shells: looked up at run time, so the program still starts on
+// SHGetFolderPathW came with later shells: looked up at run time, so the program still starts on
 // a system without it (the environment variable then answers, or nothing does).
-std::string ShellAppDataFolder() {
-  using GetFolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
-  HMODULE shell = GetModuleHandleA("shell32.dll");  // linked by the program: loaded, nothing to free
+std::wstring ShellAppDataFolder() {
+  using GetFolderPath = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPWSTR);
+  HMODULE shell = GetModuleHandleW(L"shell32.dll");  // linked by the program: loaded, nothing to free
   if (!shell) return {};
   auto getFolderPath =
-      reinterpret_cast<GetFolderPath>(reinterpret_cast<void (*)()>(GetProcAddress(shell, "SHGetFolderPathA")));
+      reinterpret_cast<GetFolderPath>(reinterpret_cast<void (*)()>(GetProcAddress(shell, "SHGetFolderPathW")));
   if (!getFolderPath) return {};
-  char path[MAX_PATH] = {};
+  wchar_t path[MAX_PATH] = {};
   if (getFolderPath(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return {};
-  path[MAX_PATH - 1] = '\0';
+  path[MAX_PATH - 1] = L'\0';
   return path;
 }
 
-std::string EnvironmentAppDataFolder() {
-  const DWORD needed = GetEnvironmentVariableA("APPDATA", nullptr, 0);
+std::wstring EnvironmentAppDataFolder() {
+  const DWORD needed = GetEnvironmentVariableW(L"APPDATA", nullptr, 0);
   if (needed == 0) return {};
-  std::string value(needed, '\0');
-  const DWORD length = GetEnvironmentVariableA("APPDATA", value.data(), needed);
+  std::wstring value(needed, L'\0');
+  const DWORD length = GetEnvironmentVariableW(L"APPDATA", value.data(), needed);
   if (length == 0 || length >= needed) return {};
   value.resize(length);
   return value;
@@ -36,10 +38,11 @@ std::string EnvironmentAppDataFolder() {
 }  // namespace
 
 std::string UserAppDataFolder() {
-  std::string folder = ShellAppDataFolder();
+  // Wide all the way: the folder is inside the user's profile, named after the user.
+  std::wstring folder = ShellAppDataFolder();
   if (folder.empty()) folder = EnvironmentAppDataFolder();
   SetLastError(ERROR_SUCCESS);  // a failed lookup leaves nothing behind for the caller
-  return folder;
+  return Utf8FromWide(folder);
 }
 
 }  // namespace tavrin::win32

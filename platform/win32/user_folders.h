@@ -4,7 +4,7 @@
 
 namespace tavrin::win32 {
 
-// The user's application-data folder (ANSI, no final backslash needed): what the shell names for
+// The user's application-data folder (UTF-8, no final backslash needed): what the shell names for
 // CSIDL_APPDATA, else the APPDATA environment variable; empty where the system names neither
 // (Windows 95 and 98 without user profiles).
 std::string UserAppDataFolder();

@@ -13,33 +13,13 @@ mkdir -p "$DIALOG_DIR/music"
 dialog_start
 dialog_click 1 $(dialog_browse_button)
 
-# Find the file dialog by its title.
-file_dialog=""
-for i in $(seq 1 150); do
-  for id in $(dialog_windows '[^)]*'); do
-    if xprop -id "$id" _NET_WM_NAME 2>/dev/null | grep -q 'ﾌｧｲﾙを開く'; then file_dialog=$id; break; fi
-  done
-  [ -n "$file_dialog" ] && break
-  sleep 0.2
-done
-[ -n "$file_dialog" ] || e2e_fail "no file dialog titled ﾌｧｲﾙを開く"
-sleep 1
-info="$(xwininfo -id "$file_dialog")"
-fx="$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")"
-fy="$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")"
-fw="$(awk '/Width:/ {print $2}' <<<"$info")"
-fh="$(awk '/Height:/ {print $2}' <<<"$info")"
-import -window root -crop "${fw}x${fh}+${fx}+${fy}" +repage "$DIALOG_ARTIFACTS/dialog-browse.png" 2>/dev/null || true
+dialog_wait_file_dialog 'ﾌｧｲﾙを開く'
+import -window root -crop "${FILE_DIALOG_W}x${FILE_DIALOG_H}+${FILE_DIALOG_X}+${FILE_DIALOG_Y}" +repage \
+  "$DIALOG_ARTIFACTS/dialog-browse.png" 2>/dev/null || true
 
 # The file name field has the focus: type the full path and confirm.
 winpath="Z:$(sed 's#/#\\#g' <<<"$DIALOG_DIR/music/song.mp3")"
-xdotool mousemove --sync "$((fx + fw / 2))" "$((fy + fh / 2))"
-xdotool type --delay 20 "$winpath"
-xdotool key Return
-for i in $(seq 1 100); do
-  xwininfo -id "$file_dialog" >/dev/null 2>&1 || break
-  sleep 0.1
-done
+dialog_type_file_name "$winpath"
 sleep 0.5
 dialog_still_open "after choosing the file"
 dialog_screenshot dialog-browsed

@@ -59,12 +59,15 @@ dialog_windows() {
 
 # dialog_start [WINEDEBUG channels]: starts `Tavrin.scr /c` in DIALOG_DIR and waits up to 30 s for
 # the dialog; sets DIALOG_WIN (X id), DIALOG_X, DIALOG_Y, DIALOG_W, DIALOG_H. DIALOG_WINE_LOCALE,
-# when set, is the locale Wine runs under (only Wine: the X tools keep the test's own).
+# when set, is the locale Wine runs under (only Wine: the X tools keep the test's own);
+# DIALOG_WINE_CTYPE, when set as well, is the locale of its characters alone, which gives Wine its
+# ANSI code page (a Japanese interface on a system whose code page is not 932).
 dialog_start() {
   local channels="${1:--all}"
   xdotool mousemove --sync 1 1  # out of the way: no hover effects in the screenshots
   local locale_env=()
   if [ -n "${DIALOG_WINE_LOCALE:-}" ]; then locale_env=("LANG=$DIALOG_WINE_LOCALE" "LC_ALL=$DIALOG_WINE_LOCALE"); fi
+  if [ -n "${DIALOG_WINE_CTYPE:-}" ]; then locale_env=(-u LC_ALL "LANG=$DIALOG_WINE_LOCALE" "LC_CTYPE=$DIALOG_WINE_CTYPE"); fi
   (cd "$DIALOG_DIR" && exec env "${locale_env[@]}" WINEDEBUG="$channels" wine Tavrin.scr /c >"$DIALOG_DIR/wine.out" 2>"$DIALOG_DIR/wine.err") &
   DIALOG_PID=$!
   if declare -F e2e_track >/dev/null; then e2e_track "$DIALOG_PID"; fi
@@ -119,6 +122,42 @@ dialog_cancel_button() { dialog_at_main_panel 445 462; }  # right part of cancel
 dialog_close_picture() { dialog_at_window 467 11; }
 dialog_title_strip() { dialog_at_window 200 10; }
 
+# dialog_wait_file_dialog TITLE: waits up to 30 s for the file dialog with that title (as the X
+# server names the window, UTF-8) and a second more for it to draw; sets FILE_DIALOG (X id),
+# FILE_DIALOG_X, FILE_DIALOG_Y, FILE_DIALOG_W, FILE_DIALOG_H.
+dialog_wait_file_dialog() {
+  local i id info
+  FILE_DIALOG=""
+  for i in $(seq 1 150); do
+    for id in $(dialog_windows '[^)]*'); do
+      if xprop -id "$id" _NET_WM_NAME 2>/dev/null | grep -qF "\"$1\""; then FILE_DIALOG=$id; break; fi
+    done
+    [ -n "$FILE_DIALOG" ] && break
+    sleep 0.2
+  done
+  [ -n "$FILE_DIALOG" ] || e2e_fail "no file dialog titled $1"
+  sleep 1
+  info="$(xwininfo -id "$FILE_DIALOG")"
+  FILE_DIALOG_X="$(awk '/Absolute upper-left X:/ {print $4}' <<<"$info")"
+  FILE_DIALOG_Y="$(awk '/Absolute upper-left Y:/ {print $4}' <<<"$info")"
+  FILE_DIALOG_W="$(awk '/Width:/ {print $2}' <<<"$info")"
+  FILE_DIALOG_H="$(awk '/Height:/ {print $2}' <<<"$info")"
+}
+
+# dialog_type_file_name TEXT: types TEXT into the file dialog's name field (it has the focus),
+# confirms it and waits up to 10 s for the file dialog to go.
+dialog_type_file_name() {
+  local i
+  xdotool mousemove --sync "$((FILE_DIALOG_X + FILE_DIALOG_W / 2))" "$((FILE_DIALOG_Y + FILE_DIALOG_H / 2))"
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  for i in $(seq 1 100); do
+    xwininfo -id "$FILE_DIALOG" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  e2e_fail "the file dialog stayed open after $1"
+}
+
 # dialog_still_open: fails unless the dialog window is still there.
 dialog_still_open() {
   [ -n "$(dialog_windows '"Tavrin_setting"')" ] || e2e_fail "the dialog closed: $1"
@@ -147,11 +186,12 @@ dialog_screenshot() {
 }
 
 # dialog_drawn_texts FILE: every text the program drew with DrawText, one a line as UTF-8, read from
-# a Wine log of the channel trace+text (Wine writes characters beyond ASCII as \XXXX).
+# a Wine log of the channel trace+text (Wine writes characters beyond ASCII as \XXXX, and only the
+# start of a long text).
 dialog_drawn_texts() {
   python3 - "$1" <<'PY'
 import re, sys
-line = re.compile(r'trace:text:DrawTextExW L"((?:[^"\\]|\\.)*)", -?\d+, \[')
+line = re.compile(r'trace:text:DrawTextExW L"((?:[^"\\]|\\.)*)"(?:\.\.\.)?, -?\d+, \[')
 def decode(s):
     s = re.sub(r'\\([0-9a-f]{4})', lambda m: chr(int(m.group(1), 16)), s)
     return s.replace('\\"', '"').replace('\\n', '\n').replace('\\\\', '\\')

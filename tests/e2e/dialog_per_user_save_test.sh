@@ -60,18 +60,7 @@ rmdir "$DIALOG_DIR/Tavrin.ini"
 show_write_ini 2 0 30 100
 beside_bytes="$(od -An -tx1 "$DIALOG_DIR/Tavrin.ini")"
 chmod a-w "$DIALOG_DIR"
-read -r width height <<<"$(xdpyinfo | awk '/dimensions:/ {split($2, s, "x"); print s[1], s[2]}')"
-"$TAVRIN_TOOLS_DIR/tavrin-render" --params "$DIALOG_DIR/Tavrin.fs1" --size "${width}x${height}" --scene 5 --depth 11 \
-  --png "$SHOW_ARTIFACTS/per-user-show-expected.png" >/dev/null || e2e_fail "tavrin-render failed"
-show_start /s
-show_wait_window '"Tavrin"' 60 || e2e_fail "no 'No frames to draw' box within 60 s"
-sleep 0.5
-shot="$(show_screenshot per-user-show)"
-differing="$(show_differing_outside_box "$shot" "$SHOW_ARTIFACTS/per-user-show-expected.png" per-user-show)"
-[ "$differing" = 0 ] || e2e_fail "the show did not draw scene 5 at depth 11: $differing pixels differ (see $SHOW_ARTIFACTS)"
-show_end
-SHOW_PID=""
-for i in $(seq 1 100); do [ -z "$(show_windows '"Tavrin_main"|"Tavrin"')" ] && break; sleep 0.1; done
+show_draws_scene 5 11 per-user-show
 echo "the next show read the per-user file, not the one beside the program"
 
 # The program's folder writable again: the dialog shows the per-user settings (scene 5 marked),

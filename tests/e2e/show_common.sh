@@ -73,6 +73,25 @@ EOF
   "$tools/tavrin-params" build "$SHOW_DIR/small.json" "$SHOW_DIR/Tavrin.fs1" || e2e_fail "tavrin-params build failed"
 }
 
+# show_draws_scene SCENE DEPTH NAME: runs the show (/s) in SHOW_DIR over the parameters of
+# show_small_palette_params and fails the test unless it draws exactly what tavrin-render draws from
+# the folder's Tavrin.fs1 for SCENE at DEPTH (screenshots NAME*.png); ends the show afterwards.
+show_draws_scene() {
+  local width height shot differing i
+  read -r width height <<<"$(show_screen_size)"
+  "$TAVRIN_TOOLS_DIR/tavrin-render" --params "$SHOW_DIR/Tavrin.fs1" --size "${width}x${height}" --scene "$1" --depth "$2" \
+    --png "$SHOW_ARTIFACTS/$3-expected.png" >/dev/null || e2e_fail "tavrin-render failed"
+  show_start /s
+  show_wait_window '"Tavrin"' 60 || e2e_fail "no 'No frames to draw' box within 60 s: the show did not use $SHOW_DIR/Tavrin.fs1"
+  sleep 0.5
+  shot="$(show_screenshot "$3")"
+  differing="$(show_differing_outside_box "$shot" "$SHOW_ARTIFACTS/$3-expected.png" "$3")"
+  [ "$differing" = 0 ] || e2e_fail "the show did not draw scene $1 at depth $2: $differing pixels differ (see $SHOW_ARTIFACTS)"
+  show_end
+  SHOW_PID=""
+  for i in $(seq 1 100); do [ -z "$(show_windows '"Tavrin_main"|"Tavrin"')" ] && break; sleep 0.1; done
+}
+
 # show_start [ARG]: starts Tavrin.scr in SHOW_DIR (with ARG as its argument text; none for an
 # empty command line) and waits up to 30 s for its window.
 show_start() {

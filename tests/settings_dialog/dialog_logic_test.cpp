@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -228,6 +229,54 @@ TEST(DialogSave, AFailedWriteIsReportedAndTheRestAreStillMade) {
   EXPECT_EQ(report.failed, (std::vector<SettingId>{SettingId::Depth, SettingId::BgmFile}));
   EXPECT_EQ(KeyNameUtf8(SettingId::Depth), "自己相似性");
   EXPECT_EQ(FieldName(SettingId::BgmFile), "BgmFile");
+}
+
+// An ini whose code page is narrower than the program's paths (Windows: the ANSI code page against
+// UTF-8). Here the ini holds Latin-1: "é" is one byte, "Д" cannot be held at all.
+class Latin1PathStore : public RecordingIniStore {
+ public:
+  std::optional<std::string> PathToIni(const std::string& path) override {
+    std::string out;
+    for (size_t i = 0; i < path.size(); ++i) {
+      const auto b = static_cast<unsigned char>(path[i]);
+      if (b < 0x80) {
+        out += path[i];
+      } else if ((b == 0xC2 || b == 0xC3) && i + 1 < path.size()) {
+        out += static_cast<char>(((b & 0x03) << 6) | (static_cast<unsigned char>(path[++i]) & 0x3F));
+      } else {
+        return std::nullopt;
+      }
+    }
+    return out;
+  }
+};
+
+// The music path goes into the ini in the ini's own form; one the ini cannot hold is never written
+// (a '?' in its place would name another file) and is reported like a write that failed, while
+// the other keys are still saved.
+TEST(DialogSave, TheMusicPathIsWrittenInTheInisFormOrReported) {
+  struct Case {
+    std::string path;
+    bool saved;
+    std::string written;
+  };
+  for (const Case& c : {Case{"C:\\music\\a.mp3", true, "C:\\music\\a.mp3"},
+                        {"C:\\M\xC3\xBAsica\\a.mp3", true, "C:\\M\xFAsica\\a.mp3"},
+                        {"C:\\Users\\Дмитрий\\a.mp3", false, ""}}) {
+    Latin1PathStore ini;
+    Settings s = Defaults();
+    s.BgmFile = c.path;
+    const SaveReport report = SaveSettings(s, DialogValues{10, 1000, ""}, ini, "p");
+    if (c.saved) {
+      EXPECT_TRUE(report.ok()) << c.path;
+      ASSERT_EQ(ini.writes.size(), 8u) << c.path;
+      EXPECT_EQ(ini.writes[7].value, c.written) << c.path;
+    } else {
+      EXPECT_EQ(report.failed, std::vector<SettingId>{SettingId::BgmFile}) << c.path;
+      EXPECT_EQ(ini.writes.size(), 7u) << c.path;  // nothing of the path reached the file
+    }
+    EXPECT_EQ(s.BgmFile, c.path);  // the dialog keeps what the user chose
+  }
 }
 
 // OK where the program's folder cannot be written: the eight keys go to the per-user copy instead,

@@ -19,12 +19,12 @@ TEST(SettingsLocation, PathsJoinWithOneBackslash) {
       {"D:\\data/", "D:\\data/Tavrin.ini"},
       {"\\\\server\\share", "\\\\server\\share\\Tavrin.ini"},
       {"", "Tavrin.ini"},
-      // "表" is 0x95 0x5C: its second byte is no backslash, so one is still added...
-      {"C:\\\x95\x5c", "C:\\\x95\x5c\\Tavrin.ini"},
-      // ...and a real one after it is kept as the only one.
-      {"C:\\\x95\x5c\\", "C:\\\x95\x5c\\Tavrin.ini"},
-      // A lead byte alone at the end is a character of its own, not the start of "\"'s pair.
-      {"C:\\\x95", "C:\\\x95\\Tavrin.ini"},
+      // Folders in UTF-8, whatever the system's ANSI code page: a user name in Cyrillic letters,
+      // a folder in Chinese characters; "表" and "ソ", whose code page 932 forms end in the
+      // backslash's byte, carry no such byte here.
+      {"C:\\Users\\Дмитрий\\程序", "C:\\Users\\Дмитрий\\程序\\Tavrin.ini"},
+      {"C:\\表", "C:\\表\\Tavrin.ini"},
+      {"C:\\ソ\\", "C:\\ソ\\Tavrin.ini"},
   };
   for (const Case& c : cases) EXPECT_EQ(JoinWindowsPath(c.folder, "Tavrin.ini"), c.expected) << c.folder;
 }

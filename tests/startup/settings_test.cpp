@@ -203,6 +203,43 @@ TEST(LoadSettingsFailures, AFailedMusicPathReadStillTurnsFileMusicOff) {
   EXPECT_EQ(s.Depth, 50);
 }
 
+// The music path comes out of the ini in the program's form before anything looks at it: the file
+// check and the settings see the path as the program carries it (UTF-8), not the ini's bytes
+// (here Latin-1, as an ini in code page 1252 holds "Música").
+class Latin1PathStore : public ThrowingStore {
+ public:
+  std::string held, asked;
+  std::string ReadIniString(const std::string&, const std::string& key, const std::string&) override {
+    return key == kBgmFile ? held : key == kBgmKind ? "2" : "";
+  }
+  bool FileExists(const std::string& path) override {
+    asked = path;
+    return path == "C:\\M\xC3\xBAsica\\a.mp3";
+  }
+  std::string PathFromIni(const std::string& value) override {
+    std::string out;
+    for (const char c : value) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x80) {
+        out += c;
+      } else {
+        out += static_cast<char>(0xC0 | (b >> 6));
+        out += static_cast<char>(0x80 | (b & 0x3F));
+      }
+    }
+    return out;
+  }
+};
+
+TEST(LoadSettingsPaths, TheMusicPathIsCheckedAndKeptInTheProgramsForm) {
+  Latin1PathStore store;
+  store.held = "C:\\M\xFAsica\\a.mp3";
+  const Settings s = LoadSettings(store, "x");
+  EXPECT_EQ(store.asked, "C:\\M\xC3\xBAsica\\a.mp3");
+  EXPECT_EQ(s.BgmFile, "C:\\M\xC3\xBAsica\\a.mp3");
+  EXPECT_EQ(s.BgmKind, 2);
+}
+
 // ---- An ini file in a read-only folder ----------------------------------------------------
 
 // Runs `check` in a child process that cannot write into `folder`: the folder is made read-only,

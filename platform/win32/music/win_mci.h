@@ -1,12 +1,12 @@
 #pragma once
-// The music module's device calls on Windows: mciSendStringA, mciGetErrorStringA, PlaySoundA and
+// The music module's device calls on Windows: mciSendStringW, mciGetErrorStringW, PlaySoundW and
 // waveOutGetNumDevs from winmm (link winmm).
 //
 //   tavrin::win32::WinMci mci;
 //   tavrin::Music music(mci, settings);   // both must outlive `music`
 //
-// Commands and replies pass as bytes in the ANSI code page (the music path is already in it);
-// only the device's error texts are turned into UTF-8, the form of the program's own texts.
+// Commands, replies and error texts are UTF-8 here, the form of the program's own texts and paths,
+// and UTF-16 to the system, so a music path holds any character.
 #include <cstdint>
 #include <string>
 

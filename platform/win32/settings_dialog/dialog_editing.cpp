@@ -18,7 +18,7 @@ constexpr DWORD kBrowsePathMax = 255;
 // The repeat box's text is read into a buffer of this many characters.
 constexpr int kRepeatTextBuffer = 256;
 // What the file dialog lists: the same in every language.
-constexpr char kMusicPattern[] = "*.MP3;*.WAV";
+constexpr wchar_t kMusicPattern[] = L"*.MP3;*.WAV";
 
 }  // namespace
 
@@ -136,19 +136,18 @@ void SettingsDialog::OnScroll(HWND bar, int request) {
 // ---- Music file -------------------------------------------------------------------------------
 
 void SettingsDialog::BrowseMusicFile() {
-  // The ANSI dialog, with the filter and the title in the system's ANSI code page (on a Japanese
-  // system code page 932, as the dialog has always passed them).
-  const std::string title = NarrowAnsi(Text(TAVRIN_IDS_BROWSE_TITLE));
-  std::string filter = NarrowAnsi(Text(TAVRIN_IDS_BROWSE_FILTER));
-  filter += '\0';
+  // The wide dialog: the title and the filter in any language, the chosen path with any character.
+  const std::wstring title = Text(TAVRIN_IDS_BROWSE_TITLE);
+  std::wstring filter = Text(TAVRIN_IDS_BROWSE_FILTER);
+  filter += L'\0';
   filter += kMusicPattern;
-  filter += '\0';  // the string's own NUL closes the list
-  char file[kBrowsePathMax + 1] = {};
-  char fileTitle[kBrowsePathMax + 1] = {};
-  OPENFILENAMEA ofn{};
-  ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;  // the 76-byte record every system knows
+  filter += L'\0';  // the string's own NUL closes the list
+  wchar_t file[kBrowsePathMax + 1] = {};
+  wchar_t fileTitle[kBrowsePathMax + 1] = {};
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400W;  // the record every system knows
   ofn.hwndOwner = hwnd_.get();
-  ofn.hInstance = GetModuleHandleA(nullptr);
+  ofn.hInstance = GetModuleHandleW(nullptr);
   ofn.lpstrFilter = filter.c_str();
   ofn.lpstrFile = file;
   ofn.nMaxFile = kBrowsePathMax;
@@ -157,8 +156,16 @@ void SettingsDialog::BrowseMusicFile() {
   ofn.lpstrInitialDir = nullptr;
   ofn.lpstrTitle = title.c_str();
   ofn.Flags = 0;
-  if (GetOpenFileNameA(&ofn) <= 0) return;  // cancelled or failed: nothing changes
-  ctx_.settings.BgmFile.assign(file, strnlen(file, kBrowsePathMax));
+  if (GetOpenFileNameW(&ofn) <= 0) return;  // cancelled or failed: nothing changes
+  const std::string chosen = Utf8(std::wstring_view(file, wcsnlen(file, kBrowsePathMax)));
+  // The ini holds the path in the system's ANSI code page: a path it cannot write would come back
+  // as another file, or none. Said now, while the user can still choose another file.
+  if (!store_.PathToIni(chosen)) {
+    const std::wstring text = FillPlaceholders(Text(TAVRIN_IDS_MUSIC_PATH_UNSTORABLE), {Widen(chosen)});
+    MessageBoxW(hwnd_.get(), text.c_str(), L"Tavrin", MB_OK | MB_ICONWARNING);
+    return;
+  }
+  ctx_.settings.BgmFile = chosen;
   InvalidateControl(ControlId::MusicFileLabel);
 }
 
@@ -185,7 +192,7 @@ void SettingsDialog::SaveAndClose() {
                   : Widen(FieldName(key));
     }
     std::wstring files;
-    for (const std::string& file : result.triedFiles) files += WidenAnsi(file) + L"\n";
+    for (const std::string& file : result.triedFiles) files += Widen(file) + L"\n";
     const std::wstring text = FillPlaceholders(Text(TAVRIN_IDS_SAVE_FAILED), {files, keys});
     MessageBoxW(hwnd_.get(), text.c_str(), L"Tavrin", MB_OK | MB_ICONWARNING);
     return;

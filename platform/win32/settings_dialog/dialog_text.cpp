@@ -3,38 +3,14 @@
 #include <array>
 
 #include "platform/win32/gdi_raii.h"
+#include "platform/win32/wide_text.h"
 #include "settings_dialog/dialog_layout.h"
 #include "settings_dialog/dialog_logic.h"
 
 namespace tavrin::win32::dialog {
 
-namespace {
-std::wstring WidenFrom(UINT codePage, std::string_view text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-}  // namespace
-
-std::wstring Widen(std::string_view utf8) { return WidenFrom(CP_UTF8, utf8); }
-std::wstring WidenAnsi(std::string_view ansi) { return WidenFrom(CP_ACP, ansi); }
-
-namespace {
-std::string NarrowTo(UINT codePage, std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-}  // namespace
-
-std::string Utf8(std::wstring_view wide) { return NarrowTo(CP_UTF8, wide); }
-std::string NarrowAnsi(std::wstring_view wide) { return NarrowTo(CP_ACP, wide); }
+std::wstring Widen(std::string_view utf8) { return WideFromUtf8(utf8); }
+std::string Utf8(std::wstring_view wide) { return Utf8FromWide(wide); }
 
 int WindowDpi(HWND window) {
   // Newer systems only; looked up at run time so the program still starts on old ones.

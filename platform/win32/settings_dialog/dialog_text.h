@@ -10,10 +10,8 @@
 
 namespace tavrin::win32::dialog {
 
-std::wstring Widen(std::string_view utf8);      // UTF-8 to UTF-16
-std::wstring WidenAnsi(std::string_view ansi);  // the system's ANSI code page to UTF-16
-std::string Utf8(std::wstring_view wide);       // UTF-16 to UTF-8
-std::string NarrowAnsi(std::wstring_view wide); // UTF-16 to the system's ANSI code page
+std::wstring Widen(std::string_view utf8);  // UTF-8 to UTF-16 (texts and paths alike)
+std::string Utf8(std::wstring_view wide);   // UTF-16 to UTF-8
 
 // Dots per inch of the monitor the window is on (GetDpiForWindow where the system has it, else the
 // system DPI, else the screen DC's); 96 when nothing answers.

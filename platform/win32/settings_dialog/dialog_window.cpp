@@ -305,7 +305,7 @@ std::wstring SettingsDialog::LabelText(const ControlRow& row) const {
     case ControlId::IntervalValue:
       return Widen(intervalText_);
     case ControlId::MusicFileLabel:
-      return WidenAnsi(ctx_.settings.BgmFile);  // the path is in the system's ANSI code page
+      return Widen(ctx_.settings.BgmFile);
     case ControlId::WebLink:
       return Widen(url_);
     case ControlId::ParamFileNotice:

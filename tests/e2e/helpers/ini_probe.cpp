@@ -29,10 +29,15 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_ini_store.h"
 using Store = tavrin::win32::Win32IniStore;
 constexpr char kSeparator = '\\';
 void MakeFolder(const std::string& path) { CreateDirectoryA(path.c_str(), nullptr); }
+// The script names files in the ANSI code page, as the native probe names them in bytes; the
+// program hands the store its paths in UTF-8, and so does this probe.
+std::string StorePath(const std::string& ansi) { return tavrin::win32::Utf8FromWide(tavrin::win32::WideFromAnsi(ansi)); }
+std::string ShownPath(const std::string& utf8) { return tavrin::win32::AnsiFromWide(tavrin::win32::WideFromUtf8(utf8)); }
 #else
 #include <filesystem>
 
@@ -40,6 +45,8 @@ void MakeFolder(const std::string& path) { CreateDirectoryA(path.c_str(), nullpt
 using Store = tavrin::NativeIniStore;
 constexpr char kSeparator = '/';
 void MakeFolder(const std::string& path) { std::filesystem::create_directories(path); }
+std::string StorePath(const std::string& path) { return path; }
+std::string ShownPath(const std::string& path) { return path; }
 #endif
 
 namespace {
@@ -93,6 +100,7 @@ int main(int argc, char** argv) {
   }
   const std::string dirWithSeparator = std::string(argv[2]) + kSeparator;
   auto inDir = [&](const std::string& name) { return dirWithSeparator + name; };
+  auto storeFile = [&](const std::string& name) { return StorePath(inDir(name)); };
   auto expand = [&](const std::string& text) { return ReplaceAll(text, "@DIR@", dirWithSeparator); };
   auto fold = [&](const std::string& text) { return ReplaceAll(text, dirWithSeparator, "@DIR@"); };
 
@@ -113,24 +121,24 @@ int main(int argc, char** argv) {
       MakeFolder(inDir(a));
       out << a << ": made";
     } else if (op == "load") {
-      const tavrin::Settings s = tavrin::LoadSettings(store, inDir(a));
+      const tavrin::Settings s = tavrin::LoadSettings(store, storeFile(a));
       out << a << ": PresetIndex=" << s.PresetIndex << " SelectionMode=" << s.SelectionMode << " Depth=" << s.Depth
           << " DepthRandom=" << s.DepthRandom << " CycleInterval=" << s.CycleInterval << " BgmKind=" << s.BgmKind
-          << " BgmRepeat=" << s.BgmRepeat << " BgmFile=" << ToHex(fold(s.BgmFile));
+          << " BgmRepeat=" << s.BgmRepeat << " BgmFile=" << ToHex(fold(ShownPath(s.BgmFile)));
     } else if (op == "read") {
-      out << a << ' ' << b << ' ' << c << ": " << ToHex(fold(store.ReadIniString(FromHex(b), FromHex(c), inDir(a))));
+      out << a << ' ' << b << ' ' << c << ": " << ToHex(fold(store.ReadIniString(FromHex(b), FromHex(c), storeFile(a))));
     } else if (op == "write") {
       out << a << ' ' << b << ' ' << c << ' ' << d << ": ";
       try {
-        store.WriteIniString(FromHex(b), FromHex(c), expand(FromHex(d)), inDir(a));
+        store.WriteIniString(FromHex(b), FromHex(c), expand(FromHex(d)), storeFile(a));
         out << "done";
       } catch (const tavrin::TavrinError&) {
         out << "refused";
       }
     } else if (op == "folder") {
-      out << a << ": " << (store.MakeFolder(inDir(a)) ? 1 : 0);
+      out << a << ": " << (store.MakeFolder(storeFile(a)) ? 1 : 0);
     } else if (op == "exists") {
-      out << a << ": " << (store.FileExists(expand(FromHex(a))) ? 1 : 0);
+      out << a << ": " << (store.FileExists(StorePath(expand(FromHex(a)))) ? 1 : 0);
     } else {
       out << ": unknown operation";
     }
