@@ -18,7 +18,7 @@ namespace {
 // Runs one stage of the band through the host, so that a host with a message loop keeps the window
 // answering while it runs; an error raised on a worker reaches the caller.
 template <class Stage>
-void RunStage(ShowHost& host, Stage&& stage) {
+void RunStage(ShowWindow& host, Stage&& stage) {
   std::exception_ptr failure;
   host.RunComputation([&](const std::atomic<bool>& cancel) {
     try {
@@ -43,7 +43,7 @@ int32_t LinesPerChunk(int32_t width) {
 // records are still in the processor's cache; the records come out as from the whole band through
 // the engine and then through every filter. With an observer, the engine does the whole band
 // first, the observer sees it, then the filters run.
-void ComputeAndFilterBand(RenderParams& p, ShowHost& host, int32_t firstLine, int32_t lastLine,
+void ComputeAndFilterBand(RenderParams& p, ShowWindow& host, int32_t firstLine, int32_t lastLine,
                           const EngineChoice& engine, RenderObserver* observer) {
   const int threads = engine.Threads;
   const RecordBand window = p.Grid.WindowRecords();
@@ -97,7 +97,7 @@ void RequireBandMemory(const RenderParams& p) {
 
 }  // namespace
 
-void RenderImage(RenderParams& p, ShowHost& host, RenderObserver* observer) {
+void RenderImage(RenderParams& p, const ShowSeam& host, RenderObserver* observer) {
   if (p.BandHeight == 0) Raise(ErrorKind::DivisionByZero, "division by zero (band height 0)");
   const int64_t bandHeight = p.BandHeight;
   const int64_t screenHeight = p.ScreenHeight;
@@ -110,7 +110,7 @@ void RenderImage(RenderParams& p, ShowHost& host, RenderObserver* observer) {
   engine.Threads = ResolvedThreads(engine);
   const int threads = engine.Threads;
 
-  DibBufferGuard buffer(host, CreateDibBuffer(host, p.BandDib, p));
+  DibBufferGuard buffer(host.surface, CreateDibBuffer(host, p.BandDib, p));
   // Cleared after the buffer is made: a failed buffer shows its message but does not stop the
   // render; the grid is still filled.
   p.StopRequested = false;
@@ -124,29 +124,29 @@ void RenderImage(RenderParams& p, ShowHost& host, RenderObserver* observer) {
     const auto lastLine = static_cast<int32_t>(empty ? first - 1 : last);
 
     if (!empty) {
-      ComputeAndFilterBand(p, host, firstLine, lastLine, engine, observer);
+      ComputeAndFilterBand(p, host.window, firstLine, lastLine, engine, observer);
     }
 
-    host.PumpMessages();
+    host.window.PumpMessages();
     if (p.StopRequested || p.RenderAborted) break;
 
     if (!empty) {
-      RunStage(host, [&](const std::atomic<bool>& cancel) {
+      RunStage(host.window, [&](const std::atomic<bool>& cancel) {
         ColourLinesParallel(p, p.Grid, p.ScreenWidth, p.BandDib, firstLine, lastLine, threads, cancel);
       });
       if (observer != nullptr) observer->OnBandColoured(p, firstLine, lastLine);
       // The whole band image goes across, even when the last band is shorter; only its lines
       // are copied onto the window.
       if (buffer.Surface() != 0) {
-        host.TransferLines(buffer.Surface(), p.BandDib.InfoHeader, p.BandDib.Bits.data(), p.BandDib.Height);
+        host.surface.TransferLines(buffer.Surface(), p.BandDib.InfoHeader, p.BandDib.Bits.data(), p.BandDib.Height);
       }
-      host.CopyToWindow(buffer.Surface(), 0, firstLine, p.ScreenWidth, lastLine - firstLine + 1);
+      host.surface.CopyToWindow(buffer.Surface(), 0, firstLine, p.ScreenWidth, lastLine - firstLine + 1);
     }
 
-    host.PumpMessages();
+    host.window.PumpMessages();
     if (p.StopRequested) break;
     // While nobody can see the show, the next band waits until somebody can.
-    WaitOutRest(host);
+    WaitOutRest(host.clock);
     if (p.StopRequested) break;
   }
 

@@ -28,6 +28,6 @@ class RenderObserver {
 // On return StopRequested is true. BandHeight 0 raises TavrinError(DivisionByZero) before anything
 // is made or drawn; errors of the engine, filters or colouring end the call (the band buffer is
 // released) and pass to the caller.
-void RenderImage(RenderParams& p, ShowHost& host, RenderObserver* observer = nullptr);
+void RenderImage(RenderParams& p, const ShowSeam& host, RenderObserver* observer = nullptr);
 
 }  // namespace tavrin

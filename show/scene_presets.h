@@ -49,6 +49,6 @@ std::span<const SceneFilter> SceneFilterList(SceneFilterListId list);
 void PrepareScene(RenderParams& p, Settings& settings, RandomSource& random);
 
 // The show's scene step: PrepareScene, then RenderImage.
-void ApplyScenePreset(RenderParams& p, Settings& settings, RandomSource& random, ShowHost& host);
+void ApplyScenePreset(RenderParams& p, Settings& settings, RandomSource& random, const ShowSeam& host);
 
 }  // namespace tavrin
