@@ -33,7 +33,7 @@ inline bool SyntheticScene(RenderParams& p, int32_t w, int32_t h) {
 // The real host's seam with the time of its drawing, pumping and sleeping calls added up on the
 // host's clock (a copy onto the window includes whatever the host does with it, such as bringing
 // other monitors up to date).
-class TimedSeam : public ShowSurface, public ShowWindow, public ShowClock {
+class TimedSeam : public ShowSurface, public ShowEventLoop, public ShowClock {
  public:
   explicit TimedSeam(ShowSeam host) : host_(host) {}
 
@@ -71,16 +71,16 @@ class TimedSeam : public ShowSurface, public ShowWindow, public ShowClock {
   }
   std::unique_ptr<CyclePresenter> StartCycling(const CycleRun& run) override { return host_.surface.StartCycling(run); }
 
-  void PumpMessages() override { Timed(pumpMs, [&] { host_.window.PumpMessages(); }); }
-  bool InputPending() override { return host_.window.InputPending(); }
-  void ShowMessage(const std::string& text, MessageIcon icon) override { host_.window.ShowMessage(text, icon); }
-  void ShowSaverWindow() override { host_.window.ShowSaverWindow(); }
+  void PumpMessages() override { Timed(pumpMs, [&] { host_.loop.PumpMessages(); }); }
+  bool InputPending() override { return host_.loop.InputPending(); }
+  void ShowMessage(const std::string& text, MessageIcon icon) override { host_.loop.ShowMessage(text, icon); }
+  void ShowSaverWindow() override { host_.loop.ShowSaverWindow(); }
   void RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) override {
-    host_.window.RunComputation(work);
+    host_.loop.RunComputation(work);
   }
-  void CancelComputation() override { host_.window.CancelComputation(); }
+  void CancelComputation() override { host_.loop.CancelComputation(); }
   [[noreturn]] void EndProgram() override {
-    host_.window.EndProgram();
+    host_.loop.EndProgram();
     std::abort();  // not reached: the compiler does not carry the promise through a virtual call
   }
 

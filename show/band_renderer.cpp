@@ -18,7 +18,7 @@ namespace {
 // Runs one stage of the band through the host, so that a host with a message loop keeps the window
 // answering while it runs; an error raised on a worker reaches the caller.
 template <class Stage>
-void RunStage(ShowWindow& host, Stage&& stage) {
+void RunStage(ShowEventLoop& host, Stage&& stage) {
   std::exception_ptr failure;
   host.RunComputation([&](const std::atomic<bool>& cancel) {
     try {
@@ -43,7 +43,7 @@ int32_t LinesPerChunk(int32_t width) {
 // records are still in the processor's cache; the records come out as from the whole band through
 // the engine and then through every filter. With an observer, the engine does the whole band
 // first, the observer sees it, then the filters run.
-void ComputeAndFilterBand(RenderParams& p, ShowWindow& host, int32_t firstLine, int32_t lastLine,
+void ComputeAndFilterBand(RenderParams& p, ShowEventLoop& host, int32_t firstLine, int32_t lastLine,
                           const EngineChoice& engine, RenderObserver* observer) {
   const int threads = engine.Threads;
   const RecordBand window = p.Grid.WindowRecords();
@@ -124,14 +124,14 @@ void RenderImage(RenderParams& p, const ShowSeam& host, RenderObserver* observer
     const auto lastLine = static_cast<int32_t>(empty ? first - 1 : last);
 
     if (!empty) {
-      ComputeAndFilterBand(p, host.window, firstLine, lastLine, engine, observer);
+      ComputeAndFilterBand(p, host.loop, firstLine, lastLine, engine, observer);
     }
 
-    host.window.PumpMessages();
+    host.loop.PumpMessages();
     if (p.StopRequested || p.RenderAborted) break;
 
     if (!empty) {
-      RunStage(host.window, [&](const std::atomic<bool>& cancel) {
+      RunStage(host.loop, [&](const std::atomic<bool>& cancel) {
         ColourLinesParallel(p, p.Grid, p.ScreenWidth, p.BandDib, firstLine, lastLine, threads, cancel);
       });
       if (observer != nullptr) observer->OnBandColoured(p, firstLine, lastLine);
@@ -143,7 +143,7 @@ void RenderImage(RenderParams& p, const ShowSeam& host, RenderObserver* observer
       host.surface.CopyToWindow(buffer.Surface(), 0, firstLine, p.ScreenWidth, lastLine - firstLine + 1);
     }
 
-    host.window.PumpMessages();
+    host.loop.PumpMessages();
     if (p.StopRequested) break;
     // While nobody can see the show, the next band waits until somebody can.
     WaitOutRest(host.clock);

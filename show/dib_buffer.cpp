@@ -13,7 +13,7 @@ std::string DibFailureMessage(int32_t width, int32_t height) {
 DibBuffer CreateDibBuffer(const ShowSeam& seam, const DibImage& image, RenderParams& p) {
   const SurfaceResult made = seam.surface.CreateSurface(image);
   if (made.id == 0 || !made.transferred) {
-    seam.window.ShowMessage(DibFailureMessage(image.Width, image.Height), MessageIcon::Exclamation);
+    seam.loop.ShowMessage(DibFailureMessage(image.Width, image.Height), MessageIcon::Exclamation);
     p.RenderAborted = true;
   }
   return DibBuffer{made.id};

@@ -78,7 +78,7 @@ void CycleColours(RenderParams& p, int32_t frameCount, const ShowSeam& host) {
   const int32_t tableTop = static_cast<int32_t>(table.size()) - 1;
 
   if (o.MaxOffset >= tableTop) {
-    host.window.ShowMessage(kNoFramesMessage, MessageIcon::None);
+    host.loop.ShowMessage(kNoFramesMessage, MessageIcon::None);
     return;  // StopRequested stays false here
   }
   // Offsets below 0 would read before the colour table at the very first frame.
@@ -156,11 +156,11 @@ void CycleColours(RenderParams& p, int32_t frameCount, const ShowSeam& host) {
 
     if (++messages == kCycleFramesPerPump) {
       messages = 0;
-      host.window.PumpMessages();
+      host.loop.PumpMessages();
       if (p.StopRequested) break;
-    } else if (host.window.InputPending()) {
+    } else if (host.loop.InputPending()) {
       // A key or a button waits: answer it now rather than up to 19 frames later.
-      host.window.PumpMessages();
+      host.loop.PumpMessages();
       if (p.StopRequested) break;
     }
     walk.Advance();
@@ -204,7 +204,7 @@ void MeltTransition(const ShowSeam& host, RandomSource& random, const std::funct
     const int32_t blockHeight = std::min(pass, kMeltMaxBlockHeight);
 
     host.surface.CopyWithinWindow(x, y, kMeltBlockWidth, blockHeight, x + dx, y + dy);
-    host.window.PumpMessages();
+    host.loop.PumpMessages();
     if (interrupted && interrupted()) break;
 
     if (++count >= kMeltMovesPerPass) {

@@ -119,9 +119,9 @@ class ShowSurface {
 
 // The show window's message loop: input and the window's other messages reach the show (ShowEvents)
 // only from inside these calls, and a handler may end the program from inside any of them.
-class ShowWindow {
+class ShowEventLoop {
  public:
-  virtual ~ShowWindow() = default;
+  virtual ~ShowEventLoop() = default;
 
   // Handles every pending window message: input and timer handlers run from inside this call.
   virtual void PumpMessages() = 0;
@@ -185,14 +185,14 @@ class ShowTimers {
 // a host that implements the three roles, or from three parts.
 struct ShowSeam {
   ShowSurface& surface;
-  ShowWindow& window;
+  ShowEventLoop& loop;
   ShowClock& clock;
 
-  ShowSeam(ShowSurface& s, ShowWindow& w, ShowClock& c) : surface(s), window(w), clock(c) {}
+  ShowSeam(ShowSurface& s, ShowEventLoop& l, ShowClock& c) : surface(s), loop(l), clock(c) {}
   template <class Host>
-    requires std::derived_from<Host, ShowSurface> && std::derived_from<Host, ShowWindow> &&
+    requires std::derived_from<Host, ShowSurface> && std::derived_from<Host, ShowEventLoop> &&
              std::derived_from<Host, ShowClock>
-  ShowSeam(Host& host) : surface(host), window(host), clock(host) {}  // NOLINT: a host is a seam
+  ShowSeam(Host& host) : surface(host), loop(host), clock(host) {}  // NOLINT: a host is a seam
 };
 
 }  // namespace tavrin

@@ -41,11 +41,11 @@ void Shuffle(std::span<int32_t> a, int32_t high, int32_t low, RandomSource& rand
 
 void GiveSystemKeysBack(SystemCalls& sys) { sys.SystemParametersInfo(kSpiSetScreenSaverRunning, 0); }
 
-void ShutdownShow(RenderParams& params, ShowWindow& window) {
+void ShutdownShow(RenderParams& params, ShowEventLoop& loop) {
   params.RenderAborted = true;
   params.StopRequested = true;
   // Workers computing a band write into the grid: they must be gone before it is freed.
-  window.CancelComputation();
+  loop.CancelComputation();
   params.Grid.Free();
   params.InsideFilters = {};
   params.OutsideFilters = {};
@@ -82,11 +82,11 @@ void SaverShow::RunLoadHandler() {
   const int32_t width = host_.surface.ScreenWidth(), height = host_.surface.ScreenHeight();
   if (!params_.Grid.Allocated() && width > 0 && height > 0) {
     PutSystemBack();
-    SkipOnError([&] { host_.window.ShowMessage(DibFailureMessage(width, height), MessageIcon::Exclamation); });
+    SkipOnError([&] { host_.loop.ShowMessage(DibFailureMessage(width, height), MessageIcon::Exclamation); });
     Unload();
   }
   StartMusic();
-  SkipOnError([&] { host_.window.ShowSaverWindow(); });
+  SkipOnError([&] { host_.loop.ShowSaverWindow(); });
   RunSceneLoop();
 }
 
@@ -248,8 +248,8 @@ void SaverShow::PutSystemBack() {
 
 void SaverShow::Unload() {
   PutSystemBack();
-  ShutdownShow(params_, host_.window);
-  host_.window.EndProgram();
+  ShutdownShow(params_, host_.loop);
+  host_.loop.EndProgram();
 }
 
 }  // namespace tavrin

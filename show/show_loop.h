@@ -83,7 +83,7 @@ void GiveSystemKeysBack(SystemCalls& sys);
 
 // Sets both stop flags, stops running computations, frees the grid, empties the two filter lists
 // and frees both images.
-void ShutdownShow(RenderParams& params, ShowWindow& window);
+void ShutdownShow(RenderParams& params, ShowEventLoop& loop);
 
 
 class SaverShow : public ShowEvents {

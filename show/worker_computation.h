@@ -1,5 +1,5 @@
 #pragma once
-// ShowWindow::RunComputation on a worker thread, for a host with a message loop (Windows, X11):
+// ShowEventLoop::RunComputation on a worker thread, for a host with a message loop (Windows, X11):
 // the work runs on a thread of its own while the calling thread keeps handling the window's
 // messages, an error of the work is raised again on the calling thread, and a handler may cancel
 // and join the worker from inside. The platform says how to wait (WorkerWait); the rest is here.

@@ -27,7 +27,7 @@ bool EndsProgram(F&& run) {
   return false;
 }
 
-class HeadlessHost : public ShowSurface, public ShowWindow, public ShowClock, public ShowTimers {
+class HeadlessHost : public ShowSurface, public ShowEventLoop, public ShowClock, public ShowTimers {
  public:
   HeadlessHost(int32_t width, int32_t height);
 
@@ -91,7 +91,7 @@ class HeadlessHost : public ShowSurface, public ShowWindow, public ShowClock, pu
   void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override;
   void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) override;
 
-  // --- ShowWindow ---
+  // --- ShowEventLoop ---
   void PumpMessages() override;
   void ShowMessage(const std::string& text, MessageIcon icon) override;
   // A scripted key or button is due at the next pump.

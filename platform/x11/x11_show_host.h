@@ -63,7 +63,7 @@ class X11ShowHost : public HackHost, private WorkerWait {
   void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override;
   void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) override;
 
-  // --- ShowWindow ---
+  // --- ShowEventLoop ---
   void PumpMessages() override;
   // Written once per text to standard error; the show goes on at once.
   void ShowMessage(const std::string& text, MessageIcon icon) override;

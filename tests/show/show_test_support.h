@@ -153,7 +153,7 @@ class WatchedShow : public SaverShow {
   }
   void MeltTransitionStep() override {
     trace.push_back("melt");
-    host_.window.PumpMessages();
+    host_.loop.PumpMessages();
   }
 };
 

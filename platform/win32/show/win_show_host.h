@@ -29,7 +29,7 @@ struct GpuMirror;
 inline constexpr const char* kProgramTitle = "Tavrin";
 
 class WinShowHost : public ShowSurface,
-                    public ShowWindow,
+                    public ShowEventLoop,
                     public ShowClock,
                     public ShowTimers,
                     private WorkerWait {
@@ -62,7 +62,7 @@ class WinShowHost : public ShowSurface,
   // Colour cycling on the graphics card where that pays (cycle_presenting.h).
   std::unique_ptr<CyclePresenter> StartCycling(const CycleRun& run) override;
 
-  // --- ShowWindow ---
+  // --- ShowEventLoop ---
   void PumpMessages() override;
   void ShowMessage(const std::string& text, MessageIcon icon) override;
   bool InputPending() override;
