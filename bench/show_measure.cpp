@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "bench/show_measuring.h"
@@ -57,6 +58,21 @@ double ThreadCpuMs() {
   GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
   return FileTimeMs(kernel) + FileTimeMs(user);
 }
+
+// The show window over the captured desktop, and the show's windows on the other monitors.
+struct ShowWindows {
+  SaverWindow window;
+  std::unique_ptr<MonitorMirrors> mirrors;
+  // False when the show window cannot be made.
+  bool Open() {
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (!window.Create(instance)) return false;
+    window.CaptureBackdrop();
+    mirrors = std::make_unique<MonitorMirrors>(instance, window.hwnd(), window.width(), window.height());
+    mirrors->Create();
+    return true;
+  }
+};
 
 // Notes when input reached the show and how long the stop took.
 class StopTimingHost : public MirroringShowHost {
@@ -99,11 +115,10 @@ class InputTiming : public ShowEvents {
 };
 
 int MeasureCycling(int frames) {
-  SaverWindow window;
-  if (!window.Create(GetModuleHandleA(nullptr))) return 3;
-  window.CaptureBackdrop();
-  MonitorMirrors mirrors(GetModuleHandleA(nullptr), window.hwnd(), window.width(), window.height());
-  mirrors.Create();
+  ShowWindows screen;
+  if (!screen.Open()) return 3;
+  SaverWindow& window = screen.window;
+  MonitorMirrors& mirrors = *screen.mirrors;
   MirroringShowHost host(window.hwnd(), mirrors);
   TimedSeam timed(host);
   host.ShowSaverWindow();
@@ -159,11 +174,10 @@ class MeltStop : public ShowEvents {
 };
 
 [[noreturn]] void MeasureMelt() {
-  SaverWindow window;
-  if (!window.Create(GetModuleHandleA(nullptr))) ExitProcess(3);
-  window.CaptureBackdrop();
-  MonitorMirrors mirrors(GetModuleHandleA(nullptr), window.hwnd(), window.width(), window.height());
-  mirrors.Create();
+  ShowWindows screen;
+  if (!screen.Open()) ExitProcess(3);
+  SaverWindow& window = screen.window;
+  MonitorMirrors& mirrors = *screen.mirrors;
   StopTimingHost host(window.hwnd(), mirrors);
   // Where the melt's time goes: block copies, message pumps, sleeps.
   TimedSeam timed(host);
@@ -192,11 +206,10 @@ class MeltStop : public ShowEvents {
 // The show on one scene, again and again, until a key or a button. `scene` outside 0..13 is the
 // parameter file's own scene, made very costly: Newton's method for z^n + 1 = 0 with n = exponent.
 [[noreturn]] void MeasureLatency(int scene, int depth, double exponent) {
-  SaverWindow window;
-  if (!window.Create(GetModuleHandleA(nullptr))) ExitProcess(3);
-  window.CaptureBackdrop();
-  MonitorMirrors mirrors(GetModuleHandleA(nullptr), window.hwnd(), window.width(), window.height());
-  mirrors.Create();
+  ShowWindows screen;
+  if (!screen.Open()) ExitProcess(3);
+  SaverWindow& window = screen.window;
+  MonitorMirrors& mirrors = *screen.mirrors;
   StopTimingHost host(window.hwnd(), mirrors);
   WinSystemCalls sys(window.hwnd(), true);
   RenderParams p;

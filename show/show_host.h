@@ -74,10 +74,8 @@ class CyclePresenter {
   virtual bool Present(int32_t shift) = 0;
 };
 
-// The seam, by role. A host class usually implements all four; every step of the show takes only
-// what it uses (ShowSeam below: the picture, the window's messages, the clock), and only the scene
-// loop (SaverShow) takes the timers too. Defaults stand only where nearly every host would write
-// the same body.
+// A host class usually implements all four roles. Every drawing step of the show takes the three
+// it uses (ShowSeam, below); only the scene loop (SaverShow) takes the timers too.
 
 // The picture: the screen and the show window's client area, off-screen surfaces of finished
 // pixels, block copies onto and within the window, and a host's own way of showing cycling frames.
@@ -135,9 +133,9 @@ class ShowEventLoop {
   virtual void ShowSaverWindow() = 0;
 
   // Runs a heavy computation. A host with a message loop keeps handling messages meanwhile (the
-  // Windows and X11 hosts run `work` on a worker thread: WorkerComputation); `cancel` turns true
-  // when the program is ending, and `work` must return soon after. An error of `work` reaches the
-  // caller.
+  // Windows and X11 hosts run `work` on a worker thread: WorkerComputation; the headless host on
+  // the calling thread); `cancel` turns true when the program is ending, and `work` must return
+  // soon after. An error of `work` reaches the caller.
   virtual void RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) = 0;
   // Stops a running RunComputation and waits until its workers have ended, so that what they
   // write can be freed. ShutdownShow calls it first, before it frees the grid (a key handled while
