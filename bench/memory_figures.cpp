@@ -7,11 +7,10 @@
 
 #include <cstdio>
 
-#include "image/builtin_params.h"
 #include "image/colour_cycling.h"
-#include "show/scene_transitions.h"
-#include "image/param_file.h"
+#include "image/load_param_file.h"
 #include "platform/headless/headless_host.h"
+#include "show/scene_transitions.h"
 
 namespace {
 
@@ -46,8 +45,7 @@ int main() {
     size_t cyclingPeak = 0, bandBytes = 0, longLived = 0;
     {
       RenderParams p;
-      if (ParseParamBytes(p, BuiltinParamFile())) return 1;
-      AllocateForScreen(p, w, h);
+      if (LoadBuiltinParams(p, w, h).OutOfMemory) return 1;
       bandBytes = p.Grid.BandBytes() + p.BandDib.Bits.size();
       longLived = p.Grid.LongLivedBytes() + p.ScreenDib.Bits.size();
       host.peak = 0;

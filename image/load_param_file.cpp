@@ -120,9 +120,13 @@ ParamLoadResult LoadParamFile(RenderParams& p, const std::string& path, MissingP
     if (!result.Rejected) LoadInto(p, file.Bytes, screenWidth, screenHeight);
   });
   if (!fileServed) result.Rejected = ParamFileRejection{ParamFileFault::OutOfMemory, path};
-  if (result.Rejected) {
-    result.OutOfMemory = !WithinMemory([&] { LoadInto(p, BuiltinParamFile(), screenWidth, screenHeight); });
-  }
+  if (result.Rejected) result.OutOfMemory = LoadBuiltinParams(p, screenWidth, screenHeight).OutOfMemory;
+  return result;
+}
+
+ParamLoadResult LoadBuiltinParams(RenderParams& p, int32_t screenWidth, int32_t screenHeight) {
+  ParamLoadResult result;
+  result.OutOfMemory = !WithinMemory([&] { LoadInto(p, BuiltinParamFile(), screenWidth, screenHeight); });
   return result;
 }
 

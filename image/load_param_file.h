@@ -62,4 +62,8 @@ struct ParamLoadResult {
 ParamLoadResult LoadParamFile(RenderParams& p, const std::string& path, MissingParamFile missing,
                               int32_t screenWidth, int32_t screenHeight);
 
+// The built-in parameters alone, loaded as LoadParamFile loads them when no file can serve (for
+// programs that measure or test with the shipped parameters).
+ParamLoadResult LoadBuiltinParams(RenderParams& p, int32_t screenWidth, int32_t screenHeight);
+
 }  // namespace tavrin

@@ -19,7 +19,7 @@ namespace {
 // answering while it runs; the stage gets the context with the cancel flag the host hands over. An
 // error raised on a worker reaches the caller.
 template <class Stage>
-void RunStage(ShowHost& host, const ComputeContext& ctx, Stage&& stage) {
+void RunStage(ShowEventLoop& host, const ComputeContext& ctx, Stage&& stage) {
   std::exception_ptr failure;
   host.RunComputation([&](const std::atomic<bool>& cancel) {
     try {
@@ -44,7 +44,7 @@ int32_t LinesPerChunk(int32_t width) {
 // records are still in the processor's cache; the records come out as from the whole band through
 // the engine and then through every filter. With an observer, the engine does the whole band
 // first, the observer sees it, then the filters run.
-void ComputeAndFilterBand(RenderParams& p, ShowHost& host, int32_t firstLine, int32_t lastLine,
+void ComputeAndFilterBand(RenderParams& p, ShowEventLoop& host, int32_t firstLine, int32_t lastLine,
                           const ComputeContext& ctx, RenderObserver* observer) {
   const RecordBand window = p.Grid.WindowRecords();
   const int32_t chunk = LinesPerChunk(p.ScreenWidth);
@@ -98,7 +98,7 @@ void RequireBandMemory(const RenderParams& p) {
 
 }  // namespace
 
-void RenderImage(RenderParams& p, ShowHost& host, const ComputeContext& context, RenderObserver* observer) {
+void RenderImage(RenderParams& p, const ShowSeam& host, const ComputeContext& context, RenderObserver* observer) {
   if (p.BandHeight == 0) Raise(ErrorKind::DivisionByZero, "division by zero (band height 0)");
   const int64_t bandHeight = p.BandHeight;
   const int64_t screenHeight = p.ScreenHeight;
@@ -108,7 +108,7 @@ void RenderImage(RenderParams& p, ShowHost& host, const ComputeContext& context,
   // The threads every stage uses, counted once.
   const ComputeContext ctx = context.WithThreads(context.ResolvedThreads());
 
-  DibBufferGuard buffer(host, CreateDibBuffer(host, p.BandDib, p));
+  DibBufferGuard buffer(host.surface, CreateDibBuffer(host, p.BandDib, p));
   // Cleared after the buffer is made: a failed buffer shows its message but does not stop the
   // render; the grid is still filled.
   p.StopRequested = false;
@@ -122,29 +122,29 @@ void RenderImage(RenderParams& p, ShowHost& host, const ComputeContext& context,
     const auto lastLine = static_cast<int32_t>(empty ? first - 1 : last);
 
     if (!empty) {
-      ComputeAndFilterBand(p, host, firstLine, lastLine, ctx, observer);
+      ComputeAndFilterBand(p, host.loop, firstLine, lastLine, ctx, observer);
     }
 
-    host.PumpMessages();
+    host.loop.PumpMessages();
     if (p.StopRequested || p.RenderAborted) break;
 
     if (!empty) {
-      RunStage(host, ctx, [&](const ComputeContext& stage) {
+      RunStage(host.loop, ctx, [&](const ComputeContext& stage) {
         ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, firstLine, lastLine, stage);
       });
       if (observer != nullptr) observer->OnBandColoured(p, firstLine, lastLine);
       // The whole band image goes across, even when the last band is shorter; only its lines
       // are copied onto the window.
       if (buffer.Surface() != 0) {
-        host.TransferLines(buffer.Surface(), p.BandDib.InfoHeader, p.BandDib.Bits.data(), p.BandDib.Height);
+        host.surface.TransferLines(buffer.Surface(), p.BandDib.InfoHeader, p.BandDib.Bits.data(), p.BandDib.Height);
       }
-      host.CopyToWindow(buffer.Surface(), 0, firstLine, p.ScreenWidth, lastLine - firstLine + 1);
+      host.surface.CopyToWindow(buffer.Surface(), 0, firstLine, p.ScreenWidth, lastLine - firstLine + 1);
     }
 
-    host.PumpMessages();
+    host.loop.PumpMessages();
     if (p.StopRequested) break;
     // While nobody can see the show, the next band waits until somebody can.
-    WaitOutRest(host);
+    WaitOutRest(host.clock);
     if (p.StopRequested) break;
   }
 

@@ -31,6 +31,6 @@ class RenderObserver {
 // released) and pass to the caller.
 // Every stage computes with `ctx` (its engine, threads and instruction set); the cancel flag is
 // the one the host hands to each stage's computation.
-void RenderImage(RenderParams& p, ShowHost& host, const ComputeContext& ctx, RenderObserver* observer = nullptr);
+void RenderImage(RenderParams& p, const ShowSeam& host, const ComputeContext& ctx, RenderObserver* observer = nullptr);
 
 }  // namespace tavrin

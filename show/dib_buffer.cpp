@@ -10,17 +10,17 @@ std::string DibFailureMessage(int32_t width, int32_t height) {
          lineBreak + "H > " + FormatPlain(height);
 }
 
-DibBuffer CreateDibBuffer(ShowHost& host, const DibImage& image, RenderParams& p) {
-  const SurfaceResult made = host.CreateSurface(image);
+DibBuffer CreateDibBuffer(const ShowSeam& seam, const DibImage& image, RenderParams& p) {
+  const SurfaceResult made = seam.surface.CreateSurface(image);
   if (made.id == 0 || !made.transferred) {
-    host.ShowMessage(DibFailureMessage(image.Width, image.Height), MessageIcon::Exclamation);
+    seam.loop.ShowMessage(DibFailureMessage(image.Width, image.Height), MessageIcon::Exclamation);
     p.RenderAborted = true;
   }
   return DibBuffer{made.id};
 }
 
-void DeleteDibBuffer(ShowHost& host, DibBuffer& buffer) {
-  if (buffer.Surface != 0) host.DeleteSurface(buffer.Surface);
+void DeleteDibBuffer(ShowSurface& surface, DibBuffer& buffer) {
+  if (buffer.Surface != 0) surface.DeleteSurface(buffer.Surface);
   buffer.Surface = 0;
 }
 

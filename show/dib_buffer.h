@@ -22,24 +22,24 @@ std::string DibFailureMessage(int32_t width, int32_t height);
 // cannot be made or the first transfer moves no line, shows DibFailureMessage with the
 // exclamation icon and sets p.RenderAborted. Returns the buffer whenever the surface exists (also
 // when only the transfer failed), otherwise a buffer with Surface 0.
-DibBuffer CreateDibBuffer(ShowHost& host, const DibImage& image, RenderParams& p);
+DibBuffer CreateDibBuffer(const ShowSeam& seam, const DibImage& image, RenderParams& p);
 
 // Releases the surface; a buffer with Surface 0 is left alone. The buffer is cleared.
-void DeleteDibBuffer(ShowHost& host, DibBuffer& buffer);
+void DeleteDibBuffer(ShowSurface& surface, DibBuffer& buffer);
 
 // Owns a buffer: deletes it however the render or the cycling run ends.
 class DibBufferGuard {
  public:
-  DibBufferGuard(ShowHost& host, DibBuffer buffer) : host_(host), buffer_(buffer) {}
+  DibBufferGuard(ShowSurface& surface, DibBuffer buffer) : surface_(surface), buffer_(buffer) {}
   ~DibBufferGuard() { Delete(); }
   DibBufferGuard(const DibBufferGuard&) = delete;
   DibBufferGuard& operator=(const DibBufferGuard&) = delete;
   // Deletes it now (a second call does nothing).
-  void Delete() { DeleteDibBuffer(host_, buffer_); }
+  void Delete() { DeleteDibBuffer(surface_, buffer_); }
   SurfaceId Surface() const { return buffer_.Surface; }
 
  private:
-  ShowHost& host_;
+  ShowSurface& surface_;
   DibBuffer buffer_;
 };
 

@@ -96,7 +96,7 @@ void PrepareScene(RenderParams& p, Settings& settings, RandomSource& random) {
   }
 }
 
-void ApplyScenePreset(RenderParams& p, Settings& settings, RandomSource& random, ShowHost& host,
+void ApplyScenePreset(RenderParams& p, Settings& settings, RandomSource& random, const ShowSeam& host,
                       const ComputeContext& ctx) {
   PrepareScene(p, settings, random);
   RenderImage(p, host, ctx);

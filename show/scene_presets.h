@@ -50,7 +50,7 @@ std::span<const SceneFilter> SceneFilterList(SceneFilterListId list);
 void PrepareScene(RenderParams& p, Settings& settings, RandomSource& random);
 
 // The show's scene step: PrepareScene, then RenderImage with `ctx`.
-void ApplyScenePreset(RenderParams& p, Settings& settings, RandomSource& random, ShowHost& host,
+void ApplyScenePreset(RenderParams& p, Settings& settings, RandomSource& random, const ShowSeam& host,
                       const ComputeContext& ctx);
 
 }  // namespace tavrin

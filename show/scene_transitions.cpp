@@ -69,16 +69,16 @@ void TurnRowsOver(std::vector<int32_t>& values, size_t width) {
 
 }  // namespace
 
-void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host, const ComputeContext& ctx) {
+void CycleColours(RenderParams& p, int32_t frameCount, const ShowSeam& host, const ComputeContext& ctx) {
   p.StopRequested = false;
-  DibBufferGuard buffer(host, CreateDibBuffer(host, p.ScreenDib, p));
+  DibBufferGuard buffer(host.surface, CreateDibBuffer(host, p.ScreenDib, p));
 
   CycleOffsets o = ComputeCycleOffsets(p.Grid, p, p.CycleFromMinimum);
   const std::vector<uint32_t> table = MakeColourTable(p.Palette);
   const int32_t tableTop = static_cast<int32_t>(table.size()) - 1;
 
   if (o.MaxOffset >= tableTop) {
-    host.ShowMessage(kNoFramesMessage, MessageIcon::None);
+    host.loop.ShowMessage(kNoFramesMessage, MessageIcon::None);
     return;  // StopRequested stays false here
   }
   // Offsets below 0 would read before the colour table at the very first frame.
@@ -98,7 +98,7 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host, const Com
   // and across. Memory with its rows top-down gets offsets in that order, turned once below.
   const SurfaceId surface = buffer.Surface();
   const bool sized = surface != 0 && p.ScreenDib.Width == w && p.ScreenDib.Height == h;
-  const SurfaceMemory target = sized ? host.PixelsToOverwrite(surface) : SurfaceMemory{};
+  const SurfaceMemory target = sized ? host.surface.PixelsToOverwrite(surface) : SurfaceMemory{};
   const bool direct = target.pixels != nullptr;
   std::vector<uint32_t> framePixels;
   if (!direct) framePixels.resize(o.Offsets.size());
@@ -106,7 +106,7 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host, const Com
   // A host that can show the frames better (a graphics card) takes what they are made of now,
   // in the picture's own bottom-up order.
   std::unique_ptr<CyclePresenter> presenter =
-      host.StartCycling(CycleRun{w, h, &o.Offsets, &table, o.MaxOffset, frameCount});
+      host.surface.StartCycling(CycleRun{w, h, &o.Offsets, &table, o.MaxOffset, frameCount});
   if (direct && target.topDown) TurnRowsOver(o.Offsets, static_cast<size_t>(w));
   const CycleLookup lookup(o, table.size());
   std::vector<int32_t>().swap(o.Offsets);  // the lookup holds its own, usually narrower, copy
@@ -116,17 +116,17 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host, const Com
 
   // Frames at the show's own rate on the clock (half of it while the system saves power),
   // whatever the display's refresh; a late frame is followed at once, never by a burst.
-  const double rate = host.CycleFramesPerSecond();
-  CycleFrameDrawer drawer(lookup, table, ctx, CycleFrameIntervalMs(rate, host.PowerSaving()));
-  CycleFramePacer pacer(host.NowMs());
+  const double rate = host.clock.CycleFramesPerSecond();
+  CycleFrameDrawer drawer(lookup, table, ctx, CycleFrameIntervalMs(rate, host.clock.PowerSaving()));
+  CycleFramePacer pacer(host.clock.NowMs());
 
   auto drawFrame = [&](int32_t shift) {
     if (direct) {
-      auto* pixels = static_cast<uint32_t*>(host.PixelsToOverwrite(surface).pixels);
+      auto* pixels = static_cast<uint32_t*>(host.surface.PixelsToOverwrite(surface).pixels);
       if (pixels != nullptr) drawer.Draw(shift, pixels);
     } else {
       drawer.Draw(shift, framePixels.data());
-      host.TransferLines(surface, header, framePixels.data(), h);
+      host.surface.TransferLines(surface, header, framePixels.data(), h);
     }
   };
   int32_t shift = 0;
@@ -135,31 +135,31 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host, const Com
   do {
     // While nobody can see the show, no frame: it waits, then shows this one at once and keeps
     // its pace from there.
-    if (WaitOutRest(host) > 0) pacer = CycleFramePacer(host.NowMs());
+    if (WaitOutRest(host.clock) > 0) pacer = CycleFramePacer(host.clock.NowMs());
     if (p.StopRequested) break;
     shift = walk.Current();
     presented = presenter && presenter->TakesFrame(frame);
     if (!presented) drawFrame(shift);
-    host.SleepUntilMs(pacer.DueMs());
+    host.clock.SleepUntilMs(pacer.DueMs());
     if (presented && !presenter->Present(shift)) {
       // It failed: this frame and the rest of the run go through the surface, this one onto the
       // window before the presenter goes.
       drawFrame(shift);
-      host.CopyToWindow(surface, 0, 0, w, h);
+      host.surface.CopyToWindow(surface, 0, 0, w, h);
       presenter.reset();
       presented = false;
     } else if (!presented) {
-      host.CopyToWindow(surface, 0, 0, w, h);
+      host.surface.CopyToWindow(surface, 0, 0, w, h);
     }
-    pacer.FramePresented(host.NowMs(), CycleFrameIntervalMs(rate, host.PowerSaving()));
+    pacer.FramePresented(host.clock.NowMs(), CycleFrameIntervalMs(rate, host.clock.PowerSaving()));
 
     if (++messages == kCycleFramesPerPump) {
       messages = 0;
-      host.PumpMessages();
+      host.loop.PumpMessages();
       if (p.StopRequested) break;
-    } else if (host.InputPending()) {
+    } else if (host.loop.InputPending()) {
       // A key or a button waits: answer it now rather than up to 19 frames later.
-      host.PumpMessages();
+      host.loop.PumpMessages();
       if (p.StopRequested) break;
     }
     walk.Advance();
@@ -170,23 +170,23 @@ void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host, const Com
   // surfaces would have left it before the presenter goes.
   if (presented) {
     drawFrame(shift);
-    host.CopyToWindow(surface, 0, 0, w, h);
+    host.surface.CopyToWindow(surface, 0, 0, w, h);
   }
   presenter.reset();
   p.StopRequested = true;
 }
 
-void MeltTransition(ShowHost& host, RandomSource& random, const std::function<bool()>& interrupted) {
-  SkipOnError([&] { random.SeedFromTimeOfDay(host.SecondsSinceMidnight()); });
-  const int32_t clientWidth = host.ClientWidth();
-  const int32_t clientHeight = host.ClientHeight();
+void MeltTransition(const ShowSeam& host, RandomSource& random, const std::function<bool()>& interrupted) {
+  SkipOnError([&] { random.SeedFromTimeOfDay(host.clock.SecondsSinceMidnight()); });
+  const int32_t clientWidth = host.surface.ClientWidth();
+  const int32_t clientHeight = host.surface.ClientHeight();
   const double lastPass = 1.5 * static_cast<double>(clientHeight);
 
   // Pass is kept wider than 16 bits so that no screen height can make the count stall.
   int32_t pass = 0;
   int32_t count = 0;
   int16_t x = 0, y = 0, dx = 0, dy = 0;
-  double start = host.NowMs();
+  double start = host.clock.NowMs();
 
   for (;;) {
     const double r1 = random.Next();
@@ -202,16 +202,16 @@ void MeltTransition(ShowHost& host, RandomSource& random, const std::function<bo
     SkipOnError([&] { dy = ToInt16(2.0 * r4 - 1.0); });
     const int32_t blockHeight = std::min(pass, kMeltMaxBlockHeight);
 
-    host.CopyWithinWindow(x, y, kMeltBlockWidth, blockHeight, x + dx, y + dy);
-    host.PumpMessages();
+    host.surface.CopyWithinWindow(x, y, kMeltBlockWidth, blockHeight, x + dx, y + dy);
+    host.loop.PumpMessages();
     if (interrupted && interrupted()) break;
 
     if (++count >= kMeltMovesPerPass) {
       count = 0;
       ++pass;
       // While nobody can see the show the melt waits; its pace starts again where it stopped.
-      start += WaitOutRest(host);
-      host.SleepUntilMs(start + static_cast<double>(pass) * kMeltPassMs);
+      start += WaitOutRest(host.clock);
+      host.clock.SleepUntilMs(start + static_cast<double>(pass) * kMeltPassMs);
       if (pass > lastPass) break;
     }
   }

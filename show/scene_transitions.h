@@ -1,6 +1,6 @@
 #pragma once
 // What happens to a finished scene: colour cycling over it, then the melt that hands the screen
-// over to the next scene. Both draw only through the ShowHost seam.
+// over to the next scene. Both draw only through the seam (ShowSeam).
 //
 // Pacing. The counts and orders below are the show's own; only the speed is the machine's
 // business. Cycling frames go out at the host's cycling rate on its clock (60 a second, 30 while
@@ -36,12 +36,12 @@ inline constexpr int32_t kMeltMovesPerPass = 101;
 // shows kNoFramesMessage and returns with StopRequested still false. Errors (an offset that does
 // not fit) end the call. The frames are drawn with `ctx`'s instruction set, on its threads when
 // one thread falls behind.
-void CycleColours(RenderParams& p, int32_t frameCount, ShowHost& host, const ComputeContext& ctx);
+void CycleColours(RenderParams& p, int32_t frameCount, const ShowSeam& host, const ComputeContext& ctx);
 
 // The transition: seeded from the time of day, passes 0 .. floor(1.5 * ClientHeight) of 101 random
 // one-pixel moves of blocks 100 wide and min(pass, 128) high; messages handled after every move.
 // The right-most 27 columns of the window are never touched. Errors of single statements are skipped.
 // When `interrupted` is given and says true after a move's messages, the melt ends there.
-void MeltTransition(ShowHost& host, RandomSource& random, const std::function<bool()>& interrupted = {});
+void MeltTransition(const ShowSeam& host, RandomSource& random, const std::function<bool()>& interrupted = {});
 
 }  // namespace tavrin

@@ -1,11 +1,13 @@
 #pragma once
-// The one seam between the show and a screen. Everything the show does to a window goes through
-// ShowHost: surfaces (band and frame buffers), block copies, message pumping, message boxes,
-// timers, pacing. platform/win32 implements it with GDI and USER; platform/headless with memory,
-// scripted input and a scripted clock, for tests and the command-line tools.
+// The seam between the show and a screen: everything the show does to a window goes through the
+// four interfaces below, each a role (the picture, the window's message loop, the clock, the
+// timers). platform/win32 implements them with GDI and USER, platform/x11 with Xlib, and
+// platform/headless with memory, scripted input and a scripted clock, for tests and the tools.
 //
-// Extending the seam: add a virtual with a sensible default body here, so every host still builds.
+// Extending the seam: add the call to the role it belongs to, with a default body only where
+// nearly every host would write the same.
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,7 +37,7 @@ class ShowEvents {
 
 using SurfaceId = uint32_t;  // 0: no surface
 
-// Memory for a whole new picture of a surface (ShowHost::PixelsToOverwrite).
+// Memory for a whole new picture of a surface (ShowSurface::PixelsToOverwrite).
 struct SurfaceMemory {
   void* pixels = nullptr;  // null: the host has none to hand out
   bool topDown = false;    // rows top-down (else bottom-up, as in a DIB)
@@ -72,9 +74,14 @@ class CyclePresenter {
   virtual bool Present(int32_t shift) = 0;
 };
 
-class ShowHost {
+// A host class usually implements all four roles. Every drawing step of the show takes the three
+// it uses (ShowSeam, below); only the scene loop (SaverShow) takes the timers too.
+
+// The picture: the screen and the show window's client area, off-screen surfaces of finished
+// pixels, block copies onto and within the window, and a host's own way of showing cycling frames.
+class ShowSurface {
  public:
-  virtual ~ShowHost() = default;
+  virtual ~ShowSurface() = default;
 
   // The primary screen in real pixels, and the show window's client area.
   virtual int32_t ScreenWidth() = 0;
@@ -89,76 +96,101 @@ class ShowHost {
   // Transfers `lines` lines of 32-bit bottom-up pixels, described by `header`, into the surface
   // from its line 0 on. Returns the number of lines transferred (0 on failure).
   virtual int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) = 0;
-  // The surface's own pixels, to draw a picture straight into: rows of 32-bit pixels bottom-up,
-  // the layout of the Bits of the image it was made from (its Width x Height), blue in the lowest
-  // byte. Whatever the host was still doing with the surface is finished first, so the memory may
-  // be written until the next call that draws from the surface. Null when the host keeps its
-  // surfaces out of reach; then TransferLines is the way in.
-  virtual void* SurfacePixels(SurfaceId /*id*/) { return nullptr; }
   // Memory for a whole new picture of the surface, which the caller writes in full before the
-  // next call that draws from it (a cycling frame). Unlike SurfacePixels, what the memory holds
-  // beforehand is unspecified, so a host that keeps the window's picture in memory of its own may
-  // hand out memory the window no longer needs. Rows of 32-bit pixels, blue in the lowest byte,
-  // Width pixels apart, in the row order it says. A host that hands out memory for a surface once
-  // does so, in the same row order, until the surface is deleted.
-  virtual SurfaceMemory PixelsToOverwrite(SurfaceId id) { return {SurfacePixels(id), false}; }
+  // next call that draws from it (a cycling frame). What the memory holds beforehand is
+  // unspecified, so a host that keeps the window's picture in memory of its own may hand out
+  // memory the window no longer needs; whatever the host was still doing with the surface is
+  // finished first. Rows of 32-bit pixels, blue in the lowest byte, Width pixels apart, in the row
+  // order it says. A host that hands out memory for a surface once does so, in the same row order,
+  // until the surface is deleted. Null pixels when the host keeps its surfaces out of reach; then
+  // TransferLines is the way in.
+  virtual SurfaceMemory PixelsToOverwrite(SurfaceId id) = 0;
   // Block copy from the surface's (0, 0) onto the window at (x, y). Surface 0 draws nothing.
   virtual void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
   // Block copy within the window, clipped at its edges.
   virtual void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) = 0;
 
-  // Handles every pending window message: input and timer handlers run from inside this call,
-  // and one of them may end the program.
-  virtual void PumpMessages() = 0;
-  // Modal message box with an OK button and the program's title as caption.
-  virtual void ShowMessage(const std::string& text, MessageIcon icon) = 0;
-  // True when a key or mouse-button message waits for the window. Lets a loop that handles
-  // messages only now and then (colour cycling) answer input at once; it changes nothing else.
-  virtual bool InputPending() { return false; }
-  // Shows the (sized, backdrop-filled) show window in its normal state, not modally: the load
-  // handler's step between starting the music and the first scene.
-  virtual void ShowSaverWindow() {}
-
-  // Pacing. A steady clock in milliseconds and a sleep until a moment on it (the thread sleeps,
-  // it does not spin). The display's frame interval paces what a host sends on the display's beat.
-  virtual double NowMs() = 0;
-  virtual void SleepUntilMs(double when) = 0;
-  virtual double FrameIntervalMs() { return 1000.0 / 60.0; }
-  // Colour cycling's frames per second on the clock, whatever the display's refresh
-  // (show/show_rest.h: kCycleFramesPerSecond).
-  virtual double CycleFramesPerSecond() { return 60.0; }
-  // Rest (show/show_rest.h). Resting: nobody can see the show now (the display is off, the session
-  // locked or disconnected). WaitWhileResting blocks until that ends without using the processor,
-  // handling messages meanwhile (input may end the program from inside); at once when not resting.
-  // PowerSaving: the system saves power (battery saver); cycling runs at half its rate.
-  virtual bool Resting() { return false; }
-  virtual void WaitWhileResting() {}
-  virtual bool PowerSaving() { return false; }
-  // Seconds since midnight, for seeding the random source.
-  virtual float SecondsSinceMidnight() = 0;
-
-  // The show window's two timers (kTimerMp3Watch, kTimerCdWatch).
-  virtual void SetTimerEnabled(int timerId, bool enabled) = 0;
-  virtual bool TimerEnabled(int timerId) = 0;
-
-  // Runs a heavy computation. A host with a message loop keeps handling messages meanwhile
-  // (the Windows host runs `work` on worker threads); `cancel` turns true when the program is
-  // ending, and `work` must return soon after. The default runs it on the calling thread.
-  virtual void RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) {
-    const std::atomic<bool> never{false};
-    work(never);
-  }
-  // Stops a running RunComputation and waits until its workers have ended, so that what they
-  // write can be freed. ShutdownShow calls it first, before it frees the grid (a key handled while
-  // a band is computing reaches ShutdownShow from inside RunComputation). No-op when nothing runs.
-  virtual void CancelComputation() {}
-
   // A presenter for the cycling run described by `run`, or null: the show draws every frame
   // through its surfaces (CopyToWindow), as the headless and X11 hosts always do.
   virtual std::unique_ptr<CyclePresenter> StartCycling(const CycleRun& /*run*/) { return nullptr; }
+};
+
+// The show window's message loop: input and the window's other messages reach the show (ShowEvents)
+// only from inside these calls, and a handler may end the program from inside any of them.
+class ShowEventLoop {
+ public:
+  virtual ~ShowEventLoop() = default;
+
+  // Handles every pending window message: input and timer handlers run from inside this call.
+  virtual void PumpMessages() = 0;
+  // True when a key or mouse-button message waits for the window. Lets a loop that handles
+  // messages only now and then (colour cycling) answer input at once; it changes nothing else.
+  virtual bool InputPending() = 0;
+  // Modal message box with an OK button and the program's title as caption.
+  virtual void ShowMessage(const std::string& text, MessageIcon icon) = 0;
+  // Shows the (sized, backdrop-filled) show window in its normal state, not modally: the load
+  // handler's step between starting the music and the first scene.
+  virtual void ShowSaverWindow() = 0;
+
+  // Runs a heavy computation. A host with a message loop keeps handling messages meanwhile (the
+  // Windows and X11 hosts run `work` on a worker thread: WorkerComputation; the headless host on
+  // the calling thread); `cancel` turns true when the program is ending, and `work` must return
+  // soon after. An error of `work` reaches the caller.
+  virtual void RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) = 0;
+  // Stops a running RunComputation and waits until its workers have ended, so that what they
+  // write can be freed. ShutdownShow calls it first, before it frees the grid (a key handled while
+  // a band is computing reaches ShutdownShow from inside RunComputation). No-op when nothing runs.
+  virtual void CancelComputation() = 0;
 
   // Ends the program at once: no further handler runs. Never returns.
   [[noreturn]] virtual void EndProgram() = 0;
+};
+
+// Time, pace and rest (show/show_rest.h).
+class ShowClock {
+ public:
+  virtual ~ShowClock() = default;
+
+  // A steady clock in milliseconds and a sleep until a moment on it (the thread sleeps, it does
+  // not spin).
+  virtual double NowMs() = 0;
+  virtual void SleepUntilMs(double when) = 0;
+  // Seconds since midnight, for seeding the random source.
+  virtual float SecondsSinceMidnight() = 0;
+  // Colour cycling's frames per second on the clock, whatever the display's refresh
+  // (show/show_rest.h: kCycleFramesPerSecond).
+  virtual double CycleFramesPerSecond() { return 60.0; }
+  // Resting: nobody can see the show now (the display is off, the session locked or
+  // disconnected). WaitWhileResting blocks until that ends without using the processor, handling
+  // messages meanwhile (input may end the program from inside); at once when not resting.
+  // PowerSaving: the system saves power (battery saver); cycling runs at half its rate. A host
+  // that hears nothing of the system never rests and never saves power.
+  virtual bool Resting() { return false; }
+  virtual void WaitWhileResting() {}
+  virtual bool PowerSaving() { return false; }
+};
+
+// The show window's two timers (kTimerMp3Watch, kTimerCdWatch), for the music's watches; their
+// ticks reach ShowEvents::OnTimer from a pump.
+class ShowTimers {
+ public:
+  virtual ~ShowTimers() = default;
+  virtual void SetTimerEnabled(int timerId, bool enabled) = 0;
+  virtual bool TimerEnabled(int timerId) = 0;
+};
+
+// What every drawing step (the band renderer, colour cycling, the melt) works through. Made from
+// a host that implements the three roles, or from three parts.
+struct ShowSeam {
+  ShowSurface& surface;
+  ShowEventLoop& loop;
+  ShowClock& clock;
+
+  ShowSeam(ShowSurface& s, ShowEventLoop& l, ShowClock& c) : surface(s), loop(l), clock(c) {}
+  template <class Host>
+    requires std::derived_from<Host, ShowSurface> && std::derived_from<Host, ShowEventLoop> &&
+             std::derived_from<Host, ShowClock>
+  ShowSeam(Host& host) : surface(host), loop(host), clock(host) {}  // NOLINT: a host is a seam
 };
 
 }  // namespace tavrin

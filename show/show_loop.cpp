@@ -41,11 +41,11 @@ void Shuffle(std::span<int32_t> a, int32_t high, int32_t low, RandomSource& rand
 
 void GiveSystemKeysBack(SystemCalls& sys) { sys.SystemParametersInfo(kSpiSetScreenSaverRunning, 0); }
 
-void ShutdownShow(RenderParams& params, ShowHost& host) {
+void ShutdownShow(RenderParams& params, ShowEventLoop& loop) {
   params.RenderAborted = true;
   params.StopRequested = true;
   // Workers computing a band write into the grid: they must be gone before it is freed.
-  host.CancelComputation();
+  loop.CancelComputation();
   params.Grid.Free();
   params.InsideFilters = {};
   params.OutsideFilters = {};
@@ -53,9 +53,10 @@ void ShutdownShow(RenderParams& params, ShowHost& host) {
   FreeDibImage(params.BandDib);
 }
 
-SaverShow::SaverShow(ShowHost& host, SystemCalls& sys, Settings& settings, RenderParams& params, ShowMusic* music,
-                     char switchLetter, int32_t cursorCount, RandomSource& random)
+SaverShow::SaverShow(ShowSeam host, ShowTimers& timers, SystemCalls& sys, Settings& settings, RenderParams& params,
+                     ShowMusic* music, char switchLetter, int32_t cursorCount, RandomSource& random)
     : host_(host),
+      timers_(timers),
       sys_(sys),
       settings_(settings),
       params_(params),
@@ -78,14 +79,14 @@ void SaverShow::RunLoadHandler() {
   // Without a grid and images for a screen there is nothing the show could draw: the screen was
   // too large for memory. Say so in the drawing buffer's own words, with the system (and the
   // cursor) given back first, then end.
-  const int32_t width = host_.ScreenWidth(), height = host_.ScreenHeight();
+  const int32_t width = host_.surface.ScreenWidth(), height = host_.surface.ScreenHeight();
   if (!params_.Grid.Allocated() && width > 0 && height > 0) {
     PutSystemBack();
-    SkipOnError([&] { host_.ShowMessage(DibFailureMessage(width, height), MessageIcon::Exclamation); });
+    SkipOnError([&] { host_.loop.ShowMessage(DibFailureMessage(width, height), MessageIcon::Exclamation); });
     Unload();
   }
   StartMusic();
-  SkipOnError([&] { host_.ShowSaverWindow(); });
+  SkipOnError([&] { host_.loop.ShowSaverWindow(); });
   RunSceneLoop();
 }
 
@@ -99,7 +100,7 @@ void SaverShow::StartMusic() {
   // Each statement on its own: a music operation that fails leaves the rest going.
   if (settings_.BgmKind == 1) {
     RunMusic(&ShowMusic::MusicCdOpen);
-    SkipOnError([&] { host_.SetTimerEnabled(kTimerCdWatch, true); });
+    SkipOnError([&] { timers_.SetTimerEnabled(kTimerCdWatch, true); });
   } else if (settings_.BgmKind == 2) {
     const std::string ending = MusicFileEnding(settings_.BgmFile);
     if (ending == "WAV") {
@@ -107,7 +108,7 @@ void SaverShow::StartMusic() {
     }
     if (ending == "MP3") {
       RunMusic(&ShowMusic::MusicFileOpen);
-      SkipOnError([&] { host_.SetTimerEnabled(kTimerMp3Watch, true); });
+      SkipOnError([&] { timers_.SetTimerEnabled(kTimerMp3Watch, true); });
     }
   }
 }
@@ -118,14 +119,14 @@ void SaverShow::RunSceneLoop() {
       for (;;) RunScene();
     case 1:  // one random scene for the whole show
       SkipOnError([&] {
-        random_.SeedFromTimeOfDay(host_.SecondsSinceMidnight());
+        random_.SeedFromTimeOfDay(host_.clock.SecondsSinceMidnight());
         settings_.PresetIndex = ToInt16(Floor(random_.Next() * kSceneCount));
       });
       for (;;) RunScene();
     case 2: {  // all scenes, each once per run of 14, a new order for every run
       std::array<int32_t, kSceneCount> sceneOrder{};
       auto reshuffle = [&] {
-        SkipOnError([&] { Shuffle(sceneOrder, kSceneCount - 1, 0, random_, host_.SecondsSinceMidnight()); });
+        SkipOnError([&] { Shuffle(sceneOrder, kSceneCount - 1, 0, random_, host_.clock.SecondsSinceMidnight()); });
       };
       reshuffle();
       size_t i = 0;
@@ -190,7 +191,7 @@ void SaverShow::OnTimer(int timerId) {
     RunMusic(&ShowMusic::MusicFileWatch);
   } else if (timerId == kTimerCdWatch) {
     RunMusic(&ShowMusic::MusicCdWatch);
-    SkipOnError([&] { host_.SetTimerEnabled(kTimerCdWatch, music_ != nullptr && music_->CdWatchActive()); });
+    SkipOnError([&] { timers_.SetTimerEnabled(kTimerCdWatch, music_ != nullptr && music_->CdWatchActive()); });
   }
 }
 
@@ -219,8 +220,8 @@ void SaverShow::PutSystemBack() {
   systemPutBack_ = true;
 
   // The CD, only while its watch still runs.
-  if (host_.TimerEnabled(kTimerCdWatch)) {
-    SkipOnError([&] { host_.SetTimerEnabled(kTimerCdWatch, false); });
+  if (timers_.TimerEnabled(kTimerCdWatch)) {
+    SkipOnError([&] { timers_.SetTimerEnabled(kTimerCdWatch, false); });
     RunMusic(&ShowMusic::MusicCdClose);
   }
 
@@ -247,8 +248,8 @@ void SaverShow::PutSystemBack() {
 
 void SaverShow::Unload() {
   PutSystemBack();
-  ShutdownShow(params_, host_);
-  host_.EndProgram();
+  ShutdownShow(params_, host_.loop);
+  host_.loop.EndProgram();
 }
 
 }  // namespace tavrin

@@ -6,11 +6,12 @@
 // How a host drives it (the Windows layer, in this order):
 //   1. create the window, size it to the screen at (0, 0), capture the desktop as its backdrop,
 //      turn persistent drawing off                                   (the host's own work)
-//   2. SaverShow show(host, sys, settings, params, music, switchLetter, cursorCount);
+//   2. SaverShow show(host, host, sys, settings, params, music, switchLetter, cursorCount);
+//      (the host's picture, window and clock as the seam, then its timers)
 //      route the window's key-down, button-down and timer messages to show.OnKeyDown /
 //      OnMouseDown / OnTimer (ShowEvents), and a close of the window to show.Unload()
 //   3. show.Run():
-//        StartMusic            music->MusicCdOpen + host.SetTimerEnabled(2, true), or WAV/MP3
+//        StartMusic            music->MusicCdOpen + timers.SetTimerEnabled(2, true), or WAV/MP3
 //        host.ShowSaverWindow  the window appears
 //        the scene loop        selection modes 0, 1, 2 never return; any other mode returns here,
 //                              and the host keeps running its message loop until input ends the show
@@ -83,7 +84,7 @@ void GiveSystemKeysBack(SystemCalls& sys);
 
 // Sets both stop flags, stops running computations, frees the grid, empties the two filter lists
 // and frees both images.
-void ShutdownShow(RenderParams& params, ShowHost& host);
+void ShutdownShow(RenderParams& params, ShowEventLoop& loop);
 
 
 class SaverShow : public ShowEvents {
@@ -92,8 +93,8 @@ class SaverShow : public ShowEvents {
   // operations are then left out, and a CD watch tick turns its timer off. `switchLetter` is the
   // upper-cased switch letter of the command line ('S' for /s, 0 for an empty command line);
   // `cursorCount` what start-up's ShowCursor call returned (0 when it made none).
-  SaverShow(ShowHost& host, SystemCalls& sys, Settings& settings, RenderParams& params, ShowMusic* music,
-            char switchLetter, int32_t cursorCount, RandomSource& random = ProcessRandom());
+  SaverShow(ShowSeam host, ShowTimers& timers, SystemCalls& sys, Settings& settings, RenderParams& params,
+            ShowMusic* music, char switchLetter, int32_t cursorCount, RandomSource& random = ProcessRandom());
   ~SaverShow() override = default;
 
   // The load handler from the music on: StartMusic, host.ShowSaverWindow, RunSceneLoop.
@@ -144,7 +145,8 @@ class SaverShow : public ShowEvents {
   // for it is told so here. By default the computation simply finishes.
   virtual void AbandonComputation() {}
 
-  ShowHost& host_;
+  ShowSeam host_;
+  ShowTimers& timers_;
   SystemCalls& sys_;
   Settings& settings_;
   RenderParams& params_;

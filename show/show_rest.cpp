@@ -38,11 +38,11 @@ void CycleFramePacer::FramePresented(double nowMs, double intervalMs) {
   dueMs_ = std::isfinite(nowMs) ? std::max(next, nowMs) : next;
 }
 
-double WaitOutRest(ShowHost& host) {
-  if (!host.Resting()) return 0;
-  const double from = host.NowMs();
-  host.WaitWhileResting();
-  const double rested = host.NowMs() - from;
+double WaitOutRest(ShowClock& clock) {
+  if (!clock.Resting()) return 0;
+  const double from = clock.NowMs();
+  clock.WaitWhileResting();
+  const double rested = clock.NowMs() - from;
   return std::isfinite(rested) && rested > 0 ? rested : 0;
 }
 

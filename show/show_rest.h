@@ -6,7 +6,7 @@
 //
 // The hosts hear of the display, the session and the power from the system and keep what they
 // heard in a RestState; the scripted host plays the same events from a test's script. The show
-// asks the host (ShowHost::Resting, WaitWhileResting, PowerSaving) at the points where it may
+// asks the host's clock (ShowClock::Resting, WaitWhileResting, PowerSaving) at the points where it may
 // stop: before each cycling frame, between bands and between the melt's passes.
 #include <cstdint>
 
@@ -66,6 +66,6 @@ class CycleFramePacer {
 
 // When the host rests, waits until it no longer does (input may end the program meanwhile) and
 // returns the milliseconds the rest took on the host's clock; 0 at once when it does not rest.
-double WaitOutRest(ShowHost& host);
+double WaitOutRest(ShowClock& clock);
 
 }  // namespace tavrin

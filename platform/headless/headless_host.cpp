@@ -65,7 +65,7 @@ void* HeadlessHost::SurfacePixels(SurfaceId id) {
 }
 
 SurfaceMemory HeadlessHost::PixelsToOverwrite(SurfaceId id) {
-  if (!topDownSurfaces_) return ShowHost::PixelsToOverwrite(id);
+  if (!topDownSurfaces_) return {SurfacePixels(id), false};
   Surface* s = Find(id);
   if (!directSurfaces_ || s == nullptr) return {};
   ++overwriteCalls;
@@ -202,6 +202,11 @@ void HeadlessHost::WaitWhileResting() {
     PumpMessages();
   }
   log.push_back("Resume");
+}
+
+void HeadlessHost::RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) {
+  const std::atomic<bool> never{false};
+  work(never);
 }
 
 void HeadlessHost::SetTimerEnabled(int timerId, bool enabled) {

@@ -1,5 +1,5 @@
 #pragma once
-// A ShowHost in memory: the window is a top-down 32-bit pixel array, surfaces are pixel arrays,
+// The show's host in memory (every role of show/show_host.h): the window is a top-down 32-bit pixel array, surfaces are pixel arrays,
 // the clock is scripted (sleeping advances it), and input is a script of events delivered at
 // chosen pump calls. Every call the show makes is logged so tests can check counts and order.
 #include <cstdint>
@@ -27,7 +27,7 @@ bool EndsProgram(F&& run) {
   return false;
 }
 
-class HeadlessHost : public ShowHost {
+class HeadlessHost : public ShowSurface, public ShowEventLoop, public ShowClock, public ShowTimers {
  public:
   HeadlessHost(int32_t width, int32_t height);
 
@@ -51,7 +51,7 @@ class HeadlessHost : public ShowHost {
   // With direct surfaces: PixelsToOverwrite hands out top-down memory (as the X host does), which
   // the surface takes over, turned the right way up, at its next use.
   void SetTopDownSurfaces(bool on) { topDownSurfaces_ = on; }
-  // The display's refresh (FrameIntervalMs), 60 Hz unless set.
+  // The display's refresh, 60 Hz unless set: the show's pace must not follow it.
   void SetFrameIntervalMs(double ms) { frameIntervalMs_ = ms; }
   // The system's power and session events, heard in order: each once `atCopy` CopyToWindow calls
   // have been made, but while the host rests only as the show waits the rest out, one after the
@@ -76,33 +76,44 @@ class HeadlessHost : public ShowHost {
   long rests = 0;              // WaitWhileResting calls that waited
   uint32_t Pixel(int32_t x, int32_t y) const { return window[static_cast<size_t>(y) * width_ + x]; }
 
-  // --- ShowHost ---
+  // With direct surfaces: the surface's own pixels, bottom-up (counted in surfacePixelCalls).
+  void* SurfacePixels(SurfaceId id);
+  double FrameIntervalMs() const { return frameIntervalMs_; }
+
+  // --- ShowSurface ---
   int32_t ScreenWidth() override { return width_; }
   int32_t ScreenHeight() override { return height_; }
   SurfaceResult CreateSurface(const DibImage& image) override;
   void DeleteSurface(SurfaceId id) override;
   int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) override;
-  void* SurfacePixels(SurfaceId id) override;
+  // Without top-down surfaces: SurfacePixels.
   SurfaceMemory PixelsToOverwrite(SurfaceId id) override;
   void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override;
   void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) override;
+
+  // --- ShowEventLoop ---
   void PumpMessages() override;
   void ShowMessage(const std::string& text, MessageIcon icon) override;
   // A scripted key or button is due at the next pump.
   bool InputPending() override;
   void ShowSaverWindow() override { log.push_back("ShowSaverWindow"); }
+  // The work runs here, on the calling thread: nothing to cancel.
+  void RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) override;
   void CancelComputation() override { log.push_back("CancelComputation"); }
+  [[noreturn]] void EndProgram() override;
+
+  // --- ShowClock ---
   double NowMs() override { return nowMs_; }
   void SleepUntilMs(double when) override;
-  double FrameIntervalMs() override { return frameIntervalMs_; }
   bool Resting() override;
   void WaitWhileResting() override;
   bool PowerSaving() override;
   float SecondsSinceMidnight() override { return secondsSinceMidnight_; }
   void SetSecondsSinceMidnight(float s) { secondsSinceMidnight_ = s; }
+
+  // --- ShowTimers ---
   void SetTimerEnabled(int timerId, bool enabled) override;
   bool TimerEnabled(int timerId) override;
-  [[noreturn]] void EndProgram() override;
 
   void AdvanceClock(double ms) { nowMs_ += ms; }
   size_t LiveSurfaces() const { return surfaces_.size(); }

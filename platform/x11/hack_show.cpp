@@ -3,7 +3,7 @@
 namespace tavrin::x11 {
 
 HackShow::HackShow(HackHost& host, SystemCalls& sys, Settings& settings, RenderParams& params, bool holdPictures)
-    : SaverShow(host, sys, settings, params, /*music=*/nullptr, /*switchLetter=*/0, /*cursorCount=*/0),
+    : SaverShow(host, host, sys, settings, params, /*music=*/nullptr, /*switchLetter=*/0, /*cursorCount=*/0),
       hackHost_(host),
       holdPictures_(holdPictures) {}
 

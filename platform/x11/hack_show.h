@@ -9,8 +9,8 @@
 
 namespace tavrin::x11 {
 
-// What the hack's show needs of its host beyond ShowHost.
-class HackHost : public ShowHost {
+// What the hack's show needs of its host: every role of the seam, and two calls of its own.
+class HackHost : public ShowSurface, public ShowEventLoop, public ShowClock, public ShowTimers {
  public:
   // Blocks until something happens (an event, a stop signal), then handles what is pending as
   // PumpMessages does. The show's idle loop.

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <system_error>
 
 #include "platform/x11/stop_signals.h"
 
@@ -512,15 +511,15 @@ bool X11ShowHost::TimerEnabled(int timerId) {
 // ---------------------------------------------------------------------------------------------
 // Computations.
 
-void X11ShowHost::RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) {
-  if (computing_ || doneRead_ < 0) {
-    work(cancel_);  // not expected: nothing computes from inside a handler
-    return;
-  }
+void X11ShowHost::ResetDone() { DrainPipe(doneRead_); }
+
+void X11ShowHost::SignalDone() {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = write(doneWrite_, &byte, 1);
+}
+
+void X11ShowHost::StartWorker(const std::function<void()>& start) {
   FlushNow();  // what is drawn shows while the band computes
-  cancel_ = false;
-  workError_ = nullptr;
-  DrainPipe(doneRead_);
   // The worker, and the threads it starts, leave the stop signals to this thread, which is the one
   // that waits for them.
   sigset_t stops, previous;
@@ -528,53 +527,22 @@ void X11ShowHost::RunComputation(const std::function<void(const std::atomic<bool
   sigaddset(&stops, SIGTERM);
   sigaddset(&stops, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stops, &previous);
-  try {
-    worker_ = std::thread([this, &work] {
-      try {
-        work(cancel_);
-      } catch (...) {
-        workError_ = std::current_exception();
-      }
-      const char byte = 1;
-      [[maybe_unused]] const ssize_t n = write(doneWrite_, &byte, 1);
-    });
-  } catch (const std::system_error&) {
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    work(cancel_);  // no thread to be had: compute here, the window waits meanwhile
-    return;
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  computing_ = true;
-
-  // Handle events until the worker is done; a handler may end the program from inside.
-  while (computing_) {
-    if (StopSignalArrived()) Unload();
-    DispatchPending();
-    if (!computing_) break;
-    if (XEventsQueued(display_, QueuedAlready) > 0) continue;
-    pollfd fds[3] = {{ConnectionNumber(display_), POLLIN, 0}, {StopSignalFd(), POLLIN, 0}, {doneRead_, POLLIN, 0}};
-    const int r = poll(fds, 3, -1);
-    if (r < 0 && errno != EINTR) break;  // cannot wait for events: just wait for the worker
-    if ((fds[2].revents & POLLIN) != 0) break;
-  }
-  if (!computing_) return;  // cancelled (and joined) from inside a handler
-  worker_.join();
-  computing_ = false;
-  DrainPipe(doneRead_);
-  if (workError_) std::rethrow_exception(std::exchange(workError_, nullptr));
+  struct Restore {
+    sigset_t mask;
+    ~Restore() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+  } restore{previous};
+  start();
 }
 
-void X11ShowHost::AbandonComputation() {
-  if (computing_) cancel_ = true;
-}
-
-void X11ShowHost::CancelComputation() {
-  if (!computing_) return;
-  cancel_ = true;
-  if (worker_.joinable()) worker_.join();
-  computing_ = false;
-  workError_ = nullptr;
-  DrainPipe(doneRead_);
+bool X11ShowHost::WaitForDoneOrEvents() {
+  if (StopSignalArrived()) Unload();
+  DispatchPending();
+  if (!computation_.Computing()) return true;  // cancelled from inside a handler
+  if (XEventsQueued(display_, QueuedAlready) > 0) return false;
+  pollfd fds[3] = {{ConnectionNumber(display_), POLLIN, 0}, {StopSignalFd(), POLLIN, 0}, {doneRead_, POLLIN, 0}};
+  const int r = poll(fds, 3, -1);
+  if (r < 0 && errno != EINTR) return true;  // cannot wait for events: just wait for the worker
+  return (fds[2].revents & POLLIN) != 0;
 }
 
 void X11ShowHost::EndProgram() {

@@ -3,7 +3,7 @@
 // call changes the frame and sends the changed part to the window, with MIT-SHM (XShmPutImage)
 // when the server offers it and plain XPutImage otherwise. An Expose repaints from the frame, so
 // nothing is ever computed twice. Heavy computations run on a worker thread while this thread
-// keeps answering X events and stop signals.
+// keeps answering X events and stop signals (WorkerComputation, with this host's wait).
 //
 // Surfaces are images of the same kind. A surface copied onto the whole window (a cycling frame)
 // goes to the server straight from the surface, and the frame only notes that the surface holds
@@ -16,23 +16,22 @@
 
 #include <atomic>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/x11/hack_show.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/xlib.h"
 #include "display/monitor_layout.h"
+#include "show/worker_computation.h"
 
 namespace tavrin::x11 {
 
-class X11ShowHost : public HackHost {
+class X11ShowHost : public HackHost, private WorkerWait {
  public:
   // `allowSharedMemory` false keeps to XPutImage even where MIT-SHM is offered.
   X11ShowHost(const DrawTarget& target, bool allowSharedMemory);
@@ -51,10 +50,12 @@ class X11ShowHost : public HackHost {
 
   bool UsesSharedMemory() const { return frame_.shared; }
 
-  // --- ShowHost ---
+  // The display's beat: what the melt moves reaches the window at most this often.
+  virtual double FrameIntervalMs() { return 1000.0 / 60.0; }
+
+  // --- ShowSurface ---
   int32_t ScreenWidth() override { return frame_.width; }
   int32_t ScreenHeight() override { return frame_.height; }
-
   SurfaceResult CreateSurface(const DibImage& image) override;
   void DeleteSurface(SurfaceId id) override;
   int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) override;
@@ -62,27 +63,30 @@ class X11ShowHost : public HackHost {
   void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override;
   void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) override;
 
+  // --- ShowEventLoop ---
   void PumpMessages() override;
   // Written once per text to standard error; the show goes on at once.
   void ShowMessage(const std::string& text, MessageIcon icon) override;
   bool InputPending() override;
   void ShowSaverWindow() override;
+  void RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) override {
+    computation_.Run(work);
+  }
+  void CancelComputation() override { computation_.Cancel(); }
+  [[noreturn]] void EndProgram() override;
 
+  // --- ShowClock (no rest: nothing tells the hack) ---
   double NowMs() override;
   void SleepUntilMs(double when) override;
   float SecondsSinceMidnight() override;
 
+  // --- ShowTimers ---
   void SetTimerEnabled(int timerId, bool enabled) override;
   bool TimerEnabled(int timerId) override;
 
-  void RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) override;
-  void CancelComputation() override;
-
-  [[noreturn]] void EndProgram() override;
-
   // --- HackHost ---
   void WaitAndPump() override;
-  void AbandonComputation() override;
+  void AbandonComputation() override { computation_.Abandon(); }
 
  private:
   // An image in our memory in the window's own pixel layout, top-down: the frame, or a surface.
@@ -126,6 +130,13 @@ class X11ShowHost : public HackHost {
   void HandleEvent(XEvent& event);
   void Unload();
 
+  // --- WorkerWait: the worker's "done" is a byte in a pipe, polled beside the connection ---
+  bool CanWait() override { return doneRead_ >= 0; }
+  void ResetDone() override;
+  void SignalDone() override;
+  bool WaitForDoneOrEvents() override;
+  void StartWorker(const std::function<void()>& start) override;
+
   Display* display_;
   Window window_;
   Visual* visual_;
@@ -157,12 +168,9 @@ class X11ShowHost : public HackHost {
   bool unloading_ = false;
 
   // The running computation, if any.
-  std::thread worker_;
   int doneRead_ = -1;
   int doneWrite_ = -1;
-  std::atomic<bool> cancel_{false};
-  std::exception_ptr workError_;
-  bool computing_ = false;
+  WorkerComputation computation_{*this};
 };
 
 }  // namespace tavrin::x11

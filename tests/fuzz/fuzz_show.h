@@ -105,7 +105,7 @@ inline void RunShow(RenderParams& params, Settings& settings, BudgetHost& host, 
   QuietMusic music;
   music.cdWatchActive = c.cdWatchActive;
   RandomSource random;
-  CappedShow show(host, sys, settings, params, c.withMusic ? &music : nullptr, c.switchLetter,
+  CappedShow show(host, host, sys, settings, params, c.withMusic ? &music : nullptr, c.switchLetter,
                   c.switchLetter == 'S' ? -1 : 0, random);
   host.SetEvents(&show);
   host.SetTimersFireOnClock(true);

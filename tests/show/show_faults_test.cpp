@@ -79,7 +79,7 @@ TEST(ShowEnd, EveryWayOutPutsTheSystemBackOnceBeforeTheProgramEnds) {
     host.failOnce = c.way == Way::Error;
     host.pumpInMessages = c.way == Way::KeyDuringOutOfMemoryMessage;
     if (host.pumpInMessages) host.Script({0, Kind::Key, 32});
-    SaverShow show(host, sys, settings, params, &music, 'S', -1);
+    SaverShow show(host, host, sys, settings, params, &music, 'S', -1);
     host.SetEvents(&show);
     const bool ended = EndsProgram([&] {
       show.Run();
@@ -144,7 +144,7 @@ TEST(ShowFaults, SurfacesThatCannotBeMadeAreSaidOnceEachAndTheShowGoesOn) {
   params.OutsideFilter = {1, 0, 1, 1, 1, 1, 1, 0};
   host.FailSurfaces(true);
   RandomSource random;
-  SaverShow show(host, sys, settings, params, nullptr, 'S', -1, random);
+  SaverShow show(host, host, sys, settings, params, nullptr, 'S', -1, random);
   host.SetEvents(&show);
   // One scene renders (14 pumps), cycles (none) and melts (37 x 101 moves); the key comes at the
   // second scene's first pump, once its band buffer has failed too.

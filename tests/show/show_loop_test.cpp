@@ -349,7 +349,7 @@ TEST(ShowTimers, WithoutAMusicModuleTheCdWatchSwitchesItselfOff) {
   settings.BgmKind = 1;
   RenderParams params;
   SetUpParams(params, 8, 8);
-  SaverShow show(host, sys, settings, params, nullptr, 0, 0);
+  SaverShow show(host, host, sys, settings, params, nullptr, 0, 0);
   show.Run();
   show.OnTimer(kTimerCdWatch);
   EXPECT_EQ(calls, (CallLog{"CdWatchTimer on", "ShowSaverWindow", "CdWatchTimer off"}));
@@ -404,7 +404,7 @@ TEST(RealScene, AStopDuringABandLeavesThatBandUndrawn) {
   auto& [calls, host, sys, settings, params, random] = rig;
   constexpr uint32_t kBackdrop = 0xABCDEF;  // no entry of the index palette has this colour
   std::fill(host.window.begin(), host.window.end(), kBackdrop);
-  SaverShow show(host, sys, settings, params, nullptr, 'S', -1, random);
+  SaverShow show(host, host, sys, settings, params, nullptr, 'S', -1, random);
   host.SetEvents(&show);
   // Two pumps per band: the key arrives at band 2's first one, right after it was computed.
   host.Script({4, Kind::Key, 32});
@@ -421,7 +421,7 @@ TEST(RealScene, AStopDuringABandLeavesThatBandUndrawn) {
 class RealStepsShow : public SaverShow {
  public:
   RealStepsShow(HeadlessHost& host, SystemCalls& sys, Settings& s, RenderParams& p, RandomSource& r)
-      : SaverShow(host, sys, s, p, nullptr, 'S', -1, r), headless_(host) {}
+      : SaverShow(host, host, sys, s, p, nullptr, 'S', -1, r), headless_(host) {}
   std::vector<std::string> notes;
 
  protected:

@@ -153,7 +153,7 @@ class WatchedShow : public SaverShow {
   }
   void MeltTransitionStep() override {
     trace.push_back("melt");
-    host_.PumpMessages();
+    host_.loop.PumpMessages();
   }
 };
 
@@ -173,7 +173,7 @@ struct Rig {
     sys.nt = nt;
     // Start-up hid the cursor with /s (display count 0 -> -1); an empty command line left it.
     sys.displayCount = switchLetter == 'S' ? -1 : 0;
-    show = std::make_unique<WatchedShow>(host, sys, settings, params, &music, switchLetter, sys.displayCount, random);
+    show = std::make_unique<WatchedShow>(host, host, sys, settings, params, &music, switchLetter, sys.displayCount, random);
     host.SetEvents(show.get());
   }
   // Runs the show until the program ends; returns whether it did.

@@ -76,7 +76,7 @@ class SoakShow : public SaverShow {
  public:
   SoakShow(SoakHost& host, SystemCalls& sys, Settings& settings, RenderParams& params, ShowMusic& music,
            RandomSource& random)
-      : SaverShow(host, sys, settings, params, &music, 'S', -1, random), host_(host) {}
+      : SaverShow(host, host, sys, settings, params, &music, 'S', -1, random), host_(host) {}
 
   int scenes = 0;
   int scenesWithSurfacesLeft = 0;

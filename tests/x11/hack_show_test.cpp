@@ -60,6 +60,7 @@ class ResizingHost : public HackHost {
     return window_->CreateSurface(image);
   }
   void DeleteSurface(SurfaceId id) override { window_->DeleteSurface(id); }
+  SurfaceMemory PixelsToOverwrite(SurfaceId) override { return {}; }
   int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) override {
     const int32_t n = window_->TransferLines(id, header, bits, lines);
     // A whole-screen transfer is a cycling frame (bands are shorter here).
@@ -83,6 +84,7 @@ class ResizingHost : public HackHost {
   }
   void ShowMessage(const std::string& text, MessageIcon icon) override { window_->ShowMessage(text, icon); }
   bool InputPending() override { return pending_.has_value(); }
+  void ShowSaverWindow() override {}
   double NowMs() override { return window_->NowMs(); }
   void SleepUntilMs(double when) override { window_->SleepUntilMs(when); }
   float SecondsSinceMidnight() override { return 1000.0f; }
@@ -97,6 +99,7 @@ class ResizingHost : public HackHost {
     work(cancel_);
     computing_ = false;
   }
+  void CancelComputation() override {}
   [[noreturn]] void EndProgram() override { End(); }
   void WaitAndPump() override {
     ++waits;

@@ -172,7 +172,7 @@ void RunPreviewShow(StartupState& ctx, HWND preview, HWND parent) {
   const double holdStillMs = (std::max<double>(ctx.settings.CycleInterval, 0) + 1) * 1000.0 / kPreviewFramesPerSecond;
   parts->host = std::make_unique<PreviewShowHost>(preview, parent, width, height, holdStillMs);
   // No music, no cursor, no password: no music module and a switch letter that is not S.
-  parts->show = std::make_unique<SaverShow>(*parts->host, parts->sys, ctx.settings, parts->params, nullptr, 'P', 0);
+  parts->show = std::make_unique<SaverShow>(*parts->host, *parts->host, parts->sys, ctx.settings, parts->params, nullptr, 'P', 0);
 
   PreviewShowHost& host = *parts->host;
   SaverShow& show = *parts->show;

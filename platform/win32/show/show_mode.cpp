@@ -61,7 +61,7 @@ void RunShowMode(StartupState& ctx) {
   parts->host = std::make_unique<MirroringShowHost>(parts->window.hwnd(), *parts->mirrors);
   parts->sys = std::make_unique<WinSystemCalls>(parts->window.hwnd(), ctx.isNt, parts->mirrors.get());
   parts->music = std::make_unique<Music>(parts->mci, ctx.settings);
-  parts->show = std::make_unique<SaverShow>(*parts->host, *parts->sys, ctx.settings, parts->params, parts->music.get(),
+  parts->show = std::make_unique<SaverShow>(*parts->host, *parts->host, *parts->sys, ctx.settings, parts->params, parts->music.get(),
                                             ctx.commandLine.switchLetter, ctx.cursorCount);
   SaverShow& show = *parts->show;
   SaverWindow& window = parts->window;

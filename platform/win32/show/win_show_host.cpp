@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 
 namespace tavrin::win32 {
 
@@ -292,7 +291,7 @@ void WinShowHost::DispatchDuringComputation() {
   static constexpr UINT kRanges[][2] = {{0, WM_TIMER - 1}, {WM_TIMER + 1, 0xFFFFFFFFu}};
   MSG msg;
   for (const auto& range : kRanges) {
-    while (computing_ && PeekMessageA(&msg, nullptr, range[0], range[1], PM_REMOVE)) {
+    while (computation_.Computing() && PeekMessageA(&msg, nullptr, range[0], range[1], PM_REMOVE)) {
       if (msg.message == WM_QUIT) continue;
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
@@ -300,56 +299,18 @@ void WinShowHost::DispatchDuringComputation() {
   }
 }
 
-void WinShowHost::RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) {
-  if (computing_ || !workDone_) {
-    // Not expected (nothing computes from inside a handler); run it here rather than nest workers.
-    work(cancel_);
-    return;
-  }
-  cancel_ = false;
-  workError_ = nullptr;
-  ResetEvent(workDone_.get());
-  try {
-    worker_ = std::thread([this, &work] {
-      try {
-        work(cancel_);
-      } catch (...) {
-        workError_ = std::current_exception();
-      }
-      SetEvent(workDone_.get());
-    });
-  } catch (const std::system_error&) {
-    work(cancel_);  // no thread to be had: compute here, the window waits meanwhile
-    return;
-  }
-  computing_ = true;
-  // Wait for the worker, but wake for any message but a timer tick (a handler may cancel and
-  // join the worker from inside, and then end the program).
+bool WinShowHost::WaitForDoneOrEvents() {
+  // Wakes for the worker, or for any message but a timer tick.
   const HANDLE done = workDone_.get();
-  while (computing_) {
-    const DWORD r = MsgWaitForMultipleObjectsEx(1, &done, INFINITE, QS_ALLINPUT & ~QS_TIMER, MWMO_INPUTAVAILABLE);
-    if (r == WAIT_OBJECT_0) break;
-    if (r == WAIT_OBJECT_0 + 1) {
-      DispatchDuringComputation();
-    } else {
-      // The wait itself failed: stop waiting for messages and just wait for the worker.
-      WaitForSingleObject(done, INFINITE);
-      break;
-    }
+  const DWORD r = MsgWaitForMultipleObjectsEx(1, &done, INFINITE, QS_ALLINPUT & ~QS_TIMER, MWMO_INPUTAVAILABLE);
+  if (r == WAIT_OBJECT_0) return true;
+  if (r == WAIT_OBJECT_0 + 1) {
+    DispatchDuringComputation();
+    return false;
   }
-  if (!computing_) return;  // cancelled (and joined) from inside a handler
-  worker_.join();
-  computing_ = false;
-  if (workError_) std::rethrow_exception(std::exchange(workError_, nullptr));
-}
-
-void WinShowHost::CancelComputation() {
-  if (!computing_) return;
-  cancel_ = true;
-  WaitForSingleObject(workDone_.get(), INFINITE);
-  if (worker_.joinable()) worker_.join();
-  computing_ = false;
-  workError_ = nullptr;
+  // The wait itself failed: stop waiting for messages and just wait for the worker.
+  WaitForSingleObject(done, INFINITE);
+  return true;
 }
 
 std::unique_ptr<CyclePresenter> WinShowHost::StartCycling(const CycleRun& run) { return StartCyclingWith(run, {}); }

@@ -3,23 +3,22 @@
 // program's own image layout, so a picture can be drawn straight into them), drawing is
 // BitBlt onto the show window, pumping is the thread's message queue, pacing is the performance
 // counter and a real sleep. Heavy computations run on a worker thread while the user-interface
-// thread keeps answering input.
+// thread keeps answering input (WorkerComputation, with this host's wait).
 #include <windows.h>
 
 #include <atomic>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/win32/gdi_raii.h"
 #include "platform/win32/show/rest_watch.h"
 #include "show/show_host.h"
+#include "show/worker_computation.h"
 
 namespace tavrin::win32 {
 
@@ -29,7 +28,11 @@ struct GpuMirror;
 
 inline constexpr const char* kProgramTitle = "Tavrin";
 
-class WinShowHost : public ShowHost {
+class WinShowHost : public ShowSurface,
+                    public ShowEventLoop,
+                    public ShowClock,
+                    public ShowTimers,
+                    private WorkerWait {
  public:
   // `window` is the show window: everything is drawn onto its client area, message boxes are
   // owned by it and its timers belong to it.
@@ -38,6 +41,12 @@ class WinShowHost : public ShowHost {
   WinShowHost(const WinShowHost&) = delete;
   WinShowHost& operator=(const WinShowHost&) = delete;
 
+  // The display's refresh, asked of the window's DC once.
+  double FrameIntervalMs();
+  // The surface's own pixels (its DIB section's bits, bottom-up), GDI done with them.
+  void* SurfacePixels(SurfaceId id);
+
+  // --- ShowSurface ---
   int32_t ScreenWidth() override;
   int32_t ScreenHeight() override;
   int32_t ClientWidth() override;
@@ -46,34 +55,36 @@ class WinShowHost : public ShowHost {
   SurfaceResult CreateSurface(const DibImage& image) override;
   void DeleteSurface(SurfaceId id) override;
   int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) override;
-  void* SurfacePixels(SurfaceId id) override;
+  // The DIB section's bits: frames are drawn straight into them.
+  SurfaceMemory PixelsToOverwrite(SurfaceId id) override { return {SurfacePixels(id), false}; }
   void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override;
   void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) override;
+  // Colour cycling on the graphics card where that pays (cycle_presenting.h).
+  std::unique_ptr<CyclePresenter> StartCycling(const CycleRun& run) override;
 
+  // --- ShowEventLoop ---
   void PumpMessages() override;
   void ShowMessage(const std::string& text, MessageIcon icon) override;
   bool InputPending() override;
   void ShowSaverWindow() override;
+  void RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) override {
+    computation_.Run(work);
+  }
+  void CancelComputation() override { computation_.Cancel(); }
+  [[noreturn]] void EndProgram() override;
 
+  // --- ShowClock ---
   double NowMs() override;
   void SleepUntilMs(double when) override;
-  double FrameIntervalMs() override;
   float SecondsSinceMidnight() override;
   // Rest: what the system says about the display, the session and battery saver (RestWatch).
   bool Resting() override;
   void WaitWhileResting() override;
   bool PowerSaving() override;
 
+  // --- ShowTimers ---
   void SetTimerEnabled(int timerId, bool enabled) override;
   bool TimerEnabled(int timerId) override;
-
-  void RunComputation(const std::function<void(const std::atomic<bool>& cancel)>& work) override;
-  void CancelComputation() override;
-
-  // Colour cycling on the graphics card where that pays (cycle_presenting.h).
-  std::unique_ptr<CyclePresenter> StartCycling(const CycleRun& run) override;
-
-  [[noreturn]] void EndProgram() override;
 
   size_t LiveSurfaces() const { return surfaces_.size(); }
 
@@ -105,6 +116,11 @@ class WinShowHost : public ShowHost {
     int32_t width = 0;
     int32_t height = 0;
   };
+  // --- WorkerWait: the worker's "done" is an event, waited for beside the message queue ---
+  bool CanWait() override { return workDone_.get() != nullptr; }
+  void ResetDone() override { ResetEvent(workDone_.get()); }
+  void SignalDone() override { SetEvent(workDone_.get()); }
+  bool WaitForDoneOrEvents() override;
   // Dispatches pending messages while a computation runs: input, paints and sent messages, but
   // not timer ticks, which wait for the show's next pump.
   void DispatchDuringComputation();
@@ -129,11 +145,8 @@ class WinShowHost : public ShowHost {
   std::unique_ptr<CyclePresenting> presenting_;  // made at the first cycling run
 
   // The running computation, if any.
-  std::thread worker_;
   UniqueKernelHandle workDone_;  // manual-reset event, set when `work` has returned
-  std::atomic<bool> cancel_{false};
-  std::exception_ptr workError_;
-  bool computing_ = false;
+  WorkerComputation computation_{*this};
 };
 
 }  // namespace tavrin::win32

@@ -6,7 +6,7 @@
 # same run, xscreensaver's `interference` (Debian xscreensaver-data-extra), a program we only
 # measure, never read. Optionally the whole show (render, cycling, melt) as a user runs it.
 #
-#   bash platform/x11/measure/run_x11_measure.sh [WxH ...]     (default 1920x1080)
+#   bash bench/run_x11_measure.sh [WxH ...]     (default 1920x1080)
 #
 # Environment: TAVRIN_NATIVE_DIR (default build/native), TAVRIN_X11_DISPLAY (default :53) for the
 # Xvfb it starts, TAVRIN_MEASURE (default "cycle melt hack interference"; add "whole" for the
@@ -14,9 +14,9 @@
 # prints the load average beside it: the figures are only as quiet as the machine. Not a test:
 # it prints figures.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/../../.." && pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TAVRIN_NATIVE_DIR:-$root/build/native}"
-measure="$build/platform/x11/measure/tavrin-x11-measure"
+measure="$build/bench/tavrin-x11-measure"
 hack="$build/platform/x11/tavrin"
 [ -x "$measure" ] && [ -x "$hack" ] || { echo "build the native preset first ($measure, $hack)" >&2; exit 1; }
 display="${TAVRIN_X11_DISPLAY:-:53}"

@@ -24,21 +24,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
-#include "image/builtin_params.h"
+#include "bench/show_measuring.h"
 #include "image/colour_cycling.h"
-#include "show/scene_transitions.h"
-#include "image/filters.h"
-#include "image/param_file.h"
 #include "platform/win32/show/mirroring_show_host.h"
 #include "platform/win32/show/monitor_mirrors.h"
 #include "platform/win32/show/saver_window.h"
 #include "platform/win32/show/win_show_host.h"
 #include "platform/win32/show/win_system_calls.h"
+#include "show/scene_transitions.h"
 #include "show/show_loop.h"
 
 using namespace tavrin;
+using namespace tavrin::measure;
 using namespace tavrin::win32;
 
 namespace {
@@ -59,29 +59,18 @@ double ThreadCpuMs() {
   return FileTimeMs(kernel) + FileTimeMs(user);
 }
 
-// Times the parts of a cycling frame as the host sees them (the copy includes bringing the other
-// monitors up to date when that falls due).
-class TimingHost : public MirroringShowHost {
- public:
-  using MirroringShowHost::MirroringShowHost;
-  double transferMs = 0, copyMs = 0;
-  long transfers = 0, copies = 0, direct = 0;
-  void* SurfacePixels(SurfaceId id) override {
-    ++direct;
-    return MirroringShowHost::SurfacePixels(id);
-  }
-  int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) override {
-    const double t = NowMs();
-    const int32_t n = MirroringShowHost::TransferLines(id, header, bits, lines);
-    transferMs += NowMs() - t;
-    ++transfers;
-    return n;
-  }
-  void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override {
-    const double t = NowMs();
-    MirroringShowHost::CopyToWindow(id, x, y, width, height);
-    copyMs += NowMs() - t;
-    ++copies;
+// The show window over the captured desktop, and the show's windows on the other monitors.
+struct ShowWindows {
+  SaverWindow window;
+  std::unique_ptr<MonitorMirrors> mirrors;
+  // False when the show window cannot be made.
+  bool Open() {
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (!window.Create(instance)) return false;
+    window.CaptureBackdrop();
+    mirrors = std::make_unique<MonitorMirrors>(instance, window.hwnd(), window.width(), window.height());
+    mirrors->Create();
+    return true;
   }
 };
 
@@ -125,43 +114,32 @@ class InputTiming : public ShowEvents {
   StopTimingHost& host_;
 };
 
-bool LoadBuiltin(RenderParams& p, int w, int h) {
-  if (ParseParamBytes(p, BuiltinParamFile())) return false;
-  AllocateForScreen(p, w, h);
-  return true;
-}
-
 int MeasureCycling(int frames) {
-  SaverWindow window;
-  if (!window.Create(GetModuleHandleA(nullptr))) return 3;
-  window.CaptureBackdrop();
-  MonitorMirrors mirrors(GetModuleHandleA(nullptr), window.hwnd(), window.width(), window.height());
-  mirrors.Create();
-  TimingHost host(window.hwnd(), mirrors);
+  ShowWindows screen;
+  if (!screen.Open()) return 3;
+  SaverWindow& window = screen.window;
+  MonitorMirrors& mirrors = *screen.mirrors;
+  MirroringShowHost host(window.hwnd(), mirrors);
+  TimedSeam timed(host);
   host.ShowSaverWindow();
   const int w = host.ScreenWidth(), h = host.ScreenHeight();
   RenderParams p;
-  if (!LoadBuiltin(p, w, h)) return 4;
-  p.CycleFromMinimum = false;
-  // A picture with offsets spread over half the palette, so the shift has room to run.
-  const int32_t span = std::max(1, static_cast<int32_t>(p.Palette.size()) / 2);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) p.Grid.Iter(y, x) = static_cast<double>((x / 3 + y / 2 + (x * y) / 4096) % span);
+  if (!SyntheticScene(p, w, h)) return 4;
   Settings settings;
   settings.CycleInterval = static_cast<int16_t>(frames - 1);
 
   const double wall0 = host.NowMs(), cpu0 = CpuMs(), thread0 = ThreadCpuMs();
-  CycleColours(p, settings.CycleInterval + 1, host, ComputeContextFromEnvironment());
+  CycleColours(p, settings.CycleInterval + 1, timed, ComputeContextFromEnvironment());
   const double wall = host.NowMs() - wall0, cpu = CpuMs() - cpu0, thread = ThreadCpuMs() - thread0;
   // Every frame is shown (through the surface or by the graphics card: TAVRIN_PRESENTER).
   const double drawn = std::max(1, settings.CycleInterval + 1);
-  std::printf("thread_cpu_ms_per_frame %.3f\nsurface_frames %ld\n", thread / drawn, host.copies);
+  std::printf("thread_cpu_ms_per_frame %.3f\nsurface_frames %ld\n", thread / drawn, timed.copies);
   std::printf("screen %dx%d\nframes %ld\nframe_interval_ms %.3f\nfps %.2f\nwall_ms_per_frame %.3f\n"
               "cpu_ms_per_frame %.3f\ncpu_percent_of_a_core %.1f\nframes_straight_into_surface %s\n"
               "transfer_ms_per_frame %.3f\ncopy_ms_per_frame %.3f\n",
               w, h, static_cast<long>(drawn), host.FrameIntervalMs(), 1000.0 * drawn / wall, wall / drawn, cpu / drawn,
-              100.0 * cpu / wall, host.direct > 0 ? "yes" : "no", host.transfers > 0 ? host.transferMs / host.transfers : 0.0,
-              host.copyMs / std::max(1L, host.copies));
+              100.0 * cpu / wall, timed.direct > 0 ? "yes" : "no", timed.transfers > 0 ? timed.transferMs / timed.transfers : 0.0,
+              timed.copyMs / std::max(1L, timed.copies));
   std::printf("monitors %d\n", GetSystemMetrics(SM_CMONITORS));
   for (const MonitorPlacement& m : mirrors.Placements())
     std::printf("mirror %dx%d picture %dx%d\n", m.Area.Width, m.Area.Height, m.Picture.Width, m.Picture.Height);
@@ -176,31 +154,6 @@ int MeasureCycling(int frames) {
   std::fflush(stdout);
   return 0;
 }
-
-// Where the melt's time goes: block copies, message pumps, sleeps.
-class MeltTimingHost : public StopTimingHost {
- public:
-  using StopTimingHost::StopTimingHost;
-  double copyMs = 0, pumpMs = 0, sleepMs = 0;
-  long moves = 0;
-  void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) override {
-    const double t = NowMs();
-    StopTimingHost::CopyWithinWindow(x, y, width, height, toX, toY);
-    copyMs += NowMs() - t;
-    ++moves;
-  }
-  void PumpMessages() override {
-    const double t = NowMs();
-    StopTimingHost::PumpMessages();
-    pumpMs += NowMs() - t;
-  }
-  void SleepUntilMs(double when) override {
-    const double t = NowMs();
-    StopTimingHost::SleepUntilMs(when);
-    sleepMs += NowMs() - t;
-  }
-  void Reset() { copyMs = pumpMs = sleepMs = 0, moves = 0; }
-};
 
 // Input during the melt: the handler's wait and the time to the end, as in the latency mode.
 class MeltStop : public ShowEvents {
@@ -221,12 +174,13 @@ class MeltStop : public ShowEvents {
 };
 
 [[noreturn]] void MeasureMelt() {
-  SaverWindow window;
-  if (!window.Create(GetModuleHandleA(nullptr))) ExitProcess(3);
-  window.CaptureBackdrop();
-  MonitorMirrors mirrors(GetModuleHandleA(nullptr), window.hwnd(), window.width(), window.height());
-  mirrors.Create();
-  MeltTimingHost host(window.hwnd(), mirrors);
+  ShowWindows screen;
+  if (!screen.Open()) ExitProcess(3);
+  SaverWindow& window = screen.window;
+  MonitorMirrors& mirrors = *screen.mirrors;
+  StopTimingHost host(window.hwnd(), mirrors);
+  // Where the melt's time goes: block copies, message pumps, sleeps.
+  TimedSeam timed(host);
   MeltStop stop(host);
   window.SetEvents(&stop);
   host.ShowSaverWindow();
@@ -236,11 +190,11 @@ class MeltStop : public ShowEvents {
     const double t = host.NowMs(), cpu = CpuMs();
     const long refreshes = mirrors.Refreshes();
     const double refreshMs = mirrors.RefreshMs();
-    host.Reset();
-    MeltTransition(host, ProcessRandom());
+    timed.Reset();
+    MeltTransition(timed, ProcessRandom());
     std::printf("melt_ms %.1f cpu_ms %.1f moves %ld copy_us_per_move %.2f pump_us_per_move %.2f sleep_ms %.1f",
-                host.NowMs() - t, CpuMs() - cpu, host.moves, 1000 * host.copyMs / host.moves,
-                1000 * host.pumpMs / host.moves, host.sleepMs);
+                host.NowMs() - t, CpuMs() - cpu, timed.moves, 1000 * timed.moveMs / timed.moves,
+                1000 * timed.pumpMs / timed.moves, timed.sleepMs);
     if (mirrors.Count() > 0)
       std::printf(" mirror_refreshes %ld mirror_ms %.1f", mirrors.Refreshes() - refreshes,
                   mirrors.RefreshMs() - refreshMs);
@@ -252,11 +206,10 @@ class MeltStop : public ShowEvents {
 // The show on one scene, again and again, until a key or a button. `scene` outside 0..13 is the
 // parameter file's own scene, made very costly: Newton's method for z^n + 1 = 0 with n = exponent.
 [[noreturn]] void MeasureLatency(int scene, int depth, double exponent) {
-  SaverWindow window;
-  if (!window.Create(GetModuleHandleA(nullptr))) ExitProcess(3);
-  window.CaptureBackdrop();
-  MonitorMirrors mirrors(GetModuleHandleA(nullptr), window.hwnd(), window.width(), window.height());
-  mirrors.Create();
+  ShowWindows screen;
+  if (!screen.Open()) ExitProcess(3);
+  SaverWindow& window = screen.window;
+  MonitorMirrors& mirrors = *screen.mirrors;
   StopTimingHost host(window.hwnd(), mirrors);
   WinSystemCalls sys(window.hwnd(), true);
   RenderParams p;
@@ -270,7 +223,7 @@ class MeltStop : public ShowEvents {
   settings.Depth = static_cast<int16_t>(depth);
   settings.DepthRandom = 0;
   settings.CycleInterval = 10;
-  SaverShow show(host, sys, settings, p, nullptr, 0, 0);
+  SaverShow show(host, host, sys, settings, p, nullptr, 0, 0);
   InputTiming timing(show, host);
   window.SetEvents(&timing);
   std::printf("ready\n");

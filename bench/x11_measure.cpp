@@ -19,8 +19,7 @@
 #include <cstring>
 #include <string>
 
-#include "image/builtin_params.h"
-#include "image/param_file.h"
+#include "bench/show_measuring.h"
 #include "platform/x11/stop_signals.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_show_host.h"
@@ -28,6 +27,7 @@
 #include "show/show_rest.h"
 
 using namespace tavrin;
+using namespace tavrin::measure;
 using namespace tavrin::x11;
 
 namespace {
@@ -37,45 +37,6 @@ double CpuMs() {
   getrusage(RUSAGE_SELF, &usage);
   const auto ms = [](timeval t) { return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0; };
   return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-class TimingHost : public X11ShowHost {
- public:
-  using X11ShowHost::X11ShowHost;
-  double transferMs = 0, copyMs = 0;
-  long transfers = 0, copies = 0, moves = 0;
-  bool convert = false;
-  SurfaceMemory PixelsToOverwrite(SurfaceId id) override {
-    return convert ? SurfaceMemory{} : X11ShowHost::PixelsToOverwrite(id);
-  }
-  int32_t TransferLines(SurfaceId id, const BitmapInfoHeader& header, const void* bits, int32_t lines) override {
-    const double t = NowMs();
-    const int32_t n = X11ShowHost::TransferLines(id, header, bits, lines);
-    transferMs += NowMs() - t;
-    ++transfers;
-    return n;
-  }
-  void CopyToWindow(SurfaceId id, int32_t x, int32_t y, int32_t width, int32_t height) override {
-    const double t = NowMs();
-    X11ShowHost::CopyToWindow(id, x, y, width, height);
-    copyMs += NowMs() - t;
-    ++copies;
-  }
-  void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) override {
-    X11ShowHost::CopyWithinWindow(x, y, width, height, toX, toY);
-    ++moves;
-  }
-};
-
-// The Windows measuring program's synthetic scene: offsets spread over half the palette.
-bool SyntheticScene(RenderParams& p, int w, int h) {
-  if (ParseParamBytes(p, BuiltinParamFile())) return false;
-  AllocateForScreen(p, w, h);
-  p.CycleFromMinimum = false;
-  const int32_t span = std::max(1, static_cast<int32_t>(p.Palette.size()) / 2);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) p.Grid.Iter(y, x) = static_cast<double>((x / 3 + y / 2 + (x * y) / 4096) % span);
-  return true;
 }
 
 }  // namespace
@@ -106,8 +67,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 3;
   }
-  TimingHost host(target, shm);
-  host.convert = convert;
+  X11ShowHost host(target, shm);
+  TimedSeam timed(host);
+  timed.directFrames = !convert;
   const int w = host.ScreenWidth(), h = host.ScreenHeight();
   RenderParams p;
   if (!SyntheticScene(p, w, h)) return 4;
@@ -116,16 +78,16 @@ int main(int argc, char** argv) {
 
   const double wall0 = host.NowMs(), cpu0 = CpuMs();
   if (cycle) {
-    CycleColours(p, frames, host, ComputeContextFromEnvironment());
+    CycleColours(p, frames, timed, ComputeContextFromEnvironment());
     const double wall = host.NowMs() - wall0, cpu = CpuMs() - cpu0;
-    const long copies = std::max(host.copies, 1L);
+    const long copies = std::max(timed.copies, 1L);
     std::printf("frames %ld\ntransfers %ld\ncycle_interval_ms %.3f\nwall_ms_per_frame %.3f\n"
                 "cpu_ms_per_frame %.3f\ntransfer_ms_per_frame %.3f\ncopy_ms_per_frame %.3f\n",
-                host.copies, host.transfers, CycleFrameIntervalMs(host.CycleFramesPerSecond(), false),
-                wall / copies, cpu / copies, host.transferMs / copies, host.copyMs / copies);
+                timed.copies, timed.transfers, CycleFrameIntervalMs(host.CycleFramesPerSecond(), false),
+                wall / copies, cpu / copies, timed.transferMs / copies, timed.copyMs / copies);
   } else {
-    MeltTransition(host, ProcessRandom());
-    std::printf("melt_ms %.1f\ncpu_ms %.1f\nmoves %ld\n", host.NowMs() - wall0, CpuMs() - cpu0, host.moves);
+    MeltTransition(timed, ProcessRandom());
+    std::printf("melt_ms %.1f\ncpu_ms %.1f\nmoves %ld\n", host.NowMs() - wall0, CpuMs() - cpu0, timed.moves);
   }
   std::fflush(stdout);
   return 0;

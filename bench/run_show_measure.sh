@@ -7,7 +7,7 @@
 # Tavrin.scr's whole show with the user's defaults (render, cycling, melt) averaged over
 # TAVRIN_WHOLE_SECONDS (default 120).
 #
-#   bash platform/win32/show/measure/run_show_measure.sh [LAYOUT ...]  (default 1920x1080 3840x2160)
+#   bash bench/run_show_measure.sh [LAYOUT ...]  (default 1920x1080 3840x2160)
 #
 # A layout WxH is one Xvfb screen. x:WxH[,WxH...] is Xephyr (on an Xvfb) with one monitor per size,
 # side by side, the first the primary, and a Wine prefix that reads them from Xinerama: with two
@@ -21,7 +21,7 @@
 # with. Every part prints the load average beside it.
 # Not a test: it prints figures.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/../../../.." && pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/tests/e2e/lib.sh"
 win64="${TAVRIN_WIN64_DIR:-$root/build/windows-x64}"
 program="$win64/measure/tavrin-show-measure.exe"
