@@ -187,7 +187,9 @@ void MeltTransition(ShowHost& host, RandomSource& random, const std::function<bo
   int32_t pass = 0;
   int32_t count = 0;
   int16_t x = 0, y = 0, dx = 0, dy = 0;
-  double start = host.NowMs();
+  // Paced as cycling's frames are: a pass late (a stall, a rest) is followed at once, never by a
+  // burst of passes to catch up.
+  CycleFramePacer pacer(host.NowMs());
 
   for (;;) {
     const double r1 = random.Next();
@@ -210,9 +212,10 @@ void MeltTransition(ShowHost& host, RandomSource& random, const std::function<bo
     if (++count >= kMeltMovesPerPass) {
       count = 0;
       ++pass;
-      // While nobody can see the show the melt waits; its pace starts again where it stopped.
-      start += WaitOutRest(host);
-      host.SleepUntilMs(start + static_cast<double>(pass) * kMeltPassMs);
+      // While nobody can see the show the melt waits, then goes on at once and at its pace.
+      WaitOutRest(host);
+      pacer.FramePresented(host.NowMs(), kMeltPassMs);
+      host.SleepUntilMs(pacer.DueMs());
       if (pass > lastPass) break;
     }
   }
