@@ -146,15 +146,21 @@ std::vector<std::string> CopiesAndRests(const HeadlessHost& host) {
 // Every way of going out of sight: nothing is drawn until it ends, then the next frame is the one
 // that was next, at once, and the run goes on at its pace.
 TEST(CyclingRest, NothingIsDrawnOutOfSightAndTheRunGoesOnWhereItWas) {
-  const std::vector<std::pair<PowerEvent, PowerEvent>> cases = {
-      {Display(kDisplayOff), Display(kDisplayOn)},
-      {Session(kConsoleDisconnect), Session(kConsoleConnect)},
-      {Session(kRemoteDisconnect), Session(kRemoteConnect)},
+  struct Case {
+    PowerEvent away, back;
+    bool lockedBefore;  // the session locked since frame 20: only the display decides
   };
-  for (const auto& [away, back] : cases) {
+  const std::vector<Case> cases = {
+      {Display(kDisplayOff), Display(kDisplayOn), false},
+      {Session(kConsoleDisconnect), Session(kConsoleConnect), false},
+      {Session(kRemoteDisconnect), Session(kRemoteConnect), false},
+      {Display(kDisplayOff), Display(kDisplayOn), true},  // the display timeout runs on behind a lock
+  };
+  for (const auto& [away, back, lockedBefore] : cases) {
     RenderParams p;
     SetUpPicture(p);
     ShiftWatchHost host;
+    if (lockedBefore) host.ScriptPower({20, Session(kSessionLock)});
     host.ScriptPower({100, away});
     host.ScriptPower({0, back, 5000.0});  // heard after 5 s of rest
     CycleColours(p, 300, host);
@@ -188,25 +194,6 @@ TEST(CyclingRest, ADimmedDisplayAndALockedSessionAreStillSeen) {
       EXPECT_EQ(host.shifts[f], ShiftOfFrame(static_cast<int32_t>(f), 235)) << f;
     }
   }
-}
-
-// Locked, then the display goes off (the system's display timeout runs on behind the lock): the
-// show rests from the display off, not from the lock, and goes on when the display is on again
-// although the session is still locked.
-TEST(CyclingRest, BehindALockOnlyTheDisplayDecides) {
-  RenderParams p;
-  SetUpPicture(p);
-  ShiftWatchHost host;
-  host.ScriptPower({20, Session(kSessionLock)});
-  host.ScriptPower({60, Display(kDisplayOff)});
-  host.ScriptPower({0, Display(kDisplayOn), 3000.0});
-  CycleColours(p, 100, host);
-  const auto what = CopiesAndRests(host);
-  ASSERT_EQ(what.size(), 102u);
-  EXPECT_EQ(what[60], "Rest");
-  EXPECT_EQ(what[61], "Resume");
-  EXPECT_EQ(host.rests, 1);
-  EXPECT_NEAR(host.times[60] - host.times[59], 3000.0, 1e-6);
 }
 
 // Input still reaches the show while it rests; a stop it asks for ends the run with no frame more.
