@@ -186,7 +186,9 @@ void MeltTransition(const ShowSeam& host, RandomSource& random, const std::funct
   int32_t pass = 0;
   int32_t count = 0;
   int16_t x = 0, y = 0, dx = 0, dy = 0;
-  double start = host.clock.NowMs();
+  // Paced as cycling's frames are: a pass late (a stall, a rest) is followed at once, never by a
+  // burst of passes to catch up.
+  CycleFramePacer pacer(host.clock.NowMs());
 
   for (;;) {
     const double r1 = random.Next();
@@ -209,9 +211,10 @@ void MeltTransition(const ShowSeam& host, RandomSource& random, const std::funct
     if (++count >= kMeltMovesPerPass) {
       count = 0;
       ++pass;
-      // While nobody can see the show the melt waits; its pace starts again where it stopped.
-      start += WaitOutRest(host.clock);
-      host.clock.SleepUntilMs(start + static_cast<double>(pass) * kMeltPassMs);
+      // While nobody can see the show the melt waits, then goes on at once and at its pace.
+      WaitOutRest(host.clock);
+      pacer.FramePresented(host.clock.NowMs(), kMeltPassMs);
+      host.clock.SleepUntilMs(pacer.DueMs());
       if (pass > lastPass) break;
     }
   }

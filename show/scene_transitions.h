@@ -6,8 +6,9 @@
 // business. Cycling frames go out at the host's cycling rate on its clock (60 a second, 30 while
 // the system saves power, whatever the display's refresh: show/show_rest.h), sleeping in between,
 // and the melt keeps a steady pace of kMeltPassMs per pass, so a 1080-line screen melts in about
-// three seconds on any machine. While the host rests (nobody can see the show) both wait at
-// their next frame or pass and go on from there.
+// three seconds on any machine. A frame or pass that comes late (a stall, a rest) is followed at
+// once and the pace goes on from there, never a burst to catch up. While the host rests (nobody
+// can see the show) both wait at their next frame or pass and go on from there.
 #include <cstdint>
 #include <functional>
 

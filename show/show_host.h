@@ -160,7 +160,7 @@ class ShowClock {
   // Colour cycling's frames per second on the clock, whatever the display's refresh
   // (show/show_rest.h: kCycleFramesPerSecond).
   virtual double CycleFramesPerSecond() { return 60.0; }
-  // Resting: nobody can see the show now (the display is off, the session locked or
+  // Resting: nobody can see the show now (the display is off, the session
   // disconnected). WaitWhileResting blocks until that ends without using the processor, handling
   // messages meanwhile (input may end the program from inside); at once when not resting.
   // PowerSaving: the system saves power (battery saver); cycling runs at half its rate. A host

@@ -13,8 +13,6 @@ void RestState::Apply(const PowerEvent& event) {
       break;
     case PowerEvent::Kind::SessionChange:
       switch (event.value) {
-        case kSessionLock: locked_ = true; break;
-        case kSessionUnlock: locked_ = false; break;
         case kConsoleDisconnect:
         case kRemoteDisconnect: disconnected_ = true; break;
         case kConsoleConnect:

@@ -1,7 +1,9 @@
 #pragma once
-// Rest and pace. When nobody can see the show (the display is off, the session is locked or
-// disconnected) it draws nothing and waits without using the processor, then goes on where it
-// was. Colour cycling advances at kCycleFramesPerSecond of the show's clock whatever the
+// Rest and pace. When nobody can see the show (the display is off, or the session is
+// disconnected from every screen) it draws nothing and waits without using the processor, then
+// goes on where it was. A locked session is still seen: with a password on the saver the system
+// locks the console a few seconds into the show, while the show stays on the screen in front of
+// the lock. Colour cycling advances at kCycleFramesPerSecond of the show's clock whatever the
 // display's refresh, and at half that rate while the system saves power (battery saver).
 //
 // The hosts hear of the display, the session and the power from the system and keep what they
@@ -22,24 +24,24 @@ struct PowerEvent {
 };
 
 // The console display's states, and the session changes that matter here, as the system numbers
-// them. Dimmed is still showing: the show goes on.
+// them. Dimmed is still showing: the show goes on. Lock and unlock are listed to be told apart
+// from the rest: they change nothing.
 enum DisplayState : uint32_t { kDisplayOff = 0, kDisplayOn = 1, kDisplayDimmed = 2 };
 enum SessionChange : uint32_t {
   kConsoleConnect = 1, kConsoleDisconnect = 2, kRemoteConnect = 3, kRemoteDisconnect = 4,
   kSessionLock = 7, kSessionUnlock = 8,
 };
 
-// What the host has heard so far. Anything not heard of counts as "on, unlocked, connected, no
-// power saving"; an event of a kind or value not listed above changes nothing.
+// What the host has heard so far. Anything not heard of counts as "on, connected, no power
+// saving"; a lock, an unlock, and an event of a kind or value not listed above change nothing.
 class RestState {
  public:
   void Apply(const PowerEvent& event);
-  bool Resting() const { return displayOff_ || locked_ || disconnected_; }
+  bool Resting() const { return displayOff_ || disconnected_; }
   bool PowerSaving() const { return powerSaving_; }
 
  private:
   bool displayOff_ = false;
-  bool locked_ = false;
   bool disconnected_ = false;
   bool powerSaving_ = false;
 };

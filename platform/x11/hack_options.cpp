@@ -52,12 +52,20 @@ const std::vector<HackOption>& HackOptionTable() {
       {"display", "NAME", 0, -1, "the X display (default: $DISPLAY)", [](HackOptions& o, S v, long long) { o.display = v; }},
       {"scene", "N", -1, kSceneCount - 1, "scene N again and again; -1 all 14 scenes in shuffled order",
        [](HackOptions& o, S, long long n) { o.scene = static_cast<int16_t>(n); }},
-      {"depth", "D", 1, kMax16, "depth (iterations), random depth off",
-       [](HackOptions& o, S, long long n) { o.depth = static_cast<int16_t>(n); }},
+      {"depth", "D", 0, kMax16, "depth (iterations), random depth off; 0: as in Tavrin.ini",
+       [](HackOptions& o, S, long long n) {
+         o.depth = n == 0 ? std::nullopt : std::optional<int16_t>(static_cast<int16_t>(n));
+       },
+       0},
       {"random-depth", nullptr, 0, -1, "a random depth 1..200 for every scene",
        [](HackOptions& o, S, long long) { o.randomDepth = true; }},
-      {"cycle-frames", "N", 0, kMax16, "colour cycling runs N + 1 frames",
-       [](HackOptions& o, S, long long n) { o.cycleFrames = static_cast<int16_t>(n); }},
+      {"no-random-depth", nullptr, 0, -1, "the same depth for every scene (-depth, or Tavrin.ini's)",
+       [](HackOptions& o, S, long long) { o.randomDepth = false; }},
+      {"cycle-frames", "N", -1, kMax16, "colour cycling runs N + 1 frames; -1: as in Tavrin.ini",
+       [](HackOptions& o, S, long long n) {
+         o.cycleFrames = n < 0 ? std::nullopt : std::optional<int16_t>(static_cast<int16_t>(n));
+       },
+       -1},
       {"params", "FILE", 0, -1, "the parameter file (default: Tavrin.fs1 beside Tavrin.ini)",
        [](HackOptions& o, S v, long long) { o.params = v; }},
       {"help", nullptr, 0, -1, "this text", [](HackOptions& o, S, long long) { o.help = true; }},
@@ -96,7 +104,7 @@ ParsedOptions ParseHackOptions(const std::vector<std::string>& args) {
 std::string HackUsage() {
   std::string usage =
       "usage: tavrin [-root | -window | -window-id ID] [-display NAME] [-scene N] [-depth D]\n"
-      "              [-random-depth] [-cycle-frames N] [-params FILE.fs1]\n";
+      "              [-random-depth | -no-random-depth] [-cycle-frames N] [-params FILE.fs1]\n";
   for (const HackOption& row : HackOptionTable()) {
     std::string left = std::string("  -") + row.name;
     if (row.valueForm != nullptr) left += std::string(" ") + row.valueForm;
@@ -138,7 +146,7 @@ Settings HackSettings(const HackOptions& options, IniStore& ini, const std::stri
     s.Depth = *options.depth;
     s.DepthRandom = 0;
   }
-  if (options.randomDepth) s.DepthRandom = 1;
+  if (options.randomDepth) s.DepthRandom = *options.randomDepth ? 1 : 0;
   if (options.cycleFrames) s.CycleInterval = *options.cycleFrames;
   // Music plays only on Windows: no track keys, no watch timers here.
   s.BgmKind = 0;

@@ -3,7 +3,7 @@
 // plain text handling, shared by the program and its unit tests.
 //
 //   tavrin [-root | -window | -window-id ID] [-display NAME] [-scene N] [-depth D]
-//          [-random-depth] [-cycle-frames N] [-params FILE.fs1] [-help]
+//          [-random-depth | -no-random-depth] [-cycle-frames N] [-params FILE.fs1] [-help]
 //
 // Every option may also be written with two dashes (--root): the screen-saver daemon starts its
 // hacks that way. A value is the next argument. When an option is given more than once, the last
@@ -29,7 +29,7 @@ struct HackOptions {
   std::optional<std::string> display;  // -display; otherwise $DISPLAY
   std::optional<int16_t> scene;        // 0..13, or -1 for the shuffled show of all 14
   std::optional<int16_t> depth;        // 1..32767
-  bool randomDepth = false;
+  std::optional<bool> randomDepth;
   std::optional<int16_t> cycleFrames;  // 0..32767
   std::optional<std::string> params;
   bool help = false;
@@ -38,6 +38,11 @@ struct HackOptions {
 // One option of the command line, a row of HackOptionTable(): its name, what it takes and its
 // help. The usage text and the daemon's settings page (tavrin.xml, checked against this table by a
 // test) both follow these rows.
+//
+// An option left out takes its value from Tavrin.ini. The daemon's settings program leaves out
+// every value equal to the page's default, so each number whose page shows it has a value of its
+// own that means "as in Tavrin.ini" (`asIni`, inside the range): the page's default, which leaves
+// the option out whether written or not. Every other value of the page then reaches the hack.
 struct HackOption {
   const char* name;       // without dashes
   const char* valueForm;  // the value's name in the usage text; nullptr: a switch, no value
@@ -49,6 +54,8 @@ struct HackOption {
   // Sets the option: `value` is the value's text (empty for a switch), `number` its whole number
   // when the option has a range. Throws OptionError (common/option_value.h) for a bad value.
   void (*take)(HackOptions& options, const std::string& value, long long number) = nullptr;
+  // With a range, when there is one: the value that leaves the option as if it were not given.
+  std::optional<long long> asIni = std::nullopt;
   bool HasRange() const { return low <= high; }
 };
 
@@ -74,7 +81,8 @@ std::string ConfigFolder(const char* xdgConfigHome, const char* home);
 // The settings the show runs with: the ini file read with the program's own rules, then the
 // options on top: -scene N shows scene N again and again (selection mode 0), -scene -1 all 14 in
 // shuffled order (mode 2); -depth sets the depth and turns the random depth off; -random-depth
-// turns it on (whatever -depth says); -cycle-frames sets the number of cycling frames. There is
+// turns it on and -no-random-depth off (whatever -depth says; the last of the two counts);
+// -cycle-frames sets the number of cycling frames. There is
 // no music on this platform, so the music kind is always "none".
 Settings HackSettings(const HackOptions& options, IniStore& ini, const std::string& iniPath);
 

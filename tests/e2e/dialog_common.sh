@@ -57,11 +57,11 @@ dialog_windows() {
   { xwininfo -root -children 2>/dev/null || true; } | awk -v re="^ +0x[0-9a-f]+ ($1):" '$0 ~ re {print $1}'
 }
 
-# dialog_start [WINEDEBUG channels]: starts `Tavrin.scr /c` in DIALOG_DIR and waits up to 30 s for
-# the dialog; sets DIALOG_WIN (X id), DIALOG_X, DIALOG_Y, DIALOG_W, DIALOG_H. DIALOG_WINE_LOCALE,
-# when set, is the locale Wine runs under (only Wine: the X tools keep the test's own);
-# DIALOG_WINE_CTYPE, when set as well, is the locale of its characters alone, which gives Wine its
-# ANSI code page (a Japanese interface on a system whose code page is not 932).
+# dialog_start [WINEDEBUG channels]: starts `Tavrin.scr /c` in DIALOG_DIR and waits for the
+# dialog (e2e_ceiling 30 s at most); sets DIALOG_WIN (X id), DIALOG_X, DIALOG_Y, DIALOG_W,
+# DIALOG_H. DIALOG_WINE_LOCALE, when set, is the locale Wine runs under (only Wine: the X tools
+# keep the test's own); DIALOG_WINE_CTYPE, when set as well, is the locale of its characters alone,
+# which gives Wine its ANSI code page (a Japanese interface on a system whose code page is not 932).
 dialog_start() {
   local channels="${1:--all}"
   xdotool mousemove --sync 1 1  # out of the way: no hover effects in the screenshots
@@ -71,14 +71,15 @@ dialog_start() {
   (cd "$DIALOG_DIR" && exec env "${locale_env[@]}" WINEDEBUG="$channels" wine Tavrin.scr /c >"$DIALOG_DIR/wine.out" 2>"$DIALOG_DIR/wine.err") &
   DIALOG_PID=$!
   if declare -F e2e_track >/dev/null; then e2e_track "$DIALOG_PID"; fi
-  local i
-  for i in $(seq 1 300); do
+  local limit started=$SECONDS
+  limit="$(e2e_ceiling 30)"
+  while :; do
     DIALOG_WIN="$(dialog_windows '"Tavrin_setting"' | head -n1)"
     [ -n "$DIALOG_WIN" ] && break
     kill -0 "$DIALOG_PID" 2>/dev/null || e2e_fail "Tavrin.scr /c ended without showing the dialog"
+    [ $((SECONDS - started)) -lt "$limit" ] || e2e_fail "no window 'Tavrin_setting' within $limit s"
     sleep 0.1
   done
-  [ -n "$DIALOG_WIN" ] || e2e_fail "no window 'Tavrin_setting' within 30 s"
   sleep 1  # let the first paint finish
   dialog_geometry
 }

@@ -13,6 +13,8 @@
 #   TAVRIN_E2E_KEEP     1: e2e_cleanup leaves the prefix and the test folders for a look
 #   TAVRIN_E2E_XEPHYR_DISPLAY  X display for a test's own Xephyr (several monitors), default: the
 #                       number after the run's display
+#   TAVRIN_E2E_CEILING  seconds: the least any wait for a program's start, line, window or end
+#                       gives up after (default 180; see E2E_CEILING)
 #
 # After e2e_attach: DISPLAY, WINEPREFIX, WINEDEBUG=-all, WINEDLLOVERRIDES are exported;
 # E2E_ROOT is the run's temporary folder.
@@ -40,8 +42,20 @@ E2E_LIB_LOADED=1
 E2E_DISPLAY="${TAVRIN_E2E_DISPLAY:-:41}"
 E2E_SCREEN="${TAVRIN_E2E_SCREEN:-1024x768}"
 E2E_PIDS=()
+# The process writing each output file that e2e_scr and e2e_helper started.
+declare -gA E2E_WRITERS=()
+# Waits follow what the program does: a wait for a line, a window or an end returns as soon as it
+# comes, and fails at once when the program that should bring it has ended. The time a test names
+# is only what it expects on a quiet machine; the wait gives up no sooner than E2E_CEILING
+# seconds, because a Wine program's start on a busy two-core machine (a prefix still settling
+# after its first boot, a build or another test on the other core) can take a minute and more.
+# Only a program that hangs meets the ceiling.
+E2E_CEILING="${TAVRIN_E2E_CEILING:-180}"
 
 e2e_log() { echo "[e2e $(date +%H:%M:%S)] $*" >&2; }
+
+# e2e_ceiling SECONDS: how long a wait a test expects to take SECONDS may last before it gives up.
+e2e_ceiling() { echo $(($1 > E2E_CEILING ? $1 : E2E_CEILING)); }
 e2e_fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -221,6 +235,7 @@ e2e_scr() {
   (cd "$dir" && exec wine "$dir/Tavrin.scr" "$@") >"$out" 2>&1 &
   E2E_PID=$!
   e2e_track "$E2E_PID"
+  E2E_WRITERS["$out"]="$E2E_PID"
 }
 
 # e2e_helper NAME OUTFILE ARGS...: starts the test helper TAVRIN_WIN64_DIR/e2e-helpers/NAME.exe;
@@ -233,13 +248,24 @@ e2e_helper() {
   wine "$exe" "$@" >"$out" 2>&1 &
   E2E_PID=$!
   e2e_track "$E2E_PID"
+  E2E_WRITERS["$out"]="$E2E_PID"
 }
 
-# e2e_wait_line FILE REGEX SECONDS: waits for a line matching REGEX (grep -E) and prints the first.
+# e2e_wait_line FILE REGEX SECONDS [PID]: waits for a line matching REGEX (grep -E) and prints the
+# first. PID (default: the process e2e_scr or e2e_helper started writing FILE) is the writer: when
+# it ends without the line, the wait fails at once. Gives up after e2e_ceiling SECONDS.
 e2e_wait_line() {
-  local file="$1" regex="$2" limit="$3" i
-  for i in $(seq 1 $((limit * 10))); do
+  local file="$1" regex="$2" limit writer="${4:-${E2E_WRITERS[$1]:-}}" started=$SECONDS
+  limit="$(e2e_ceiling "$3")"
+  while :; do
     if grep -E -m1 "$regex" "$file" 2>/dev/null; then return 0; fi
+    if [ -n "$writer" ] && ! e2e_alive "$writer"; then
+      grep -E -m1 "$regex" "$file" 2>/dev/null && return 0  # written as it ended
+      echo "--- $file:" >&2
+      cat "$file" >&2 || true
+      e2e_fail "no line matching '$regex' in $file: the program writing it ended without it"
+    fi
+    [ $((SECONDS - started)) -lt "$limit" ] || break
     sleep 0.1
   done
   echo "--- $file:" >&2
@@ -247,28 +273,35 @@ e2e_wait_line() {
   e2e_fail "no line matching '$regex' in $file within $limit s"
 }
 
-e2e_alive() { kill -0 "$1" 2>/dev/null; }
-
-# e2e_wait_exit PID SECONDS: 0 when the process ended within SECONDS (its exit status is then in
-# E2E_STATUS), 1 when it still runs.
-e2e_wait_exit() {
-  local pid="$1" limit="$2" i
-  for i in $(seq 1 $((limit * 10))); do
-    if ! e2e_alive "$pid"; then
-      E2E_STATUS=0
-      wait "$pid" 2>/dev/null || E2E_STATUS=$?
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
+# e2e_alive PID: the process runs (one that has ended but is not yet reaped does not count).
+e2e_alive() {
+  local stat
+  stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 1
+  stat="${stat##*) }"
+  [ "${stat%% *}" != Z ]
 }
 
-# e2e_expect_exit PID SECONDS WHAT: fails the test unless the process ends within SECONDS with
-# status 0.
+# e2e_wait_exit PID SECONDS: 0 when the process ended within SECONDS (its exit status is then in
+# E2E_STATUS), 1 when it still runs. SECONDS is exact: e2e_expect_alive uses it to say the
+# process lived that long.
+e2e_wait_exit() {
+  local pid="$1" limit="$2" started
+  started=$(date +%s%N)
+  while e2e_alive "$pid"; do
+    [ $((($(date +%s%N) - started) / 1000000)) -lt $((limit * 1000)) ] || return 1
+    sleep 0.1
+  done
+  E2E_STATUS=0
+  wait "$pid" 2>/dev/null || E2E_STATUS=$?
+  return 0
+}
+
+# e2e_expect_exit PID SECONDS WHAT: fails the test unless the process ends with status 0, waiting
+# for that e2e_ceiling SECONDS at most (it says how long it took).
 e2e_expect_exit() {
-  local started=$SECONDS
-  e2e_wait_exit "$1" "$2" || e2e_fail "$3: still running after $2 s"
+  local started=$SECONDS limit
+  limit="$(e2e_ceiling "$2")"
+  e2e_wait_exit "$1" "$limit" || e2e_fail "$3: still running after $limit s"
   [ "$E2E_STATUS" = 0 ] || e2e_fail "$3: ended with status $E2E_STATUS"
   e2e_log "ok: $3 (ended after $((SECONDS - started)) s)"
 }
@@ -282,14 +315,15 @@ e2e_expect_alive() {
 # Top-level X windows by exact title.
 e2e_window_ids() { xdotool search --name "^$1\$" 2>/dev/null || true; }
 e2e_window_exists() { [ -n "$(e2e_window_ids "$1")" ]; }
-# e2e_wait_window TITLE SECONDS: waits until a window with that title exists.
+# e2e_wait_window TITLE SECONDS: waits until a window with that title exists (e2e_ceiling SECONDS
+# at most).
 e2e_wait_window() {
-  local i
-  for i in $(seq 1 $(($2 * 10))); do
-    if e2e_window_exists "$1"; then return 0; fi
+  local limit started=$SECONDS
+  limit="$(e2e_ceiling "$2")"
+  until e2e_window_exists "$1"; do
+    [ $((SECONDS - started)) -lt "$limit" ] || e2e_fail "no window titled '$1' within $limit s"
     sleep 0.1
   done
-  e2e_fail "no window titled '$1' within $2 s"
 }
 
 # e2e_screenshot FILE: the whole virtual screen as a PNG.

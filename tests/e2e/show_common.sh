@@ -93,11 +93,11 @@ show_draws_scene() {
 }
 
 # show_start [ARG]: starts Tavrin.scr in SHOW_DIR (with ARG as its argument text; none for an
-# empty command line) and waits up to 30 s for its window.
+# empty command line) and waits for its window (show_wait_window).
 show_start() {
   e2e_scr "$SHOW_DIR" "$SHOW_DIR/wine.out" "$@"
   SHOW_PID="$E2E_PID"
-  show_wait_window '"Tavrin_main"' 30 || e2e_fail "no window 'Tavrin_main' within 30 s (Tavrin.scr $*)"
+  show_wait_window '"Tavrin_main"' 30 || e2e_fail "no window 'Tavrin_main' within $(e2e_ceiling 30) s (Tavrin.scr $*)"
 }
 
 # show_viewable_window PATTERN: the X id of the first mapped top-level window whose quoted name
@@ -134,16 +134,16 @@ show_differing_outside_box() {
     "$SHOW_ARTIFACTS/$name-diff.png" 2>&1 || true
 }
 
-# show_wait_window PATTERN SECONDS: waits for such a window; false when it did not come. Fails the
-# test when the show ends first.
+# show_wait_window PATTERN SECONDS: waits for such a window; false when it did not come within
+# e2e_ceiling SECONDS. Fails the test when the show ends first.
 show_wait_window() {
-  local i
-  for i in $(seq 1 $(($2 * 10))); do
-    show_viewable_window "$1" >/dev/null && return 0
-    kill -0 "$SHOW_PID" 2>/dev/null || e2e_fail "Tavrin.scr ended while waiting for $1"
+  local limit started=$SECONDS
+  limit="$(e2e_ceiling "$2")"
+  until show_viewable_window "$1" >/dev/null; do
+    e2e_alive "$SHOW_PID" || e2e_fail "Tavrin.scr ended while waiting for $1"
+    [ $((SECONDS - started)) -lt "$limit" ] || return 1
     sleep 0.1
   done
-  return 1
 }
 
 # show_heavy_params: the shipped parameters with the file's own scene made very costly: Newton's
@@ -227,13 +227,14 @@ show_probe_background() {
 # show_cycling_log_line LOG: waits for the show's first cycling line in LOG (its TAVRIN_LOG) and
 # prints it.
 show_cycling_log_line() {
-  local i
-  for i in $(seq 1 900); do
-    if [ -s "$1" ]; then head -n1 "$1"; return 0; fi
-    kill -0 "$SHOW_PID" 2>/dev/null || e2e_fail "the show ended before it logged its cycling"
+  local limit started=$SECONDS
+  limit="$(e2e_ceiling 90)"
+  until [ -s "$1" ]; do
+    e2e_alive "$SHOW_PID" || e2e_fail "the show ended before it logged its cycling"
+    [ $((SECONDS - started)) -lt "$limit" ] || e2e_fail "no cycling line in $1 within $limit s"
     sleep 0.1
   done
-  e2e_fail "no cycling line in $1 within 90 s"
+  head -n1 "$1"
 }
 
 # show_end_by_key: a key ends the show within 3 s.

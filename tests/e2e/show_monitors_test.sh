@@ -50,6 +50,24 @@ count_colour() {
   n="$(show_pixel_count "$1" "$2" "$3")"
   [ "$n" = "$4" ] || e2e_fail "$5: $n of $4 pixels of $3 in $2"
 }
+# wait_screen NAME WHAT CHECK...: takes screenshots (NAME) until CHECK SHOT says yes and prints
+# the last one's path; how soon that comes depends on how busy the machine is, so only a show that
+# never gets there meets the ceiling.
+wait_screen() {
+  local name="$1" what="$2" shot limit started=$SECONDS
+  shift 2
+  limit="$(e2e_ceiling 30)"
+  while :; do
+    shot="$(show_screenshot "$name")"
+    "$@" "$shot" && break
+    e2e_alive "$SHOW_PID" || e2e_fail "the show ended before $what"
+    [ $((SECONDS - started)) -lt "$limit" ] || e2e_fail "not within $limit s: $what"
+    sleep 0.2
+  done
+  echo "$shot"
+}
+top_bar_black() { [ "$(show_pixel_count "$1" 1024x96+1280+0 '#000000')" = 98304 ]; }
+second_shows_picture() { [ "$(convert "$1" -crop 1024x576+1280+96 +repage -format '%k' info:)" -gt 100 ]; }
 # A selection mode without scenes: each monitor keeps its own part of the desktop for the whole show.
 show_prepare monitors-desktop
 show_write_ini 0 3 40 100
@@ -61,15 +79,13 @@ count_colour "$shot" 200x50+1400+20 '#ff00ff' 10000 "the second monitor's bar do
 count_colour "$shot" 300x100+1500+500 '#00ffff' 30000 "the second monitor's picture area does not show its desktop"
 count_colour "$shot" 200x100+100+100 '#ffff00' 20000 "the primary does not show its desktop"
 show_input_ends_show 1000 xdotool mousemove 1800 300 click 1 >/dev/null
-# A scene whose bands take many seconds: 4 s in, only the first band has reached the second monitor
-# (at the top of its picture); its bars are black, and low in the picture its desktop stays.
+# A scene whose bands take many seconds: once the first band has reached the second monitor (at the
+# top of its picture: its top bar turns black), low in the picture its desktop stays.
 show_prepare monitors-reaching
 show_heavy_params
 show_write_ini 99 0 50 100
 show_start /s
-sleep 4
-shot="$(show_screenshot monitors-reaching)"
-count_colour "$shot" 1024x96+1280+0 '#000000' 98304 "the second monitor's top bar is not black once the picture reached it"
+shot="$(wait_screen monitors-reaching "the picture reached the second monitor's top bar" top_bar_black)"
 count_colour "$shot" 300x100+1500+500 '#00ffff' 30000 "the second monitor lost its desktop before the picture reached there"
 show_input_ends_show 1000 xdotool click 1 >/dev/null
 end_paint
@@ -106,8 +122,9 @@ echo "still picture: the second monitor shows it scaled; a click there ended the
 show_prepare monitors-cycling
 show_write_ini 0 0 40 1000
 show_start /s
-sleep 5
-first="$(show_screenshot monitors-cycling-1)"
+# The scene drawn, and the second monitor, refreshed at a small share of the processor, caught up
+# with the picture.
+first="$(wait_screen monitors-cycling-1 "the second monitor showed the cycling picture" second_shows_picture)"
 sleep 1
 second="$(show_screenshot monitors-cycling-2)"
 check_second_monitor "$first"

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The show rests while nobody can see it, under Wine. Wine tells no program of the display or the
-# session, so rest-probe.exe brings the session notifications about as the system does (posted
-# to the program's notification window); the power-setting notifications carry a pointer that
-# cannot cross processes, so rest-probe checks them inside its own process (selftest) against
-# the same watch the show uses.
+# session, so rest-probe.exe brings the session notifications to the program's notification
+# window as the system does (and returns once the window has taken them); the power-setting
+# notifications carry a pointer that cannot cross processes, so rest-probe checks them inside its
+# own process (selftest) against the same watch the show uses.
 #
 #   1. selftest: display off, dimmed, battery saver, lock, unlock, remote disconnect, console
-#      connect, each heard as the show takes it;
-#   2. a cycling show: locked, the picture stands still and the process uses next to no CPU;
-#      unlocked, the picture moves again; locked once more, a key still ends the show.
+#      connect, each heard as the show takes it (a lock is no rest);
+#   2. a cycling show: locked, the picture keeps moving (a password-protected saver is locked a
+#      few seconds into the show and stays on the screen); the remote session disconnected, the
+#      picture stands still and the process uses next to no CPU; connected again, the picture
+#      moves again; disconnected once more, a key still ends the show.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/show_common.sh"
@@ -22,7 +24,7 @@ echo "$got"
 expected="display-off resting=1 saving=0
 display-dimmed resting=0 saving=0
 battery-saver-on resting=0 saving=1
-lock resting=1 saving=1
+lock resting=0 saving=1
 unlock resting=0 saving=1
 remote-disconnect resting=1 saving=1
 console-connect resting=0 saving=1
@@ -57,20 +59,38 @@ echo "cycling: ${used} ms of CPU in 3 s"
 # fraction of a millisecond on a quiet machine, so 180 of them may take as little as 30 ms.)
 [ "$used" -ge 20 ] || e2e_fail "cycling used only $used ms of CPU in 3 s: not the show's process?"
 
-rest_probe session 7 >/dev/null || e2e_fail "no notification window to post the lock to"
-sleep 1  # heard at the show's next pump, within 20 frames
-moving locked && e2e_fail "the picture still moves while the session is locked"
+# still_within SECONDS NAME: waits until the picture stands still (the show takes the session
+# change at its next pump, then draws no frame more); false when it still moves after SECONDS.
+still_within() {
+  local i
+  for i in $(seq 1 $(($1 * 2))); do
+    moving "$2-$i" || return 0
+  done
+  return 1
+}
+
+rest_probe session 7 >/dev/null || e2e_fail "no notification window to send the lock to"
+moving locked || e2e_fail "the picture stands still while the session is locked: a lock is no rest"
 used=$(cpu_ms 3)
 echo "locked: ${used} ms of CPU in 3 s"
-[ "$used" -le 150 ] || e2e_fail "resting, the show used $used ms of CPU in 3 s"
-
+[ "$used" -ge 20 ] || e2e_fail "locked, the show used only $used ms of CPU in 3 s: it rests"
+moving locked-later || e2e_fail "the picture stopped while the session is locked"
 rest_probe session 8 >/dev/null
-sleep 0.5
-moving unlocked || e2e_fail "the picture does not move again after the unlock"
-echo "lock and unlock: passed"
+echo "lock: the show goes on"
 
-rest_probe session 7 >/dev/null
-sleep 1
+rest_probe session 4 >/dev/null || e2e_fail "no notification window to send the disconnect to"
+still_within 30 disconnected || e2e_fail "the picture still moves while the session is disconnected"
+used=$(cpu_ms 3)
+echo "disconnected: ${used} ms of CPU in 3 s"
+[ "$used" -le 150 ] || e2e_fail "resting, the show used $used ms of CPU in 3 s"
+moving disconnected-later && e2e_fail "the picture moved again while the session is disconnected"
+
+rest_probe session 3 >/dev/null
+moving connected || e2e_fail "the picture does not move again after the connect"
+echo "disconnect and connect: passed"
+
+rest_probe session 4 >/dev/null
+still_within 30 disconnected-again || e2e_fail "the picture still moves after the second disconnect"
 e2e_key x
-e2e_expect_exit "$SHOW_PID" 10 "a key while resting ends the show"
+e2e_expect_exit "$SHOW_PID" 30 "a key while resting ends the show"
 echo "key while resting: passed"

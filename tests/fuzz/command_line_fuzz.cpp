@@ -82,7 +82,7 @@ void CheckHackCommandLine(std::string_view text) {
   const Settings s = x11::HackSettings(o, ini, "Tavrin.ini");
   if (o.scene && s.SelectionMode != (*o.scene < 0 ? 2 : 0)) Broken("-scene did not choose the selection mode");
   if (o.scene && *o.scene >= 0 && s.PresetIndex != *o.scene) Broken("-scene did not choose the scene");
-  if (o.randomDepth && s.DepthRandom != 1) Broken("-random-depth");
+  if (o.randomDepth && s.DepthRandom != (*o.randomDepth ? 1 : 0)) Broken("-random-depth");
   if (o.depth && (s.Depth != *o.depth || (!o.randomDepth && s.DepthRandom != 0))) Broken("-depth");
   if (o.cycleFrames && s.CycleInterval != *o.cycleFrames) Broken("-cycle-frames");
   if (s.BgmKind != 0) Broken("music on a platform without music");

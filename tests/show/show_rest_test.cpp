@@ -30,11 +30,13 @@ TEST(RestState, FollowsTheDisplayTheSessionAndThePower) {
   };
   const std::vector<Step> steps = {
       {Display(kDisplayDimmed), false, false},     // dimmed still shows
+      {Session(kSessionLock), false, false},       // locked is still seen: the saver is in front
       {Display(kDisplayOff), true, false},
-      {Session(kSessionLock), true, false},
-      {Display(kDisplayOn), true, false},          // still locked
-      {Session(kSessionUnlock), false, false},
+      {Session(kSessionUnlock), true, false},      // an unlock does not turn the display on
+      {Display(kDisplayOn), false, false},
+      {Session(kSessionLock), false, false},
       {Session(kConsoleDisconnect), true, false},
+      {Session(kSessionUnlock), true, false},      // nor connect the session again
       {Session(kRemoteConnect), false, false},     // the session went to a remote screen
       {Session(kRemoteDisconnect), true, false},
       {Session(5), true, false},                   // a logon says nothing about being seen
@@ -144,16 +146,21 @@ std::vector<std::string> CopiesAndRests(const HeadlessHost& host) {
 // Every way of going out of sight: nothing is drawn until it ends, then the next frame is the one
 // that was next, at once, and the run goes on at its pace.
 TEST(CyclingRest, NothingIsDrawnOutOfSightAndTheRunGoesOnWhereItWas) {
-  const std::vector<std::pair<PowerEvent, PowerEvent>> cases = {
-      {Display(kDisplayOff), Display(kDisplayOn)},
-      {Session(kSessionLock), Session(kSessionUnlock)},
-      {Session(kConsoleDisconnect), Session(kConsoleConnect)},
-      {Session(kRemoteDisconnect), Session(kRemoteConnect)},
+  struct Case {
+    PowerEvent away, back;
+    bool lockedBefore;  // the session locked since frame 20: only the display decides
   };
-  for (const auto& [away, back] : cases) {
+  const std::vector<Case> cases = {
+      {Display(kDisplayOff), Display(kDisplayOn), false},
+      {Session(kConsoleDisconnect), Session(kConsoleConnect), false},
+      {Session(kRemoteDisconnect), Session(kRemoteConnect), false},
+      {Display(kDisplayOff), Display(kDisplayOn), true},  // the display timeout runs on behind a lock
+  };
+  for (const auto& [away, back, lockedBefore] : cases) {
     RenderParams p;
     SetUpPicture(p);
     ShiftWatchHost host;
+    if (lockedBefore) host.ScriptPower({20, Session(kSessionLock)});
     host.ScriptPower({100, away});
     host.ScriptPower({0, back, 5000.0});  // heard after 5 s of rest
     CycleColours(p, 300, host, ComputeContext{});
@@ -170,14 +177,23 @@ TEST(CyclingRest, NothingIsDrawnOutOfSightAndTheRunGoesOnWhereItWas) {
   }
 }
 
-TEST(CyclingRest, ADimmedDisplayIsStillSeen) {
-  RenderParams p;
-  SetUpPicture(p);
-  ShiftWatchHost host;
-  host.ScriptPower({10, Display(kDisplayDimmed)});
-  CycleColours(p, 40, host, ComputeContext{});
-  EXPECT_EQ(host.rests, 0);
-  EXPECT_EQ(host.shifts.size(), 40u);
+// A dimmed display is still seen, and so is a locked session: with a password on the saver the
+// system locks the console a few seconds into the show while the show stays on the screen. The
+// frames go on at their pace, each with its shift.
+TEST(CyclingRest, ADimmedDisplayAndALockedSessionAreStillSeen) {
+  for (const PowerEvent seen : {Display(kDisplayDimmed), Session(kSessionLock)}) {
+    RenderParams p;
+    SetUpPicture(p);
+    ShiftWatchHost host;
+    host.ScriptPower({10, seen});
+    CycleColours(p, 40, host, ComputeContext{});
+    EXPECT_EQ(host.rests, 0);
+    ASSERT_EQ(host.shifts.size(), 40u);
+    for (size_t f = 1; f < host.times.size(); ++f) {
+      EXPECT_NEAR(host.times[f] - host.times[f - 1], 1000.0 / 60, 1e-6) << f;
+      EXPECT_EQ(host.shifts[f], ShiftOfFrame(static_cast<int32_t>(f), 235)) << f;
+    }
+  }
 }
 
 // Input still reaches the show while it rests; a stop it asks for ends the run with no frame more.
@@ -187,10 +203,10 @@ TEST(CyclingRest, AKeyWhileOutOfSightStopsTheRun) {
   ShiftWatchHost host;
   testing::StopOnKey events(p);
   host.SetEvents(&events);
-  host.ScriptPower({30, Session(kSessionLock)});
+  host.ScriptPower({30, Session(kRemoteDisconnect)});
   host.ScriptPower({0, Display(kDisplayOff), 1000.0});
   host.ScriptPower({0, Display(kDisplayOn), 1000.0});
-  host.ScriptPower({0, Session(kSessionUnlock), 1000.0});
+  host.ScriptPower({0, Session(kRemoteConnect), 1000.0});
   // Frames 0..29 pump once (after frame 19); the rest's pumps are 1, 2 and 3.
   host.Script({2, HeadlessHost::EventKind::Key, 'X'});
   CycleColours(p, 300, host, ComputeContext{});
@@ -217,24 +233,72 @@ TEST(BandRest, TheNextBandWaitsWhileOutOfSight) {
   EXPECT_DOUBLE_EQ(host.NowMs(), 4000.0);
 }
 
-TEST(MeltRest, TheMeltWaitsAndKeepsItsPaceAfterwards) {
+// Records the clock at the first move of every melt pass and, once, stalls the clock in the
+// middle of a pass (the machine slept without a display-off notice, or the process was held up).
+class MeltPassWatchHost : public HeadlessHost {
+ public:
+  MeltPassWatchHost(int32_t height, long stallAtMove, double stallMs)
+      : HeadlessHost(200, height), stallAtMove_(stallAtMove), stallMs_(stallMs) {
+    for (size_t i = 0; i < window.size(); ++i) window[i] = static_cast<uint32_t>(i * 2654435761u);
+  }
+  std::vector<double> passStarts;
+  void CopyWithinWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t toX, int32_t toY) override {
+    if (blockMoves % kMeltMovesPerPass == 0) passStarts.push_back(NowMs());
+    if (blockMoves == stallAtMove_) AdvanceClock(stallMs_);
+    HeadlessHost::CopyWithinWindow(x, y, width, height, toX, toY);
+  }
+
+ private:
+  long stallAtMove_;
+  double stallMs_;
+};
+
+// A stall or a rest in the middle of the melt: the same moves, the pass after it at once, and
+// every pass after that a pass's time after the one before, as cycling goes on after a late frame
+// (no burst of passes to catch up).
+TEST(MeltPace, AfterAStallOrARestThePassesKeepTheirPace) {
   constexpr int32_t kHeight = 40;  // passes 0..60
-  const auto run = [](bool rest) {
-    HeadlessHost host(200, kHeight);
-    for (size_t i = 0; i < host.window.size(); ++i) host.window[i] = static_cast<uint32_t>(i * 2654435761u);
-    if (rest) {
+  constexpr int32_t kPasses = 61;
+  struct Case {
+    const char* what;
+    int32_t pass;   // the pass it happens in
+    double stallMs;
+    double restMs;
+  };
+  const std::vector<Case> cases = {
+      {"stall", 20, 1000.0, 0},
+      {"long stall", 3, 60000.0, 0},
+      {"rest", 0, 0, 2500.0},
+  };
+  MeltPassWatchHost plain(kHeight, -1, 0);
+  RandomSource plainRandom;
+  MeltTransition(plain, plainRandom);
+  ASSERT_EQ(plain.passStarts.size(), static_cast<size_t>(kPasses));
+  EXPECT_NEAR(plain.NowMs(), kPasses * kMeltPassMs, 1e-6);
+  for (size_t k = 1; k < plain.passStarts.size(); ++k)
+    EXPECT_NEAR(plain.passStarts[k] - plain.passStarts[k - 1], kMeltPassMs, 1e-6) << k;
+
+  for (const Case& c : cases) {
+    const long firstMove = static_cast<long>(c.pass) * kMeltMovesPerPass;
+    MeltPassWatchHost host(kHeight, c.stallMs > 0 ? firstMove + 50 : -1, c.stallMs);
+    if (c.restMs > 0) {
+      // Heard at the pass's moves (the melt copies nothing to the window: every event is due at
+      // once), waited out at the pass's end.
       host.ScriptPower({0, Display(kDisplayOff)});
-      host.ScriptPower({0, Display(kDisplayOn), 2500.0});
+      host.ScriptPower({0, Display(kDisplayOn), c.restMs});
     }
     RandomSource random;
     MeltTransition(host, random);
-    return std::pair{host.window, host.NowMs()};
-  };
-  const auto plain = run(false);
-  const auto rested = run(true);
-  EXPECT_EQ(rested.first, plain.first);  // the same moves
-  EXPECT_NEAR(rested.second, plain.second + 2500.0, 1e-6);
-  EXPECT_NEAR(plain.second, 61 * kMeltPassMs, 1e-6);
+    EXPECT_EQ(host.window, plain.window) << c.what;  // the same moves
+    EXPECT_EQ(host.rests, c.restMs > 0 ? 1 : 0) << c.what;
+    ASSERT_EQ(host.passStarts.size(), static_cast<size_t>(kPasses)) << c.what;
+    const double late = c.stallMs + c.restMs;
+    for (size_t k = 1; k < host.passStarts.size(); ++k) {
+      const double gap = host.passStarts[k] - host.passStarts[k - 1];
+      EXPECT_NEAR(gap, k == static_cast<size_t>(c.pass) + 1 ? late : kMeltPassMs, 1e-6) << c.what << " pass " << k;
+    }
+    EXPECT_NEAR(host.NowMs(), plain.NowMs() + late - kMeltPassMs, 1e-6) << c.what;
+  }
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ struct OptionCase {
   unsigned long windowId = 0;
   std::optional<int16_t> scene;
   std::optional<int16_t> depth;
-  bool randomDepth = false;
+  std::optional<bool> randomDepth;
   std::optional<int16_t> cycleFrames;
   std::optional<std::string> params;
   std::optional<std::string> display;
@@ -51,15 +51,22 @@ TEST(HackOptions, TableOfCommandLines) {
       {{"-depth", "1"}, "", Target::Window, 0, std::nullopt, 1},
       {{"-depth", "32767"}, "", Target::Window, 0, std::nullopt, 32767},
       {{"-random-depth"}, "", Target::Window, 0, std::nullopt, std::nullopt, true},
-      {{"-cycle-frames", "0"}, "", Target::Window, 0, std::nullopt, std::nullopt, false, 0},
-      {{"--cycle-frames", "32767"}, "", Target::Window, 0, std::nullopt, std::nullopt, false, 32767},
-      {{"-params", "/tmp/a b.fs1"}, "", Target::Window, 0, std::nullopt, std::nullopt, false, std::nullopt,
+      {{"-no-random-depth"}, "", Target::Window, 0, std::nullopt, std::nullopt, false},
+      {{"-random-depth", "--no-random-depth"}, "", Target::Window, 0, std::nullopt, std::nullopt, false},
+      {{"-no-random-depth", "-random-depth"}, "", Target::Window, 0, std::nullopt, std::nullopt, true},
+      // The settings page's defaults: as if the option were not given (Tavrin.ini's value).
+      {{"-depth", "0"}, "", Target::Window, 0, std::nullopt, std::nullopt},
+      {{"-depth", "40", "-depth", "0"}, "", Target::Window, 0, std::nullopt, std::nullopt},
+      {{"-cycle-frames", "-1"}, "", Target::Window, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {{"-cycle-frames", "0"}, "", Target::Window, 0, std::nullopt, std::nullopt, std::nullopt, 0},
+      {{"--cycle-frames", "32767"}, "", Target::Window, 0, std::nullopt, std::nullopt, std::nullopt, 32767},
+      {{"-params", "/tmp/a b.fs1"}, "", Target::Window, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
        "/tmp/a b.fs1"},
-      {{"-display", ":5"}, "", Target::Window, 0, std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, ":5"},
+      {{"-display", ":5"}, "", Target::Window, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, ":5"},
       {{"-scene", "3", "-scene", "4"}, "", Target::Window, 0, 4},
-      {{"-help"}, "", Target::Window, 0, std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, true},
-      {{"--help"}, "", Target::Window, 0, std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, true},
-      {{"-h"}, "", Target::Window, 0, std::nullopt, std::nullopt, false, std::nullopt, std::nullopt, std::nullopt, true},
+      {{"-help"}, "", Target::Window, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true},
+      {{"--help"}, "", Target::Window, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true},
+      {{"-h"}, "", Target::Window, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true},
       // Refused, each with the argument named.
       {{"-scene", "14"}, "-scene: expected a whole number from -1 to 13, got \"14\""},
       {{"-scene", "-2"}, "from -1 to 13"},
@@ -67,10 +74,11 @@ TEST(HackOptions, TableOfCommandLines) {
       {{"-scene", " 1"}, "got \" 1\""},
       {{"-scene", ""}, "-scene: empty value"},
       {{"-scene"}, "-scene: missing value"},
-      {{"-depth", "0"}, "-depth: expected a whole number from 1 to 32767"},
-      {{"-depth", "32768"}, "from 1 to 32767"},
-      {{"-depth", "99999999999999999999"}, "from 1 to 32767"},
-      {{"-cycle-frames", "-1"}, "-cycle-frames: expected a whole number from 0 to 32767"},
+      {{"-depth", "-1"}, "-depth: expected a whole number from 0 to 32767"},
+      {{"-depth", "32768"}, "from 0 to 32767"},
+      {{"-depth", "99999999999999999999"}, "from 0 to 32767"},
+      {{"-cycle-frames", "-2"}, "-cycle-frames: expected a whole number from -1 to 32767"},
+      {{"-no-random-depth", "1"}, "unknown argument \"1\""},
       {{"-window-id", "0"}, "-window-id: expected a window id"},
       {{"-window-id", "0xZZ"}, "expected a window id"},
       {{"-window-id", "-5"}, "expected a window id"},
@@ -103,7 +111,7 @@ TEST(HackOptions, TableOfCommandLines) {
 TEST(HackOptions, UsageNamesEveryOption) {
   const std::string usage = HackUsage();
   for (const char* name : {"-root", "-window ", "-window-id", "-display", "-scene", "-depth", "-random-depth",
-                           "-cycle-frames", "-params", "XDG_CONFIG_HOME"})
+                           "-no-random-depth", "-cycle-frames", "-params", "XDG_CONFIG_HOME"})
     EXPECT_NE(usage.find(name), std::string::npos) << name;
 }
 
@@ -193,6 +201,9 @@ TEST_F(HackSettingsTest, OptionsGoOnTopOfTheIniFile) {
       {{"-random-depth"}, 5, 1, 77, 1, 600},
       {{"-random-depth", "-depth", "40"}, 5, 1, 40, 1, 600},  // random wins whatever the order
       {{"-depth", "40", "-random-depth"}, 5, 1, 40, 1, 600},
+      {{"-random-depth", "-no-random-depth"}, 5, 1, 77, 0, 600},  // the last of the two counts
+      {{"-no-random-depth", "-depth", "40"}, 5, 1, 40, 0, 600},
+      {{"-depth", "0", "-cycle-frames", "-1"}, 5, 1, 77, 0, 600},  // the page's defaults: the ini file's values
       {{"-cycle-frames", "0"}, 5, 1, 77, 0, 0},
   };
   for (const Case& c : cases) {

@@ -26,7 +26,7 @@ root = ET.parse(sys.argv[1]).getroot()
 assert root.tag == "screensaver" and root.get("name") == "tavrin" and root.get("_label") == "Tavrin", root.attrib
 assert "fractal" in root.findtext("_description", ""), "no description"
 args = [e.get("arg") or e.get("arg-set") or "" for e in root.iter()]
-for option in ("-root", "-scene -1", "-scene 0", "-scene 13", "-depth %", "-random-depth", "-cycle-frames %",
+for option in ("-root", "-scene -1", "-scene 0", "-scene 13", "-depth %", "-random-depth", "-no-random-depth", "-cycle-frames %",
                "-params %"):
     assert option in args, option
 EOF

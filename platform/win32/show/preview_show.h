@@ -2,7 +2,7 @@
 // The live preview: the show running inside the preview window (Tavrin_R) at the window's own
 // size, with the user's settings but without music, screen capture, cursor changes, system
 // parameters, password or message boxes, and cheaply: cycling at kPreviewFramesPerSecond (half
-// that under battery saver; nothing while the display is off or the session locked), the
+// that under battery saver; nothing while the display is off or the session disconnected), the
 // bands computed at low priority on one processor, and a CpuBudget that keeps the process's
 // average to kPreviewShare of one processor. It takes no input and never takes the focus, and it
 // ends the process as soon as the window or its parent is gone.

@@ -1,7 +1,7 @@
 #pragma once
 // Hears what the system says about the console display (on, off, dimmed), battery saver and the
-// session (locked, unlocked, disconnected, connected), through a hidden window of its own, and
-// keeps it in a RestState for the show's host (show/show_rest.h). The window's messages are
+// session (disconnected, connected; a lock is heard but is no rest), through a hidden window of
+// its own, and keeps it in a RestState for the show's host (show/show_rest.h). The window's messages are
 // handled wherever the thread handles its messages: the host's pumps and waits.
 #include <windows.h>
 

@@ -1,10 +1,12 @@
 // rest-probe.exe: the show's rest as the system brings it about, from inside Wine.
 //
 //   rest-probe session CODE
-//       Posts WM_WTSSESSION_CHANGE with CODE (7 lock, 8 unlock, 2 console disconnect, 1 console
+//       Brings WM_WTSSESSION_CHANGE with CODE (7 lock, 8 unlock, 2 console disconnect, 1 console
 //       connect, 4 remote disconnect, 3 remote connect) to every window of class
 //       "Tavrin_RestWatch", as the system does for a program that asked for session
-//       notifications. Prints "posted N" (the windows it reached).
+//       notifications, and returns once each window's procedure has taken it (sent, not posted:
+//       the test then knows the show has heard it, without guessing how long that takes).
+//       Prints "sent N" (the windows it reached).
 //   rest-probe selftest
 //       A RestWatch of its own: sends its window what the system sends (power setting changes,
 //       whose POWERBROADCAST_SETTING cannot cross processes, and session changes), and prints one
@@ -28,7 +30,10 @@ BOOL CALLBACK PostTo(HWND window, LPARAM context) {
   GetClassNameA(window, name, sizeof name);
   if (std::strcmp(name, kRestWatchClass) == 0) {
     auto* what = reinterpret_cast<std::pair<WPARAM, int>*>(context);
-    if (PostMessageA(window, WM_WTSSESSION_CHANGE, what->first, 0)) ++what->second;
+    // The show's thread takes sent messages at its next pump (every 20 frames while cycling, at
+    // once while resting); a minute is only the ceiling for a show that hangs.
+    DWORD_PTR result = 0;
+    if (SendMessageTimeoutA(window, WM_WTSSESSION_CHANGE, what->first, 0, SMTO_NORMAL, 60000, &result)) ++what->second;
   }
   return TRUE;
 }
@@ -89,7 +94,7 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "session") == 0) {
     std::pair<WPARAM, int> what{static_cast<WPARAM>(std::atoi(argv[2])), 0};
     EnumWindows(&PostTo, reinterpret_cast<LPARAM>(&what));
-    std::printf("posted %d\n", what.second);
+    std::printf("sent %d\n", what.second);
     return what.second > 0 ? 0 : 1;
   }
   std::fprintf(stderr, "usage: rest-probe session CODE | selftest\n");
