@@ -25,9 +25,5 @@ kind = "Julia " if v["julia"] else ""
 print("%sformula %d, width %.1e" % (kind, v["formula"], float(v["width"])))' "$json")"
   tiles+=(-label "$label" "${json%.json}.png")
 done
-mkdir -p "$(dirname "$out")"
-# Four across; white labels under each picture on a dark sheet, as the scenes' gallery.
-montage -font "$font" -pointsize 13 -fill '#e8e8e8' -background '#1b1b1b' \
-  "${tiles[@]}" -tile 4x -geometry "$size+6+6" "$work/sheet.png"
-convert "$work/sheet.png" -dither None -colors 256 -define png:exclude-chunks=date,time -strip "PNG8:$out"
-echo "wrote $out ($(du -k "$out" | cut -f1) KB)"
+# Four across, as many rows as it takes.
+write_sheet "$out" 13 4x

@@ -18,10 +18,5 @@ for scene in $(seq 0 13); do
   "$render" --scene "$scene" --depth "$depth" --size "$size" --png "$work/$scene.png"
   tiles+=(-label "Scene $scene" "$work/$scene.png")
 done
-mkdir -p "$(dirname "$out")"
-# Seven across, two rows; white labels under each picture on a dark sheet. 256 colours keep the
-# file small (the pictures come from a 256-entry palette and its blends).
-montage -font "$font" -pointsize 15 -fill '#e8e8e8' -background '#1b1b1b' \
-  "${tiles[@]}" -tile 7x2 -geometry "$size+6+6" "$work/sheet.png"
-convert "$work/sheet.png" -dither None -colors 256 -define png:exclude-chunks=date,time -strip "PNG8:$out"
-echo "wrote $out ($(du -k "$out" | cut -f1) KB)"
+# Seven across, two rows.
+write_sheet "$out" 15 7x2

@@ -22,39 +22,14 @@
 #include "image/param_file.h"
 #include "platform/headless/headless_host.h"
 #include "show/scene_presets.h"
+#include "tests/support/render_tool_fixture.h"
 
 namespace tavrin {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTool = std::string(TAVRIN_BINARY_DIR) + "/tools/tavrin-render";
-
-class RenderTool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tavrin_render_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-
-  // Exit status of the tool run with `args`; its stderr lands in err.txt.
-  int Run(const std::string& args) {
-    const std::string command = kTool + " " + args + " 2>" + Path("err.txt");
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Err() const { return Text(Path("err.txt")); }
-
-  static std::string Text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
-  fs::path dir_;
-};
+using RenderTool = testing::RenderToolTest;
 
 uint32_t Le(const std::string& b, size_t at, int bytes) {
   uint32_t v = 0;
@@ -105,7 +80,7 @@ TEST_F(RenderTool, FilesHoldWhatThePipelineDrew) {
   RenderImage(p, host, ComputeContextFromEnvironment());
 
   // BMP: 24-bit, bottom-up, rows of 48 bytes (no padding needed at 16 pixels).
-  const std::string bmp = Text(Path("a.bmp"));
+  const std::string bmp = ReadText(Path("a.bmp"));
   ASSERT_EQ(bmp.size(), 54u + 16u * 12u * 3u);
   EXPECT_EQ(bmp.substr(0, 2), "BM");
   EXPECT_EQ(Le(bmp, 18, 4), 16u);
@@ -118,10 +93,10 @@ TEST_F(RenderTool, FilesHoldWhatThePipelineDrew) {
       ASSERT_EQ(bgr, host.Pixel(x, y)) << x << "," << y;
     }
 
-  EXPECT_EQ(Text(Path("a.png")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
+  EXPECT_EQ(ReadText(Path("a.png")).substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
 
-  const Npy raw = ReadNpy(Text(Path("raw.npy")));
-  const Npy grid = ReadNpy(Text(Path("grid.npy")));
+  const Npy raw = ReadNpy(ReadText(Path("raw.npy")));
+  const Npy grid = ReadNpy(ReadText(Path("grid.npy")));
   EXPECT_NE(raw.header.find("'shape': (12, 16)"), std::string::npos) << raw.header;
   EXPECT_NE(raw.header.find("('Inside', '<i4')"), std::string::npos) << raw.header;
   ASSERT_EQ(raw.data.size(), 16u * 12u * 60u);
@@ -170,11 +145,11 @@ TEST_F(RenderTool, EngineAndThreadsGiveTheSamePicture) {
   for (const char* choice : {"--engine fast", "--engine fast --threads 3", "--threads 2 --engine scalar"}) {
     SCOPED_TRACE(choice);
     ASSERT_EQ(Run(common + Path("got.npy") + " --png " + Path("got.png") + " " + choice), 0) << Err();
-    EXPECT_EQ(Text(Path("got.npy")), Text(Path("ref.npy")));
-    EXPECT_EQ(Text(Path("got.png")), Text(Path("ref.png")));
+    EXPECT_EQ(ReadText(Path("got.npy")), ReadText(Path("ref.npy")));
+    EXPECT_EQ(ReadText(Path("got.png")), ReadText(Path("ref.png")));
   }
   ASSERT_EQ(Run("--size 8x6 --time >" + Path("time.txt")), 0) << Err();
-  const std::string timed = Text(Path("time.txt"));
+  const std::string timed = ReadText(Path("time.txt"));
   EXPECT_EQ(timed.rfind("render_seconds ", 0), 0u) << timed;
   EXPECT_EQ(std::count(timed.begin(), timed.end(), '\n'), 1) << timed;
 }

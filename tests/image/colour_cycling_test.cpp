@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "common/errors.h"
 #include "tests/show/show_test_support.h"
@@ -166,12 +167,8 @@ TEST(CycleColours, ShiftWalksUpToNumShiftsAndBack) {
     EXPECT_EQ(host.shown[1][static_cast<size_t>(f)], static_cast<uint32_t>(200 + ExpectedShift(f, 55))) << f;
   }
   // Each end value is shown for exactly one frame.
-  EXPECT_EQ(host.shown[0][54], 54u);
-  EXPECT_EQ(host.shown[0][55], 55u);
-  EXPECT_EQ(host.shown[0][56], 54u);
-  EXPECT_EQ(host.shown[0][109], 1u);
-  EXPECT_EQ(host.shown[0][110], 0u);
-  EXPECT_EQ(host.shown[0][111], 1u);
+  const std::pair<size_t, uint32_t> ends[] = {{54, 54}, {55, 55}, {56, 54}, {109, 1}, {110, 0}, {111, 1}};
+  for (const auto& [frame, value] : ends) EXPECT_EQ(host.shown[0][frame], value) << "frame " << frame;
 }
 
 TEST(CycleColours, FromMinimumLeavesTwoHundredFiveShifts) {

@@ -218,20 +218,26 @@ class FakeMci : public Mci {
     return kErrUnrecognizedCommand;
   }
 
+  // "stop DEVICE" and "close DEVICE", alike for both devices; returns whether `c` was one of them.
+  static bool StopOrClose(const std::string& c, const std::string& device, bool& playing, bool& open) {
+    if (c == "stop " + device) {
+      playing = false;
+      return true;
+    }
+    if (c == "close " + device) {
+      playing = false;
+      open = false;
+      return true;
+    }
+    return false;
+  }
+
   uint32_t Cd(const std::string& c, std::string& reply) {
     if (c == "set cdaudio time format tmsf") {
       cdTmsf = true;
       return 0;
     }
-    if (c == "stop cdaudio") {
-      cdPlaying = false;
-      return 0;
-    }
-    if (c == "close cdaudio") {
-      cdPlaying = false;
-      cdOpen = false;
-      return 0;
-    }
+    if (StopOrClose(c, "cdaudio", cdPlaying, cdOpen)) return 0;
     if (c == "status cdaudio mode") {
       reply = !DiscPresent() ? "not ready" : cdPlaying ? "playing" : "stopped";
       return 0;
@@ -303,15 +309,7 @@ class FakeMci : public Mci {
       }
       return 0;
     }
-    if (c == "stop MP3Play") {
-      mp3Playing = false;
-      return 0;
-    }
-    if (c == "close MP3Play") {
-      mp3Playing = false;
-      mp3Open = false;
-      return 0;
-    }
+    if (StopOrClose(c, "MP3Play", mp3Playing, mp3Open)) return 0;
     return kErrUnrecognizedKeyword;
   }
 };

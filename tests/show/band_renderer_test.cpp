@@ -16,6 +16,7 @@
 #include "show/dib_buffer.h"
 #include "platform/headless/headless_host.h"
 #include "tests/image/pipeline_fixture.h"
+#include "tests/support/error_kind.h"
 #include "tests/show/show_test_support.h"
 
 namespace tavrin {
@@ -112,38 +113,42 @@ TEST(RenderImage, BandHeightAboveTheScreenIsOneBand) {
   }
 }
 
-TEST(RenderImage, StopDuringTheFirstPumpShowsNothing) {
+// A 4 x 64 picture in bands of 16 lines, stopped by Esc at the host's pump `keyAtPump`, as the
+// show window's handler stops it.
+struct StoppedRender {
   RenderParams p = QuickParams(4, 64, 16);
-  HeadlessHost host(4, 64);
-  StopOnKey events(p);
-  host.SetEvents(&events);
-  host.Script({0, HeadlessHost::EventKind::Key, 27});
+  HeadlessHost host{4, 64};
+  StopOnKey events{p};
   BandScript script;
-  script.fill = [](PixelRecord& r, int32_t, int32_t) { r.Iter = 300; };
-  RenderImage(p, host, ComputeContext{}, &script);
-  EXPECT_EQ(script.computed.size(), 1u);
-  EXPECT_TRUE(script.coloured.empty());
-  EXPECT_TRUE(Copies(host).empty());
-  EXPECT_EQ(host.pumps, 1);
-  EXPECT_EQ(p.Grid.Iter(0, 0), 0.0);  // not folded
-  EXPECT_EQ(p.Grid.Rec(0, 0).Iter, 300.0);
-  EXPECT_EQ(host.LiveSurfaces(), 0u);
-  EXPECT_EQ(host.log.back(), "DeleteSurface");
-  EXPECT_TRUE(p.StopRequested);
+  explicit StoppedRender(int keyAtPump) {
+    host.SetEvents(&events);
+    host.Script({keyAtPump, HeadlessHost::EventKind::Key, 27});
+  }
+  void Run() { RenderImage(p, host, ComputeContext{}, &script); }
+};
+
+TEST(RenderImage, StopDuringTheFirstPumpShowsNothing) {
+  StoppedRender r(0);
+  r.script.fill = [](PixelRecord& rec, int32_t, int32_t) { rec.Iter = 300; };
+  r.Run();
+  EXPECT_EQ(r.script.computed.size(), 1u);
+  EXPECT_TRUE(r.script.coloured.empty());
+  EXPECT_TRUE(Copies(r.host).empty());
+  EXPECT_EQ(r.host.pumps, 1);
+  EXPECT_EQ(r.p.Grid.Iter(0, 0), 0.0);  // not folded
+  EXPECT_EQ(r.p.Grid.Rec(0, 0).Iter, 300.0);
+  EXPECT_EQ(r.host.LiveSurfaces(), 0u);
+  EXPECT_EQ(r.host.log.back(), "DeleteSurface");
+  EXPECT_TRUE(r.p.StopRequested);
 }
 
 TEST(RenderImage, StopDuringTheSecondPumpEndsAfterTheBandIsShown) {
-  RenderParams p = QuickParams(4, 64, 16);
-  HeadlessHost host(4, 64);
-  StopOnKey events(p);
-  host.SetEvents(&events);
-  host.Script({1, HeadlessHost::EventKind::Key, 27});
-  BandScript script;
-  RenderImage(p, host, ComputeContext{}, &script);
-  EXPECT_EQ(script.coloured.size(), 1u);
-  EXPECT_EQ(Copies(host).size(), 1u);
-  EXPECT_EQ(host.pumps, 2);
-  EXPECT_TRUE(p.StopRequested);
+  StoppedRender r(1);
+  r.Run();
+  EXPECT_EQ(r.script.coloured.size(), 1u);
+  EXPECT_EQ(Copies(r.host).size(), 1u);
+  EXPECT_EQ(r.host.pumps, 2);
+  EXPECT_TRUE(r.p.StopRequested);
 }
 
 TEST(RenderImage, AFormulaThatComputesNothingGivesEveryBandAFreshStart) {
@@ -205,12 +210,7 @@ TEST(RenderImage, BandHeightZeroFailsBeforeAnythingIsMade) {
   RenderParams p = QuickParams(2, 2, 1);
   p.BandHeight = 0;
   HeadlessHost host(2, 2);
-  try {
-    RenderImage(p, host, ComputeContext{});
-    FAIL() << "no error";
-  } catch (const TavrinError& e) {
-    EXPECT_EQ(e.kind(), ErrorKind::DivisionByZero);
-  }
+  EXPECT_EQ(testing::RaisedKind([&] { RenderImage(p, host, ComputeContext{}); }), ErrorKind::DivisionByZero);
   EXPECT_TRUE(host.log.empty());
 }
 
@@ -220,12 +220,7 @@ TEST(RenderImage, AnEngineErrorEndsTheRenderAndReleasesTheBuffer) {
   p.StopRequested = false;
   p.Grid.SetWindow(4);  // where the last band left it
   HeadlessHost host(2, 8);
-  try {
-    RenderImage(p, host, ComputeContext{});
-    FAIL() << "no error";
-  } catch (const TavrinError& e) {
-    EXPECT_EQ(e.kind(), ErrorKind::Overflow);
-  }
+  EXPECT_EQ(testing::RaisedKind([&] { RenderImage(p, host, ComputeContext{}); }), ErrorKind::Overflow);
   EXPECT_EQ(p.Grid.WindowFirst(), 4);  // the failed engine moved nothing
   EXPECT_EQ(host.LiveSurfaces(), 0u);
   EXPECT_TRUE(Copies(host).empty());

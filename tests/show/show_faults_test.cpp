@@ -130,20 +130,10 @@ TEST(ShowEnd, AStopWhileThePasswordCheckIsOpenDoesNothing) {
 }
 
 TEST(ShowFaults, SurfacesThatCannotBeMadeAreSaidOnceEachAndTheShowGoesOn) {
-  CallLog calls;
-  RecordingHost host(32, 24, calls);
-  RecordingSystem sys(calls);
-  Settings settings;
-  settings.SelectionMode = 0;
+  RealSceneRig rig;
+  auto& [calls, host, sys, settings, params, random] = rig;
   settings.PresetIndex = 5;
-  settings.Depth = 30;
-  settings.DepthRandom = 0;
-  settings.CycleInterval = 3;
-  RenderParams params;
-  testing::SetUpParams(params, 32, 24, 256, 4);
-  params.OutsideFilter = {1, 0, 1, 1, 1, 1, 1, 0};
   host.FailSurfaces(true);
-  RandomSource random;
   SaverShow show(host, host, sys, settings, params, nullptr, 'S', -1, random);
   host.SetEvents(&show);
   // One scene renders (14 pumps), cycles (none) and melts (37 x 101 moves); the key comes at the

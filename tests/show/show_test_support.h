@@ -190,4 +190,24 @@ struct Rig {
   bool Click(int button) { return Deliver(Kind::Mouse, button); }
 };
 
+// What the real steps can run with: a 32 x 24 screen, bands of 4 lines, an index palette.
+struct RealSceneRig {
+  CallLog calls;
+  RecordingHost host{32, 24, calls};
+  RecordingSystem sys{calls};
+  Settings settings;
+  RenderParams params;
+  RandomSource random;
+  RealSceneRig() {
+    SetUpParams(params, 32, 24, 256, 4);
+    params.OutsideFilter = {1, 0, 1, 1, 1, 1, 1, 0};  // not enabled: the scene writes only its id
+    params.InsideFilter = {0, 0, 0, 0, 0, 0, 0, 0};
+    settings.SelectionMode = 0;
+    settings.PresetIndex = 0;
+    settings.Depth = 30;
+    settings.DepthRandom = 0;
+    settings.CycleInterval = 3;
+  }
+};
+
 }  // namespace tavrin::testing

@@ -147,6 +147,12 @@ struct Rig {
   bool RunUntilEnd() {
     return EndsProgram([&] { show->RunForever(); });
   }
+  // Ends the program at the show's cycling frame `frame` (counted over all scenes).
+  void EndAtCycleFrame(long frame) {
+    host.onCycleFrame = [frame](long n) {
+      if (n == frame) ResizingHost::End();
+    };
+  }
 };
 
 // Scene 3 at depth 20 rendered by a show that started at this size: the window's pixels.
@@ -213,9 +219,7 @@ TEST(HackShow, AResizeDuringTheMeltEndsItAtOnce) {
     if (n == 50) rig.host.Resize(32, 24);
     if (n > 50) ResizingHost::End();  // the melt went on
   };
-  rig.host.onCycleFrame = [&](long n) {
-    if (n == 2) ResizingHost::End();  // the next scene's cycling
-  };
+  rig.EndAtCycleFrame(2);  // the next scene's cycling
   ASSERT_TRUE(rig.RunUntilEnd());
   EXPECT_EQ(rig.host.moves, 50);
   EXPECT_EQ(rig.host.surfaces, (std::vector<std::string>{"40x16", "40x30", "32x16", "32x24"}));
@@ -223,9 +227,7 @@ TEST(HackShow, AResizeDuringTheMeltEndsItAtOnce) {
 
 TEST(HackShow, WithoutResizesTheSceneStepsRunAsOnWindows) {
   Rig rig(40, 30, /*hold=*/false, /*cycleInterval=*/3);
-  rig.host.onCycleFrame = [&](long n) {
-    if (n == 5) ResizingHost::End();  // the second scene's first frame
-  };
+  rig.EndAtCycleFrame(5);  // the second scene's first frame
   ASSERT_TRUE(rig.RunUntilEnd());
   // Four frames, then the whole melt (passes 0..45 of 101 moves), then the same scene again.
   EXPECT_EQ(rig.host.moves, 46 * 101);
