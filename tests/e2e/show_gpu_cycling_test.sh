@@ -55,6 +55,21 @@ expect_frame() {
   e2e_fail "$2: the screen differs from frame $1 in $differing pixels (see $SHOW_ARTIFACTS)"
 }
 
+# expect_released NAME: once the card's part of the run has gone, the log says nothing it bound
+# (textures, constant buffer, render target) is still bound on the card.
+expect_released() {
+  local line limit started=$SECONDS
+  limit="$(e2e_ceiling 90)"
+  until line="$(grep -m1 '^cycling card_released ' "$log")"; do
+    e2e_alive "$SHOW_PID" || e2e_fail "$1: the show ended before the card's part of the run went"
+    [ $((SECONDS - started)) -lt "$limit" ] || e2e_fail "$1: no card_released line in $log within $limit s"
+    sleep 0.1
+  done
+  echo "$line"
+  [ "$(sed -n 's/.* bound=\([0-9]*\).*/\1/p' <<<"$line")" = 0 ] ||
+    e2e_fail "$1: the card still holds what the run bound: '$line'"
+}
+
 # The card, forced: frame 9 while its window shows the frames.
 run_show gpu 200 9 gpu-held
 line="$(show_cycling_log_line "$log")"
@@ -70,6 +85,7 @@ show_end_by_key
 run_show gpu 11 11 gpu-last
 expect_frame 11 gpu-last
 echo "forced card: after the run the show window holds the last frame (11) exactly"
+expect_released gpu-last
 show_end_by_key
 
 # Direct3D switched off: the show cycles on the CPU, the same frames.
@@ -89,4 +105,6 @@ echo "$line"
 [[ "$line" == "cycling presenter=cpu "*"cpu_path_ms_per_frame="* ]] || e2e_fail "auto: the log says '$line'"
 [[ "$line" != *"trial=unfinished"* ]] || e2e_fail "auto: the measurement did not finish in 401 frames"
 echo "auto: measured and kept the CPU path"
+expect_released auto
+echo "auto: the card holds nothing of the run once the CPU path is kept"
 show_end_by_key

@@ -48,9 +48,10 @@ class RunPresenter : public WinCyclePresenter {
     if (plan_ == PresenterPlan::Measure || waiting_) owner_.Log(last_, run_, " trial=unfinished");
     // Held at the run's last frame: as the melt would find the window, the card's window gone.
     if (owner_.holdFrame_ >= 0 && owner_.holdFrame_ == run_.FrameCount - 1) {
-      gpu_.reset();
+      DropCard();
       Hold();
     }
+    DropCard();
   }
 
   bool TakesFrame(int32_t frame) override {
@@ -78,7 +79,7 @@ class RunPresenter : public WinCyclePresenter {
       }
     }
     if (kind == PresenterKind::Cpu && gpu_ && plan_ == PresenterPlan::Cpu) {
-      gpu_.reset();  // settled on the CPU path: the card's window goes, the show window is seen
+      DropCard();  // settled on the CPU path: the card's window goes, the show window is seen
     } else if (kind == PresenterKind::Cpu && gpu_) {
       gpu_->Hide();
     }
@@ -112,10 +113,10 @@ class RunPresenter : public WinCyclePresenter {
     }
     // The rest of this run on the CPU path; a lost device is made anew for the next run.
     if (gpu_ && gpu_->DeviceLost()) {
-      gpu_.reset();
+      DropCard();
       owner_.device_.Close();
     }
-    gpu_.reset();
+    DropCard();
     plan_ = PresenterPlan::Cpu;
     last_ = PresenterKind::Cpu;
     owner_.Log(PresenterKind::Cpu, run_, (" fallback=\"" + failure + "\"").c_str());
@@ -123,6 +124,13 @@ class RunPresenter : public WinCyclePresenter {
   }
 
  private:
+  // The card's part of the run goes, and the log says what it left bound on the card.
+  void DropCard() {
+    if (!gpu_) return;
+    gpu_.reset();
+    owner_.LogReleased();
+  }
+
   // Keeps the frame on the screen, presenting it again now and then (a present may have been
   // lost while the window was appearing), until input ends the show from inside the pump.
   [[noreturn]] void Hold() {
@@ -224,6 +232,14 @@ PresenterPlan CyclePresenting::Begin(HWND showWindow, const CycleRun& run, const
     Log(kind, run, why.empty() ? "" : (" fallback=\"" + why + "\"").c_str());
   }
   return plan;
+}
+
+void CyclePresenting::LogReleased() const {
+  if (logPath_.empty()) return;
+  std::FILE* out = std::fopen(logPath_.c_str(), "a");
+  if (out == nullptr) return;
+  std::fprintf(out, "cycling card_released bound=%d\n", device_.BoundResources());
+  std::fclose(out);
 }
 
 void CyclePresenting::Log(PresenterKind kind, const CycleRun& run, const char* extra) const {

@@ -8,7 +8,9 @@
 //   cycling presenter=gpu|cpu bytes_per_frame=N mode=... size=WxH adapter="..." ...
 // (N: the constant for the card, the whole frame for the CPU path; with other monitors,
 // mirrors_on_card= says on how many of them the card shows the frames), and a line with fallback=
-// whenever the card fails during a run. TAVRIN_HOLD_CYCLE_FRAME=K (tests): the run stops after
+// whenever the card fails during a run; when the card's part of a run goes,
+//   cycling card_released bound=N
+// (N: the shader resources, constant buffers and render targets still bound on the card, 0). TAVRIN_HOLD_CYCLE_FRAME=K (tests): the run stops after
 // showing frame K and keeps it on the screen, handling messages, until input ends the show.
 #include <windows.h>
 
@@ -56,6 +58,7 @@ class CyclePresenting {
   PresenterPlan Begin(HWND showWindow, const CycleRun& run, const std::vector<GpuMirror>& mirrors,
                       std::unique_ptr<GpuCycleRun>& gpu);
   void Log(PresenterKind kind, const CycleRun& run, const char* extra) const;
+  void LogReleased() const;
 
   PresenterMode mode_ = PresenterMode::Auto;
   std::string logPath_;

@@ -101,6 +101,19 @@ bool IsDeviceLoss(HRESULT hr) {
          hr == DXGI_ERROR_DRIVER_INTERNAL_ERROR;
 }
 
+// The Get* calls hand out references: counted, then let go.
+template <typename T, size_t N>
+int CountAndRelease(T* (&items)[N]) {
+  int count = 0;
+  for (T* item : items) {
+    if (item) {
+      ++count;
+      item->Release();
+    }
+  }
+  return count;
+}
+
 LRESULT CALLBACK GpuWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_NCHITTEST:
@@ -267,6 +280,25 @@ GpuCycleRun::~GpuCycleRun() {
   Hide();
   DropMirrors();
   Release(primary_);
+  // Whatever the run bound stays bound, and so alive on the card, until unbound: the textures
+  // (tens of megabytes at large sizes) must not outlive the run, whichever presenter the show
+  // keeps. Every frame binds all it needs again.
+  if (device_.context_) device_.context_->ClearState();
+  constants_.Reset();
+  table_.Reset();
+  offsets_.Reset();
+  if (device_.context_) device_.context_->Flush();
+}
+
+int GpuDevice::BoundResources() const {
+  if (!context_) return 0;
+  ID3D11ShaderResourceView* views[D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT] = {};
+  context_->PSGetShaderResources(0, D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT, views);
+  ID3D11Buffer* buffers[D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT] = {};
+  context_->PSGetConstantBuffers(0, D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT, buffers);
+  ID3D11RenderTargetView* targets[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT] = {};
+  context_->OMGetRenderTargets(D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT, targets, nullptr);
+  return CountAndRelease(views) + CountAndRelease(buffers) + CountAndRelease(targets);
 }
 
 void GpuCycleRun::Release(Target& target) {

@@ -71,6 +71,9 @@ class GpuDevice {
   const std::string& MirrorFailure() const { return mirrorFailure_; }
   const AdapterFacts& Adapter() const { return adapter_; }
   const std::string& AdapterName() const { return adapterName_; }
+  // How many shader resources, constant buffers and render targets the context holds bound (the
+  // pixel stage and the output): 0 between runs.
+  int BoundResources() const;
 
  private:
   friend class GpuCycleRun;
