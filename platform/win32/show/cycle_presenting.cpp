@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,8 @@ class RunPresenter : public WinCyclePresenter {
         plan_(plan), gpu_(std::move(gpu)), pump_(std::move(pump)) {}
   // A run that starts while the device is still being made: the CPU path shows the frames until
   // it is there, then the card's part of the run is made from these copies.
-  void WaitForDevice(HWND showWindow, const CycleRun& run, std::vector<GpuMirror> mirrors) {
+  // The other monitors are asked for only then, so that the card's windows go where they are.
+  void WaitForDevice(HWND showWindow, const CycleRun& run, GpuMirrorSource mirrors) {
     waiting_ = true;
     showWindow_ = showWindow;
     offsets_ = *run.Offsets;
@@ -57,7 +59,7 @@ class RunPresenter : public WinCyclePresenter {
   bool TakesFrame(int32_t frame) override {
     if (owner_.holdFrame_ >= 0 && frame == owner_.holdFrame_ + 1) Hold();
     if (waiting_) {
-      if (!owner_.opened_) {
+      if (!owner_.DeviceArrived()) {
         owner_.trial_.Interrupt();  // these frames are nobody's measurement
         return false;
       }
@@ -65,10 +67,10 @@ class RunPresenter : public WinCyclePresenter {
       CycleRun run = run_;
       run.Offsets = &offsets_;
       run.Table = &table_;
-      plan_ = owner_.Begin(showWindow_, run, mirrors_, gpu_);
+      plan_ = owner_.Begin(showWindow_, run, mirrors_ ? mirrors_() : std::vector<GpuMirror>(), gpu_);
       std::vector<int32_t>().swap(offsets_);
       std::vector<uint32_t>().swap(table_);
-      std::vector<GpuMirror>().swap(mirrors_);
+      mirrors_ = nullptr;
     }
     PresenterKind kind = plan_ == PresenterPlan::Gpu ? PresenterKind::Gpu : PresenterKind::Cpu;
     if (plan_ == PresenterPlan::Measure) {
@@ -114,7 +116,7 @@ class RunPresenter : public WinCyclePresenter {
     // The rest of this run on the CPU path; a lost device is made anew for the next run.
     if (gpu_ && gpu_->DeviceLost()) {
       DropCard();
-      owner_.device_.Close();
+      owner_.DeviceLost();
     }
     DropCard();
     plan_ = PresenterPlan::Cpu;
@@ -155,13 +157,14 @@ class RunPresenter : public WinCyclePresenter {
   HWND showWindow_ = nullptr;
   std::vector<int32_t> offsets_;
   std::vector<uint32_t> table_;
-  std::vector<GpuMirror> mirrors_;
+  GpuMirrorSource mirrors_;
   int32_t shift_ = 0;       // the last frame the card showed
   int32_t sinceShown_ = 0;  // frames presented since the card's window appeared
 };
 
 CyclePresenting::CyclePresenting()
     : mode_(ParsePresenterMode(Environment("TAVRIN_PRESENTER"))), logPath_(Environment("TAVRIN_LOG")) {
+  offThread_ = mode_ == PresenterMode::Auto;
   const std::string hold = Environment("TAVRIN_HOLD_CYCLE_FRAME");
   if (!hold.empty()) {
     char* end = nullptr;
@@ -170,20 +173,20 @@ CyclePresenting::CyclePresenting()
   }
 }
 
-CyclePresenting::~CyclePresenting() {
-  if (opener_.joinable()) opener_.join();
-}
+CyclePresenting::~CyclePresenting() = default;
 
 std::unique_ptr<WinCyclePresenter> CyclePresenting::Start(HWND showWindow, const CycleRun& run,
-                                                          std::function<void()> pump, std::vector<GpuMirror> mirrors) {
-  // Making the device can take a good part of a second: in "auto" it is made on a thread of its
-  // own while the first frames go the CPU path's way, so the show keeps answering input.
-  if (mode_ == PresenterMode::Auto && !device_.Ready() && !opened_) {
-    if (!opener_.joinable()) {
-      opener_ = std::thread([this] {
+                                                          std::function<void()> pump, GpuMirrorSource mirrors) {
+  // Making the device can take a good part of a second: in "auto", and after a lost device, it is
+  // made on a thread of its own while the first frames go the CPU path's way, so the show keeps
+  // answering input. The thread makes a device of its own and hands it over complete.
+  if (offThread_ && !DeviceArrived()) {
+    if (!opener_.Started()) {
+      opener_.Start([] {
+        OpenedDevice opened{std::make_unique<GpuDevice>(), 0};
         const double start = WallMs();
-        if (device_.Open()) openMs_ = WallMs() - start;
-        opened_ = true;
+        if (opened.Device->Open()) opened.OpenMs = WallMs() - start;
+        return opened;
       });
     }
     auto waiting = std::make_unique<RunPresenter>(*this, run, PresenterPlan::Cpu, nullptr, std::move(pump));
@@ -191,26 +194,42 @@ std::unique_ptr<WinCyclePresenter> CyclePresenting::Start(HWND showWindow, const
     return waiting;
   }
   std::unique_ptr<GpuCycleRun> gpu;
-  const PresenterPlan plan = Begin(showWindow, run, mirrors, gpu);
+  const PresenterPlan plan = Begin(showWindow, run, mirrors ? mirrors() : std::vector<GpuMirror>(), gpu);
   return std::make_unique<RunPresenter>(*this, run, plan, std::move(gpu), std::move(pump));
+}
+
+bool CyclePresenting::DeviceArrived() {
+  if (device_) return true;
+  std::optional<OpenedDevice> opened = opener_.Take();
+  if (!opened) return false;
+  device_ = std::move(opened->Device);
+  openMs_ = opened->OpenMs;
+  return true;
+}
+
+void CyclePresenting::DeviceLost() {
+  device_.reset();
+  offThread_ = true;
 }
 
 PresenterPlan CyclePresenting::Begin(HWND showWindow, const CycleRun& run, const std::vector<GpuMirror>& mirrors,
                                      std::unique_ptr<GpuCycleRun>& gpu) {
-  if (opened_ && opener_.joinable()) opener_.join();
+  // In "gpu" the device is made below, on this thread; in "cpu" it is never opened.
+  if (!device_) device_ = std::make_unique<GpuDevice>();
   mirrorsAsked_ = mirrors.size();
   mirrorsOnCard_ = 0;
   mirrorFailure_.clear();
   std::string why;
   PresenterPlan plan = PresenterPlan::Cpu;
   if (mode_ != PresenterMode::Cpu) {
+    // A device from the device's thread is as it came: it is never made on the window's thread.
     const double openStart = WallMs();
-    const bool wasReady = device_.Ready();
-    const bool ready = device_.Open();
+    const bool wasReady = device_->Ready();
+    const bool ready = offThread_ ? wasReady : device_->Open();
     if (!wasReady && ready) openMs_ = WallMs() - openStart;
-    plan = PlanPresenter(mode_, ready, device_.Adapter());
+    plan = PlanPresenter(mode_, ready, device_->Adapter());
     if (!ready) {
-      why = device_.Failure();
+      why = device_->Failure();
     } else if (plan == PresenterPlan::Cpu) {
       why = "software adapter";
     }
@@ -219,7 +238,7 @@ PresenterPlan CyclePresenting::Begin(HWND showWindow, const CycleRun& run, const
     plan = trial_.Choice() == PresenterKind::Gpu ? PresenterPlan::Gpu : PresenterPlan::Cpu;
   if (plan != PresenterPlan::Cpu) {
     const double startStart = WallMs();
-    gpu = GpuCycleRun::Start(device_, showWindow, run, mirrors, why, mirrorFailure_);
+    gpu = GpuCycleRun::Start(*device_, showWindow, run, mirrors, why, mirrorFailure_);
     runStartMs_ = WallMs() - startStart;
     if (gpu) swapModel_ = gpu->SwapModel();
     if (gpu) mirrorsOnCard_ = gpu->MirrorsOnCard();
@@ -238,7 +257,7 @@ void CyclePresenting::LogReleased() const {
   if (logPath_.empty()) return;
   std::FILE* out = std::fopen(logPath_.c_str(), "a");
   if (out == nullptr) return;
-  std::fprintf(out, "cycling card_released bound=%d\n", device_.BoundResources());
+  std::fprintf(out, "cycling card_released bound=%d\n", device_ ? device_->BoundResources() : 0);
   std::fclose(out);
 }
 
@@ -249,12 +268,14 @@ void CyclePresenting::Log(PresenterKind kind, const CycleRun& run, const char* e
   const unsigned long long bytes =
       kind == PresenterKind::Gpu ? kGpuBytesPerFrame
                                  : 4ull * static_cast<unsigned>(run.Width) * static_cast<unsigned>(run.Height);
-  const AdapterFacts& a = device_.Adapter();
+  // Until the device's thread hands its device over, there is no adapter to name.
+  const AdapterFacts a = device_ ? device_->Adapter() : AdapterFacts{};
+  const std::string adapterName = device_ ? device_->AdapterName() : std::string();
   std::fprintf(out,
                "cycling presenter=%s bytes_per_frame=%llu mode=%s size=%ldx%ld adapter=\"%s\" vendor=0x%04lx "
                "device=0x%04lx software=%d swap=%s",
                PresenterKindName(kind), bytes, PresenterModeName(mode_), static_cast<long>(run.Width),
-               static_cast<long>(run.Height), device_.AdapterName().c_str(), static_cast<unsigned long>(a.VendorId),
+               static_cast<long>(run.Height), adapterName.c_str(), static_cast<unsigned long>(a.VendorId),
                static_cast<unsigned long>(a.DeviceId), IsSoftwareAdapter(a) ? 1 : 0, swapModel_.c_str());
   if (openMs_ > 0) std::fprintf(out, " device_open_ms=%.0f run_start_ms=%.0f", openMs_, runStartMs_);
   if (mirrorsAsked_ > 0) {

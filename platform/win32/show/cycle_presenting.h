@@ -14,14 +14,14 @@
 // showing frame K and keeps it on the screen, handling messages, until input ends the show.
 #include <windows.h>
 
-#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "common/off_thread_maker.h"
 #include "platform/win32/show/gpu_presenter.h"
 #include "display/presenter_choice.h"
 #include "show/show_host.h"
@@ -38,6 +38,10 @@ class WinCyclePresenter : public CyclePresenter {
   virtual void DropMirrors() = 0;
 };
 
+// The other monitors the card should show the frames on, as they are when asked (called on the
+// show window's thread).
+using GpuMirrorSource = std::function<std::vector<GpuMirror>()>;
+
 class CyclePresenting {
  public:
   CyclePresenting();
@@ -45,27 +49,42 @@ class CyclePresenting {
   CyclePresenting(const CyclePresenting&) = delete;
   CyclePresenting& operator=(const CyclePresenting&) = delete;
 
-  // The presenter of one run on `showWindow`, and on `mirrors` when the card can; `pump` handles
-  // the show's messages (a held frame waits in it). Never fails: without a card it is a presenter
-  // that leaves every frame to the show.
+  // The presenter of one run on `showWindow`, and on the monitors `mirrors` gives when the card's
+  // part of the run is made; `pump` handles the show's messages (a held frame waits in it). Never
+  // fails: without a card it is a presenter that leaves every frame to the show.
   std::unique_ptr<WinCyclePresenter> Start(HWND showWindow, const CycleRun& run, std::function<void()> pump,
-                                           std::vector<GpuMirror> mirrors = {});
+                                           GpuMirrorSource mirrors = {});
+
+  // The program is about to end: waits at most `limit` for the device's thread. False when it is
+  // still making the device (and so may be inside the graphics runtime, its loader work included).
+  bool DeviceThreadFinished(std::chrono::milliseconds limit) { return opener_.WaitFor(limit); }
 
  private:
   friend class RunPresenter;
+  // A device made on the device's thread, with how long that took (wall time).
+  struct OpenedDevice {
+    std::unique_ptr<GpuDevice> Device;
+    double OpenMs = 0;
+  };
+  // Takes over the device once its thread has made it; false while it is still being made.
+  bool DeviceArrived();
   // Settles the device (made now if need be) and the plan of a run, makes the card's part of the
   // run when the plan has the card in it, and logs a settled choice.
   PresenterPlan Begin(HWND showWindow, const CycleRun& run, const std::vector<GpuMirror>& mirrors,
                       std::unique_ptr<GpuCycleRun>& gpu);
+  // After a lost device: the next run's device is made anew on the device's thread.
+  void DeviceLost();
   void Log(PresenterKind kind, const CycleRun& run, const char* extra) const;
   void LogReleased() const;
 
   PresenterMode mode_ = PresenterMode::Auto;
   std::string logPath_;
   int32_t holdFrame_ = -1;
-  GpuDevice device_;
-  std::thread opener_;  // makes the device in "auto" (see Start)
-  std::atomic<bool> opened_{false};
+  // Only the show window's thread touches the device; a device being made on the device's thread
+  // (in "auto", and after a lost device) is a different object until it is handed over.
+  std::unique_ptr<GpuDevice> device_;
+  OffThreadMaker<OpenedDevice> opener_;
+  bool offThread_ = false;  // the device comes from the device's thread: never made on this one
   PresenterTrial trial_;
   std::string swapModel_ = "none";
   double openMs_ = 0;      // how long making the device took (wall time)

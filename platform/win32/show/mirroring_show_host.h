@@ -38,8 +38,9 @@ class MirroringShowHost : public WinShowHost {
   // through the run's own numbers.
   std::unique_ptr<CyclePresenter> StartCycling(const CycleRun& run) override {
     if (mirrors_.Count() == 0) return WinShowHost::StartCycling(run);
-    return std::make_unique<MirroredCyclePresenter>(StartCyclingWith(run, mirrors_.CardMirrors(run.Width, run.Height)),
-                                                    run, mirrors_);
+    return std::make_unique<MirroredCyclePresenter>(
+        StartCyclingWith(run, [this, width = run.Width, height = run.Height] { return mirrors_.CardMirrors(width, height); }),
+        run, mirrors_);
   }
   // The show window first (it takes the focus), then the other monitors, beneath it.
   void ShowSaverWindow() override {

@@ -315,7 +315,8 @@ bool WinShowHost::WaitForDoneOrEvents() {
 
 std::unique_ptr<CyclePresenter> WinShowHost::StartCycling(const CycleRun& run) { return StartCyclingWith(run, {}); }
 
-std::unique_ptr<WinCyclePresenter> WinShowHost::StartCyclingWith(const CycleRun& run, std::vector<GpuMirror> mirrors) {
+std::unique_ptr<WinCyclePresenter> WinShowHost::StartCyclingWith(const CycleRun& run,
+                                                                 std::function<std::vector<GpuMirror>()> mirrors) {
   if (!presenting_) presenting_ = std::make_unique<CyclePresenting>();
   return presenting_->Start(window_, run, [this] { PumpMessages(); }, std::move(mirrors));
 }

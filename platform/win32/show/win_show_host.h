@@ -101,9 +101,10 @@ class WinShowHost : public ShowSurface,
   // The longest a rest's wait sleeps before the host pumps and looks again (INFINITE: until a
   // message comes); a host that must watch something no message reports sets a limit.
   void SetRestWaitLimitMs(DWORD ms) { restWaitLimitMs_ = ms; }
-  // A cycling run's presenter that shows the frames on `mirrors` (the other monitors) too when the
-  // graphics card shows them.
-  std::unique_ptr<WinCyclePresenter> StartCyclingWith(const CycleRun& run, std::vector<GpuMirror> mirrors);
+  // A cycling run's presenter that shows the frames on the other monitors `mirrors` gives too when
+  // the graphics card shows them (asked for when the card's part of the run is made).
+  std::unique_ptr<WinCyclePresenter> StartCyclingWith(const CycleRun& run,
+                                                      std::function<std::vector<GpuMirror>()> mirrors);
 
  private:
   struct Surface {
