@@ -6,6 +6,7 @@
 #include <mmsystem.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,10 @@
 namespace tavrin::win32 {
 
 namespace {
+
+// How long the end of the program waits for the graphics device's thread: long enough for a
+// device nearly made, short enough that a key still ends the show at once.
+constexpr int kDeviceThreadWaitMs = 500;
 
 constexpr UINT TimerIntervalMs(int timerId) { return timerId == kTimerMp3Watch ? 1000u : 200u; }
 
@@ -324,6 +329,14 @@ std::unique_ptr<WinCyclePresenter> WinShowHost::StartCyclingWith(const CycleRun&
 void WinShowHost::EndProgram() {
   // Workers write into the grid: they stop before the process goes.
   CancelComputation();
+  // The graphics device's thread may be inside the runtime's start-up (loading the driver, under
+  // the loader's lock). ExitProcess would cut it short there and then run every library's detach
+  // code, which can wait forever for a lock that thread held. So the end waits a little for the
+  // thread; if it is still busy, the process ends without running anyone's detach code, which
+  // cannot hang (nothing of the show's needs it: the log is closed line by line, the system lets
+  // go of windows, memory and the device).
+  if (presenting_ && !presenting_->DeviceThreadFinished(std::chrono::milliseconds(kDeviceThreadWaitMs)))
+    TerminateProcess(GetCurrentProcess(), 0);
   ExitProcess(0);
 }
 
