@@ -224,17 +224,17 @@ show_probe_background() {
   e2e_wait_line "$SHOW_DIR/probe.out" '^shown' 30 >/dev/null
 }
 
-# show_cycling_log_line LOG: waits for the show's first cycling line in LOG (its TAVRIN_LOG) and
-# prints it.
+# show_cycling_log_line LOG: waits for the show's first line naming a presenter in LOG (its
+# TAVRIN_LOG) and prints it.
 show_cycling_log_line() {
   local limit started=$SECONDS
   limit="$(e2e_ceiling 90)"
-  until [ -s "$1" ]; do
+  until grep -q '^cycling presenter=' "$1" 2>/dev/null; do
     e2e_alive "$SHOW_PID" || e2e_fail "the show ended before it logged its cycling"
     [ $((SECONDS - started)) -lt "$limit" ] || e2e_fail "no cycling line in $1 within $limit s"
     sleep 0.1
   done
-  head -n1 "$1"
+  grep -m1 '^cycling presenter=' "$1"
 }
 
 # show_end_by_key: a key ends the show within 3 s.

@@ -108,3 +108,19 @@ echo "auto: measured and kept the CPU path"
 expect_released auto
 echo "auto: the card holds nothing of the run once the CPU path is kept"
 show_end_by_key
+
+# Left to choose, a key while the device's thread is still making the device (here it takes
+# seconds): the show ends at once all the same, after waiting a bounded time for that thread.
+run_show "" 400 "" auto-early
+limit="$(e2e_ceiling 90)"
+started=$SECONDS
+until grep -q '^cycling device_thread=started' "$log" 2>/dev/null; do
+  e2e_alive "$SHOW_PID" || e2e_fail "auto-early: the show ended before its device's thread started"
+  [ $((SECONDS - started)) -lt "$limit" ] || e2e_fail "auto-early: no device_thread line within $limit s"
+  sleep 0.05
+done
+show_end_by_key
+end="$(grep -m1 '^cycling end device_thread=' "$log" | tr -d '\r')" ||
+  e2e_fail "auto-early: the end did not wait for the device's thread (no end line in $log)"
+echo "$end"
+echo "auto, key while the device was being made: the show ended at once"

@@ -182,6 +182,7 @@ std::unique_ptr<WinCyclePresenter> CyclePresenting::Start(HWND showWindow, const
   // answering input. The thread makes a device of its own and hands it over complete.
   if (offThread_ && !DeviceArrived()) {
     if (!opener_.Started()) {
+      LogLine("cycling device_thread=started");
       opener_.Start([] {
         OpenedDevice opened{std::make_unique<GpuDevice>(), 0};
         const double start = WallMs();
@@ -253,11 +254,23 @@ PresenterPlan CyclePresenting::Begin(HWND showWindow, const CycleRun& run, const
   return plan;
 }
 
+bool CyclePresenting::DeviceThreadFinished(std::chrono::milliseconds limit) {
+  const bool started = opener_.Started();
+  const bool finished = opener_.WaitFor(limit);
+  if (started) LogLine(finished ? "cycling end device_thread=finished" : "cycling end device_thread=given_up");
+  return finished;
+}
+
 void CyclePresenting::LogReleased() const {
+  const std::string line = "cycling card_released bound=" + std::to_string(device_ ? device_->BoundResources() : 0);
+  LogLine(line.c_str());
+}
+
+void CyclePresenting::LogLine(const char* line) const {
   if (logPath_.empty()) return;
   std::FILE* out = std::fopen(logPath_.c_str(), "a");
   if (out == nullptr) return;
-  std::fprintf(out, "cycling card_released bound=%d\n", device_ ? device_->BoundResources() : 0);
+  std::fprintf(out, "%s\n", line);
   std::fclose(out);
 }
 

@@ -10,7 +10,9 @@
 // mirrors_on_card= says on how many of them the card shows the frames), and a line with fallback=
 // whenever the card fails during a run; when the card's part of a run goes,
 //   cycling card_released bound=N
-// (N: the shader resources, constant buffers and render targets still bound on the card, 0). TAVRIN_HOLD_CYCLE_FRAME=K (tests): the run stops after
+// (N: the shader resources, constant buffers and render targets still bound on the card, 0);
+//   cycling device_thread=started            when the device's thread starts making a device
+//   cycling end device_thread=finished|given_up   when the program ends while one was started TAVRIN_HOLD_CYCLE_FRAME=K (tests): the run stops after
 // showing frame K and keeps it on the screen, handling messages, until input ends the show.
 #include <windows.h>
 
@@ -57,7 +59,7 @@ class CyclePresenting {
 
   // The program is about to end: waits at most `limit` for the device's thread. False when it is
   // still making the device (and so may be inside the graphics runtime, its loader work included).
-  bool DeviceThreadFinished(std::chrono::milliseconds limit) { return opener_.WaitFor(limit); }
+  bool DeviceThreadFinished(std::chrono::milliseconds limit);
 
  private:
   friend class RunPresenter;
@@ -76,6 +78,7 @@ class CyclePresenting {
   void DeviceLost();
   void Log(PresenterKind kind, const CycleRun& run, const char* extra) const;
   void LogReleased() const;
+  void LogLine(const char* line) const;
 
   PresenterMode mode_ = PresenterMode::Auto;
   std::string logPath_;
