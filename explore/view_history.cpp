@@ -78,7 +78,10 @@ std::optional<std::filesystem::path> KeepViewInHistory(const std::filesystem::pa
   }
   std::vector<std::string> names;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(it->path().filename().string());
+    // As UTF-8: a narrow conversion of another file's name may fail on Windows; history names
+    // are plain ASCII either way.
+    const std::u8string name = it->path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
   }
   for (const std::string& old : ViewHistoryExcess(std::move(names), keep)) std::filesystem::remove(folder / old, ec);
   return path;
