@@ -1,6 +1,8 @@
 #pragma once
 // A command-line option's whole-number value, checked against the option's range: one rule for
 // every program's command line (the Linux hack's options, tavrin-render's).
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,18 @@ inline long long WholeOptionValue(const std::string& option, std::string_view te
                       ", got \"" + std::string(text) + "\""};
   }
   return *value;
+}
+
+// A picture size "WxH" (or "WXH"), each side a whole number from 1 to `maxSide`; throws
+// OptionError naming the option otherwise.
+inline std::array<int32_t, 2> SizeOptionValue(const std::string& option, std::string_view text, long long maxSide) {
+  size_t x = text.find('x');
+  if (x == std::string_view::npos) x = text.find('X');
+  if (x == std::string_view::npos || text.find_first_of("xX", x + 1) != std::string_view::npos) {
+    throw OptionError{option + ": expected WxH, got \"" + std::string(text) + "\""};
+  }
+  return {static_cast<int32_t>(WholeOptionValue(option, text.substr(0, x), 1, maxSide)),
+          static_cast<int32_t>(WholeOptionValue(option, text.substr(x + 1), 1, maxSide))};
 }
 
 }  // namespace tavrin

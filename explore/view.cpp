@@ -71,6 +71,28 @@ void WriteViewFilters(const ExploreView& view, FilterSet& filters) {
   for (const ViewFilter& f : view.InsideList) AddFilter(filters, f.Id, false, f.P1, f.P2, f.P3, f.P4, f.P5);
 }
 
+void WriteViewToParamFile(const ExploreView& view, int32_t width, int32_t height, ParamFileContents& file) {
+  FilterSet filters;
+  WriteViewFilters(view, filters);
+  const ViewRect rect = ViewRectFor(view, width, height);
+  file.FormulaId = view.FormulaId;
+  file.P1Re = view.P1Re;
+  file.P1Im = view.P1Im;
+  file.P2Re = view.P2Re;
+  file.XMin = rect.XMin;
+  file.YMin = rect.YMin;
+  file.XMax = rect.XMax;
+  file.YMax = rect.YMax;
+  file.Bailout = view.Bailout;
+  file.MaxIter = view.Depth;
+  file.OutsideFilter = filters.OutsideFilter;
+  file.InsideFilter = filters.InsideFilter;
+  file.OutsideFilters = filters.OutsideFilters;
+  file.InsideFilters = filters.InsideFilters;
+  file.OutsideFilterCount = static_cast<int32_t>(filters.OutsideFilters.size());
+  file.InsideFilterCount = static_cast<int32_t>(filters.InsideFilters.size());
+}
+
 std::string FormatExact(double value) {
   char text[40];
   for (int digits = 15; digits <= 17; ++digits) {

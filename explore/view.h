@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "image/param_file.h"
 #include "image/render_params.h"
 
 namespace tavrin {
@@ -50,6 +51,13 @@ void ApplyView(const ExploreView& view, RenderParams& p);
 
 // The view's filters as the pipeline takes them: both primaries and both lists (replaced).
 void WriteViewFilters(const ExploreView& view, FilterSet& filters);
+
+// Writes the view into a parameter file's contents for pictures of width x height (the rectangle
+// takes that aspect): what ApplyView writes, the depth as MaxIter and both lists with their
+// counts. Palette, band height and every other field stay. Drawn as it is (tavrin-render --as-is)
+// at that size, the file gives the view's picture. A list's filter id outside the catalogue
+// raises TavrinError(Subscript).
+void WriteViewToParamFile(const ExploreView& view, int32_t width, int32_t height, ParamFileContents& file);
 
 // A double as the shortest text of at most 17 significant digits that reads back to the same
 // double ("%.17g" when nothing shorter does). Not-a-number and infinities give "nan", "inf", "-inf".

@@ -1,6 +1,9 @@
 #include "explore/view_history.h"
 
+#include "explore/view.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -75,10 +78,24 @@ std::optional<std::filesystem::path> KeepViewInHistory(const std::filesystem::pa
   }
   std::vector<std::string> names;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(it->path().filename().string());
+    // As UTF-8: a narrow conversion of another file's name may fail on Windows; history names
+    // are plain ASCII either way.
+    const std::u8string name = it->path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
   }
   for (const std::string& old : ViewHistoryExcess(std::move(names), keep)) std::filesystem::remove(folder / old, ec);
   return path;
+}
+
+void HistoryFolderKeeper::Keep(const ExploreView& view) {
+  last_.reset();
+  try {
+    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch()).count();
+    last_ = KeepViewInHistory(folder_, ViewToJson(view), now, sequence_++);
+  } catch (const std::exception&) {
+    // Out of memory for a path or the text: this view is not kept, the show goes on.
+  }
 }
 
 }  // namespace tavrin

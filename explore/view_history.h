@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrin {
@@ -28,5 +29,30 @@ std::vector<std::string> ViewHistoryExcess(std::vector<std::string> names, size_
 std::optional<std::filesystem::path> KeepViewInHistory(const std::filesystem::path& folder, const std::string& json,
                                                        int64_t unixSeconds, uint32_t sequence,
                                                        size_t keep = kViewHistoryKept);
+
+struct ExploreView;
+
+// Where the show hands each explored view it draws (the preview hands them nowhere).
+class ViewKeeper {
+ public:
+  virtual ~ViewKeeper() = default;
+  // Must not throw for a folder that cannot be written: losing a view never stops the show.
+  virtual void Keep(const ExploreView& view) = 0;
+};
+
+// The history folder as a keeper: each view a new file named by the time it is kept, sequence
+// numbers counting from 0 for this keeper.
+class HistoryFolderKeeper : public ViewKeeper {
+ public:
+  explicit HistoryFolderKeeper(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  void Keep(const ExploreView& view) override;
+  // The file the last Keep wrote; nothing before the first or after a failed one.
+  const std::optional<std::filesystem::path>& LastWritten() const { return last_; }
+
+ private:
+  std::filesystem::path folder_;
+  uint32_t sequence_ = 0;
+  std::optional<std::filesystem::path> last_;
+};
 
 }  // namespace tavrin

@@ -40,9 +40,11 @@ std::vector<ControlRow> BuildTable() {
       {I::SelectionModeMark, 0, K::Mark, P::ScenePanel, 40, 192, 12, 12, 0},                          // Img_Way(0)
       {I::SelectionModeMark, 1, K::Mark, P::ScenePanel, 40, 208, 12, 12, 0},                          // Img_Way(1)
       {I::SelectionModeMark, 2, K::Mark, P::ScenePanel, 40, 224, 12, 12, 0},                          // Img_Way(2)
+      {I::SelectionModeMark, 3, K::Mark, P::ScenePanel, 40, 240, 12, 12, 0},                          // Explore
       {I::SelectionModeLabel, 0, K::Label, P::ScenePanel, 56, 192, 82, 13, TAVRIN_IDS_WAY_CHOSEN},    // lbl_Way(0)
       {I::SelectionModeLabel, 1, K::Label, P::ScenePanel, 56, 208, 138, 13, TAVRIN_IDS_WAY_RANDOM},   // lbl_Way(1)
       {I::SelectionModeLabel, 2, K::Label, P::ScenePanel, 56, 224, 135, 13, TAVRIN_IDS_WAY_SHUFFLE},  // lbl_Way(2)
+      {I::SelectionModeLabel, 3, K::Label, P::ScenePanel, 56, 240, 82, 13, TAVRIN_IDS_WAY_EXPLORE},   // Explore
       {I::DepthHeading, 0, K::Label, P::ScenePanel, 220, 176, 118, 13, TAVRIN_IDS_DEPTH_HEADING},     // lbl(6)
       {I::DepthSpinner, 0, K::HScroll, P::ScenePanel, 280, 192, 33, 17, 0},                           // HS_Den
       {I::DepthHint, 0, K::Label, P::ScenePanel, 316, 196, 85, 13, TAVRIN_IDS_DEPTH_HINT},            // lbl(8)

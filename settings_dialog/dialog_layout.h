@@ -32,8 +32,8 @@ inline constexpr int kSceneMarkLeft = 20, kSceneMarkTop = 32;
 inline constexpr int kSceneButtonLeft = 16, kSceneButtonTop = 48;
 inline constexpr int kSceneButtonWidth = 57, kSceneButtonHeight = 45;
 
-// The option groups besides the scenes: selection modes 0..2, music kinds 0..2.
-inline constexpr int kSelectionModeCount = 3;
+// The option groups besides the scenes: selection modes 0..kSelectionModeCount - 1 (from
+// startup/settings.h), music kinds 0..2.
 inline constexpr int kMusicKindCount = 3;
 
 // Side of the on/off marks of the scene, selection-mode and random-depth groups (the music kind
@@ -101,7 +101,7 @@ std::array<OutlinePoint, 4> ButtonOutline(ButtonShape shape, int w, int h, int i
 
 struct ControlRow {
   ControlId id;
-  int index;  // element of a control array (scene 0..13, mode 0..2, music kind 0..2), else 0
+  int index;  // element of a control array (scene 0..13, mode 0..3, music kind 0..2), else 0
   ControlKind kind;
   Parent parent;
   int x, y, w, h;

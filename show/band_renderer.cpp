@@ -1,7 +1,6 @@
 #include "show/band_renderer.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "common/errors.h"
 #include "common/parallel.h"
@@ -14,22 +13,6 @@
 namespace tavrin {
 
 namespace {
-
-// Runs one stage of the band through the host, so that a host with a message loop keeps the window
-// answering while it runs; the stage gets the context with the cancel flag the host hands over. An
-// error raised on a worker reaches the caller.
-template <class Stage>
-void RunStage(ShowEventLoop& host, const ComputeContext& ctx, Stage&& stage) {
-  std::exception_ptr failure;
-  host.RunComputation([&](const std::atomic<bool>& cancel) {
-    try {
-      stage(ctx.WithCancel(cancel));
-    } catch (...) {
-      failure = std::current_exception();  // the host may run this on another thread
-    }
-  });
-  if (failure) std::rethrow_exception(failure);
-}
 
 // Lines a thread computes and filters in one go: their records (64 bytes a pixel) stay in the
 // processor's cache from the engine to the last filter.
@@ -54,7 +37,7 @@ void ComputeAndFilterBand(RenderParams& p, ShowEventLoop& host, int32_t firstLin
   const auto filter = [&](int32_t from, int32_t to, const ComputeContext& stage) {
     ApplyBandFilters(p, p.Grid, p.ScreenWidth, p.Bailout, from, to, stage);
   };
-  RunStage(host, ctx, [&](const ComputeContext& stage) {
+  RunOnHost(host, ctx, [&](const ComputeContext& stage) {
     const int32_t windowBefore = p.Grid.WindowFirst();
     p.Grid.SetWindow(firstLine);
     try {
@@ -81,7 +64,7 @@ void ComputeAndFilterBand(RenderParams& p, ShowEventLoop& host, int32_t firstLin
   });
   if (observer != nullptr) {
     observer->OnBandComputed(p, firstLine, lastLine);
-    RunStage(host, ctx, [&](const ComputeContext& stage) { filter(firstLine, lastLine, stage); });
+    RunOnHost(host, ctx, [&](const ComputeContext& stage) { filter(firstLine, lastLine, stage); });
   }
 }
 
@@ -129,7 +112,7 @@ void RenderImage(RenderParams& p, const ShowSeam& host, const ComputeContext& co
     if (p.StopRequested || p.RenderAborted) break;
 
     if (!empty) {
-      RunStage(host.loop, ctx, [&](const ComputeContext& stage) {
+      RunOnHost(host.loop, ctx, [&](const ComputeContext& stage) {
         ColourLines(p, p.Grid, p.ScreenWidth, p.BandDib, firstLine, lastLine, stage);
       });
       if (observer != nullptr) observer->OnBandColoured(p, firstLine, lastLine);

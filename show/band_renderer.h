@@ -2,7 +2,9 @@
 // Renders one scene's picture onto the show window, band by band from the top: compute the band's
 // records, apply the enabled filters, let the window handle its messages, colour the band into
 // BandDib and copy it onto the window, handle messages again.
+#include <atomic>
 #include <cstdint>
+#include <exception>
 
 #include "formula/compute_context.h"
 #include "image/render_params.h"
@@ -32,5 +34,21 @@ class RenderObserver {
 // Every stage computes with `ctx` (its engine, threads and instruction set); the cancel flag is
 // the one the host hands to each stage's computation.
 void RenderImage(RenderParams& p, const ShowSeam& host, const ComputeContext& ctx, RenderObserver* observer = nullptr);
+
+// Runs one stage through the host, so that a host with a message loop keeps the window answering
+// while it runs; the stage gets `ctx` with the cancel flag the host hands over. An error raised on
+// a worker reaches the caller.
+template <class Stage>
+void RunOnHost(ShowEventLoop& host, const ComputeContext& ctx, Stage&& stage) {
+  std::exception_ptr failure;
+  host.RunComputation([&](const std::atomic<bool>& cancel) {
+    try {
+      stage(ctx.WithCancel(cancel));
+    } catch (...) {
+      failure = std::current_exception();  // the host may run this on another thread
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
+}
 
 }  // namespace tavrin

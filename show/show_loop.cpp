@@ -7,6 +7,10 @@
 
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "explore/explore_random.h"
+#include "explore/explorer.h"
+#include "explore/view.h"
+#include "show/band_renderer.h"
 #include "show/dib_buffer.h"
 #include "show/scene_presets.h"
 #include "show/scene_transitions.h"
@@ -115,15 +119,15 @@ void SaverShow::StartMusic() {
 
 void SaverShow::RunSceneLoop() {
   switch (settings_.SelectionMode) {
-    case 0:  // the chosen scene, again and again
+    case kModeChosenScene:
       for (;;) RunScene();
-    case 1:  // one random scene for the whole show
+    case kModeRandomScene:
       SkipOnError([&] {
         random_.SeedFromTimeOfDay(host_.clock.SecondsSinceMidnight());
         settings_.PresetIndex = ToInt16(Floor(random_.Next() * kSceneCount));
       });
       for (;;) RunScene();
-    case 2: {  // all scenes, each once per run of 14, a new order for every run
+    case kModeShuffled: {  // each scene once per run of 14, a new order for every run
       std::array<int32_t, kSceneCount> sceneOrder{};
       auto reshuffle = [&] {
         SkipOnError([&] { Shuffle(sceneOrder, kSceneCount - 1, 0, random_, host_.clock.SecondsSinceMidnight()); });
@@ -138,6 +142,18 @@ void SaverShow::RunSceneLoop() {
           i = 0;
         }
       }
+    }
+    case kModeExplore: {
+      // One sequence for the show, from the time of day like the other modes' draws: every scene
+      // is the sequence's next view, so none repeats within a show.
+      uint64_t seed = 0;
+      SkipOnError([&] {
+        random_.SeedFromTimeOfDay(host_.clock.SecondsSinceMidnight());
+        seed = static_cast<uint64_t>(random_.Next() * 9007199254740992.0);  // the draw's 53 bits
+      });
+      exploreSeed_ = seed;
+      exploreNext_ = 0;
+      for (;;) RunScene();
     }
     default:  // no scene: the captured screen stays until input ends the show
       return;
@@ -158,7 +174,36 @@ void SaverShow::RunScene() {
   if (!pendingSize_) SkipOnError([&] { MeltTransitionStep(); });
 }
 
-void SaverShow::ApplySceneStep() { ApplyScenePreset(params_, settings_, random_, host_, compute_); }
+void SaverShow::ApplySceneStep() {
+  if (exploreSeed_) {
+    ExploreSceneStep();
+    return;
+  }
+  ApplyScenePreset(params_, settings_, random_, host_, compute_);
+}
+
+void SaverShow::ExploreSceneStep() {
+  // The view for pictures of the grid's shape (the probes take only its aspect), found from the
+  // parameters as the previous scene left them, as tavrin-render --explore does: the same seed
+  // gives the show's sequence of views there too.
+  ExploreOptions options;
+  if (params_.ScreenWidth > 0 && params_.ScreenHeight > 0) {
+    options.PictureWidth = params_.ScreenWidth;
+    options.PictureHeight = params_.ScreenHeight;
+  }
+  const uint64_t seed = ExploreSequence(*exploreSeed_).SeedOf(exploreNext_++);
+  std::optional<ExploreView> view;
+  // Some tens of milliseconds of probes: on the host's computation, so the window keeps answering.
+  RunOnHost(host_.loop, compute_, [&](const ComputeContext& ctx) {
+    options.Compute.Engine = ctx;
+    view = FindView(params_, seed, options);
+  });
+  // A new size during the search: the next scene starts at that size with the next view.
+  if (!view || pendingSize_) return;
+  if (viewKeeper_ != nullptr) viewKeeper_->Keep(*view);
+  ApplyView(*view, params_);
+  RenderImage(params_, host_, compute_);
+}
 void SaverShow::CycleColoursStep() { CycleColours(params_, int32_t{settings_.CycleInterval} + 1, host_, compute_); }
 void SaverShow::MeltTransitionStep() {
   MeltTransition(host_, random_, [this] { return pendingSize_.has_value(); });

@@ -1,6 +1,6 @@
 #pragma once
 // The show window's logic (Tavrin_S) without any OS: starting the music, the scene loop with its
-// three selection modes, the music timers, keys and buttons, StopShow and the unload with
+// four selection modes, the music timers, keys and buttons, StopShow and the unload with
 // ShutdownShow. The platform layer owns the real window and calls in here.
 //
 // How a host drives it (the Windows layer, in this order):
@@ -13,7 +13,7 @@
 //   3. show.Run():
 //        StartMusic            music->MusicCdOpen + timers.SetTimerEnabled(2, true), or WAV/MP3
 //        host.ShowSaverWindow  the window appears
-//        the scene loop        selection modes 0, 1, 2 never return; any other mode returns here,
+//        the scene loop        selection modes 0, 1, 2, 3 never return; any other mode returns here,
 //                              and the host keeps running its message loop until input ends the show
 //   Every input reaches the show only from inside host.PumpMessages (or a message box), and a stop
 //   that goes through ends in Unload: ShutdownShow (both stop flags set, host.CancelComputation,
@@ -37,6 +37,7 @@
 #include <utility>
 
 #include "common/random.h"
+#include "explore/view_history.h"
 #include "formula/compute_context.h"
 #include "image/render_params.h"
 #include "music/music.h"
@@ -103,7 +104,7 @@ class SaverShow : public ShowEvents {
   // size appears, and the show ends. An error that gets this far ends the show too, silently.
   void Run();
   void StartMusic();
-  // Selection modes 0, 1 and 2 loop for ever (the program ends from inside); others return.
+  // Selection modes 0 to 3 loop for ever (the program ends from inside); others return.
   void RunSceneLoop();
   // One scene: ApplyScenePreset, CycleColours, MeltTransition, each ended by its own errors only.
   // After a new screen size the scene starts at that size, and one cut short by it leaves out its
@@ -136,8 +137,14 @@ class SaverShow : public ShowEvents {
 
   int32_t CursorCount() const { return cursorCount_; }
 
+  // Explore hands every view it is about to draw to `keeper` (the history folder); without one
+  // (the preview) views are kept nowhere. The keeper must outlive the show.
+  void KeepExploredViews(ViewKeeper* keeper) { viewKeeper_ = keeper; }
+
  protected:
-  // The three scene steps; tests replace them to watch the loop.
+  // The three scene steps; tests replace them to watch the loop. In Explore the first finds the
+  // next view of the sequence, hands it to the keeper and draws it; otherwise it draws the scene
+  // settings.PresetIndex names.
   virtual void ApplySceneStep();
   virtual void CycleColoursStep();
   virtual void MeltTransitionStep();
@@ -154,8 +161,14 @@ class SaverShow : public ShowEvents {
   RandomSource& random_;
   // How the show computes, made once from the environment (formula/compute_context.h).
   const ComputeContext compute_ = ComputeContextFromEnvironment();
+  // Explore's sequence (explore/explore_random.h), set when the loop runs Explore: its seed, and
+  // the index of the next view. (Its header stays out of here: Xlib's macros clash with it.)
+  std::optional<uint64_t> exploreSeed_;
+  uint64_t exploreNext_ = 0;
 
  private:
+  // Explore's scene step: FindView on a computation of the host, the keeper, ApplyView, the render.
+  void ExploreSceneStep();
   void RunLoadHandler();
   // One music operation, left out without a music module; a failure is skipped.
   void RunMusic(void (ShowMusic::*operation)());
@@ -165,6 +178,7 @@ class SaverShow : public ShowEvents {
   bool systemPutBack_ = false;
   bool checkingPassword_ = false;
   std::optional<std::pair<int32_t, int32_t>> pendingSize_;
+  ViewKeeper* viewKeeper_ = nullptr;
 };
 
 // What a show with no system to change passes: no cursor, no system parameters, no password.

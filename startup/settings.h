@@ -11,6 +11,14 @@ namespace tavrin {
 // The built-in scenes: PresetIndex 0..kSceneCount - 1 names one.
 inline constexpr int16_t kSceneCount = 14;
 
+// The show's selection modes (Settings::SelectionMode). Explore came last, with a value no older
+// settings file holds; any other value draws no scene (the captured screen stays).
+inline constexpr int16_t kModeChosenScene = 0;  // the chosen scene, again and again
+inline constexpr int16_t kModeRandomScene = 1;  // one random scene for the whole show
+inline constexpr int16_t kModeShuffled = 2;     // all scenes, a new order every run of 14
+inline constexpr int16_t kModeExplore = 3;      // a new view every scene (explore/)
+inline constexpr int16_t kSelectionModeCount = 4;
+
 struct Settings {
   int16_t PresetIndex = 0;
   int16_t SelectionMode = 0;

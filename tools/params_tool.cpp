@@ -5,11 +5,16 @@
 //   tavrin-params import-palette PALETTE OUT             puts a .gpl or .map palette into OUT
 //   tavrin-params export-palette IN OUT.gpl              writes IN's palette as a GIMP palette
 //   tavrin-params palette-strip IN OUT.png               draws IN's palette
+//   tavrin-params from-view VIEW.json OUT [--params BASE] [--size WxH]
+//                                                        the parameter file of an explored view
 //
 // dump then build gives back the file byte for byte. OUT of import-palette and IN of the palette
 // commands are parameter files, as JSON when their name ends in .json and in the file format
 // otherwise; import-palette replaces only the palette (and its count) of an existing OUT, keeping
 // every other field and a JSON "comment", and starts a new OUT from the built-in parameters.
+// from-view writes the view (a file Explore kept) over BASE (default: the built-in parameters), its
+// rectangle for pictures of WxH (default 1920x1080), as OUT (.json or .fs1); drawn as it is
+// (tavrin-render --as-is --size WxH) it gives the view's picture.
 // Errors print one line; bad arguments, an unreadable or bad input and a result that cannot be
 // made end with status 2 and write nothing, a failed write with status 1.
 #include "tools/params_tool.h"
@@ -21,13 +26,17 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "common/errors.h"
+#include "common/option_value.h"
+#include "explore/view.h"
 #include "image/param_file.h"
 #include "tools/palette_formats.h"
 #include "tools/params_json.h"
 #include "tools/png_file.h"
+#include "tools/view_json.h"
 
 namespace tavrin {
 
@@ -192,6 +201,35 @@ void PaletteStrip(const std::string& inPath, const std::string& outPath) {
   }
 }
 
+void FromView(const std::string& viewPath, const std::string& outPath, const std::string& basePath,
+              const std::string& size, std::optional<std::span<const uint8_t>> builtinFile) {
+  const std::string outExtension = std::filesystem::path(outPath).extension().string();
+  if (outExtension != ".json" && outExtension != ".fs1") Fail(outPath + ": the output ends in .json or .fs1");
+  const auto view = ReadViewJson(ReadWhole(viewPath));
+  if (const auto* error = std::get_if<std::string>(&view)) Fail(viewPath + ": " + *error);
+  std::array<int32_t, 2> picture{};
+  try {
+    picture = SizeOptionValue("--size", size, 32767);
+  } catch (const OptionError& e) {
+    Fail(e.message);
+  }
+  ParamsDocument d;
+  if (!basePath.empty()) {
+    d = ReadParams(basePath);
+  } else if (builtinFile) {
+    d.Contents = ReadParamFileContents(*builtinFile);
+  } else {
+    Fail("no --params given, and this program has no built-in parameters to start from");
+  }
+  try {
+    WriteViewToParamFile(std::get<ExploreView>(view), picture[0], picture[1], d.Contents);
+  } catch (const TavrinError& e) {
+    Fail(viewPath + ": " + e.what());
+  }
+  d.Contents.FileSize.reset();
+  WriteAtomically(outPath, EncodeParams(outPath, d));
+}
+
 }  // namespace
 
 int RunParamsTool(int argc, char** argv, std::optional<std::span<const uint8_t>> builtinFile) {
@@ -222,6 +260,12 @@ int RunParamsTool(int argc, char** argv, std::optional<std::span<const uint8_t>>
       {{"IN", "the parameter file (.fs1 or .json)"}, {"OUT", "the .gpl file"}}, [&] { ExportPalette(first, second); });
   add("palette-strip", "Draw the palette of a parameter file as a PNG picture",
       {{"IN", "the parameter file (.fs1 or .json)"}, {"OUT", "the .png file"}}, [&] { PaletteStrip(first, second); });
+  std::string base, size = "1920x1080";
+  add("from-view", "Write the parameter file of an explored view (draw it with tavrin-render --as-is)",
+      {{"VIEW", "the view file (.json) Explore kept"}, {"OUT", "the parameter file to write (.fs1 or .json)"}},
+      [&] { FromView(first, second, base, size, builtinFile); });
+  commands.back().app->add_option("--params", base, "the parameter file to start from (default: the built-in one)");
+  commands.back().app->add_option("--size", size, "the pictures' size WxH: the rectangle takes its aspect (default 1920x1080)");
 
   try {
     app.parse(argc, argv);

@@ -6,6 +6,7 @@
 //                 [--png OUT.png] [--bmp OUT.bmp] [--raw OUT.npy] [--grid OUT.npy]
 //                 [--frame K OUT.png] [--frame-scale WxH] [--engine scalar|fast] [--threads N] [--time]
 //   tavrin-render --view-file FILE [--params FILE] [--size WxH] [outputs as above]
+//   tavrin-render --as-is [--params FILE] [--size WxH] [overrides and outputs as above]
 //   tavrin-render --explore SEED --out DIR [--count N] [--params FILE] [--size WxH]
 //
 // Steps: load the parameters (the built-in ones unless --params), set P1 (--p1), run the scene step
@@ -32,6 +33,9 @@
 //   --explore      finds N views (--count, default 1) from the sequence of SEED, the same views for
 //                  the same seed and aspect, and writes each as DIR/view-NNNN.json with its picture
 //                  DIR/view-NNNN.png beside it (--out, made when missing)
+//   --as-is       draws the parameter file as it is: no scene step, so its own depth (MaxIter) and
+//                 filter lists count (the file tavrin-params from-view makes of a view draws the
+//                 view this way); --scene and --depth do not go with it
 // The .npy files are NumPy format 1.0, little-endian structured arrays of shape (height, width).
 //
 // Exit status: 0 done, 2 bad arguments (one line on stderr naming the argument; nothing written),
@@ -105,6 +109,7 @@ struct Options {
   std::optional<std::array<int32_t, 2>> frameScale;  // --frame's picture scaled to this size
   ComputeContext compute = ComputeContextFromEnvironment();  // as the show makes it, then the options
   bool time = false;
+  bool asIs = false;                    // --as-is: no scene step
   std::optional<ExploreView> keptView;  // --view-file
   std::optional<uint64_t> exploreSeed;  // --explore
   int32_t exploreCount = 1;
@@ -149,13 +154,7 @@ std::array<double, N> Numbers(const std::string& option, std::string_view text, 
   return out;
 }
 
-std::array<int32_t, 2> Size(const std::string& n, const std::string& v) {
-  auto parts = Split(v, 'x');
-  if (parts.size() != 2) parts = Split(v, 'X');
-  if (parts.size() != 2) throw UsageError{n + ": expected WxH, got \"" + v + "\""};
-  return {static_cast<int32_t>(WholeOptionValue(n, parts[0], 1, kMaxSide)),
-          static_cast<int32_t>(WholeOptionValue(n, parts[1], 1, kMaxSide))};
-}
+std::array<int32_t, 2> Size(const std::string& n, const std::string& v) { return SizeOptionValue(n, v, kMaxSide); }
 
 void TakeSize(Options& o, const std::string& n, const std::string& v) {
   const std::array<int32_t, 2> size = Size(n, v);
@@ -225,6 +224,7 @@ void AddOptions(CLI::App& app, Options& o, std::vector<std::string>& frameArgs) 
                  });
   AddValueOption(app, "--threads", "N", "threads for engine, filters and colouring, 1 to 64 (default: all cores)",
                  [&o](S n, S v) { o.compute.Threads = static_cast<int>(WholeOptionValue(n, v, 1, 64)); });
+  app.add_flag("--as-is", o.asIs, "draw the parameter file as it is, without the scene step (its own depth and lists)");
   app.add_flag("--time", o.time, "print \"render_seconds S\": parameters and render, no file written");
   app.add_option("--frame", frameArgs, "colour-cycling frame K (0 to 32767) as PNG")
       ->type_name("K OUT.png")
@@ -251,6 +251,10 @@ void PrintUsage(std::ostream& out, const CLI::App& app) { out << app.help(); }
 void CheckExploreOptions(const CLI::App& app, const Options& o) {
   const bool view = o.keptView.has_value(), explore = o.exploreSeed.has_value();
   if (view && explore) throw UsageError{"--view-file: does not go with --explore"};
+  if (o.asIs) {
+    for (const char* name : {"--scene", "--depth", "--view-file", "--explore"})
+      if (app.count(name) > 0) throw UsageError{std::string(name) + ": does not go with --as-is"};
+  }
   if (!view && !explore) {
     for (const char* name : {"--count", "--out"})
       if (app.count(name) > 0) throw UsageError{std::string(name) + ": needs --explore"};
@@ -374,7 +378,7 @@ void PrepareSceneWithOverrides(const Options& o, RenderParams& p) {
   settings.Depth = o.depth;
   settings.DepthRandom = 0;
   RandomSource random;
-  PrepareScene(p, settings, random);
+  if (!o.asIs) PrepareScene(p, settings, random);
   if (o.formula) p.FormulaId = *o.formula;
   if (o.view) {
     p.XMin = (*o.view)[0];

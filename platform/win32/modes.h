@@ -9,7 +9,7 @@
 namespace tavrin::win32 {
 
 // The show (letter S or an empty argument text). Runs the show window; in selection modes
-// 0, 1 and 2 it never returns (the process ends from inside it).
+// 0 to 3 it never returns (the process ends from inside it).
 void RunShowMode(StartupState& ctx);
 
 // The settings dialog (letter C), modal; returns when it has closed.

@@ -45,4 +45,10 @@ std::string UserAppDataFolder() {
   return Utf8FromWide(folder);
 }
 
+std::filesystem::path ViewHistoryFolder() {
+  const std::string appData = UserAppDataFolder();
+  if (appData.empty()) return {};
+  return std::filesystem::path(WideFromUtf8(appData)) / L"Tavrin" / L"views";
+}
+
 }  // namespace tavrin::win32

@@ -1,5 +1,7 @@
 #pragma once
-// The user's own folders, for the per-user copy of the settings (startup/settings_location.h).
+// The user's own folders: the per-user copy of the settings (startup/settings_location.h) and the
+// history of explored views.
+#include <filesystem>
 #include <string>
 
 namespace tavrin::win32 {
@@ -8,5 +10,9 @@ namespace tavrin::win32 {
 // CSIDL_APPDATA, else the APPDATA environment variable; empty where the system names neither
 // (Windows 95 and 98 without user profiles).
 std::string UserAppDataFolder();
+
+// Where the show keeps the views Explore draws: %APPDATA%\Tavrin\views, as a path the wide file
+// functions take (so any user name works); empty where the system names no application-data folder.
+std::filesystem::path ViewHistoryFolder();
 
 }  // namespace tavrin::win32

@@ -52,6 +52,10 @@ const std::vector<HackOption>& HackOptionTable() {
       {"display", "NAME", 0, -1, "the X display (default: $DISPLAY)", [](HackOptions& o, S v, long long) { o.display = v; }},
       {"scene", "N", -1, kSceneCount - 1, "scene N again and again; -1 all 14 scenes in shuffled order",
        [](HackOptions& o, S, long long n) { o.scene = static_cast<int16_t>(n); }},
+      {"explore", nullptr, 0, -1, "a new view every scene, found by exploring (whatever -scene says)",
+       [](HackOptions& o, S, long long) { o.explore = true; }},
+      {"no-explore", nullptr, 0, -1, "the scenes, not Explore (-scene, or Tavrin.ini's)",
+       [](HackOptions& o, S, long long) { o.explore = false; }},
       {"depth", "D", 0, kMax16, "depth (iterations), random depth off; 0: as in Tavrin.ini",
        [](HackOptions& o, S, long long n) {
          o.depth = n == 0 ? std::nullopt : std::optional<int16_t>(static_cast<int16_t>(n));
@@ -103,8 +107,8 @@ ParsedOptions ParseHackOptions(const std::vector<std::string>& args) {
 
 std::string HackUsage() {
   std::string usage =
-      "usage: tavrin [-root | -window | -window-id ID] [-display NAME] [-scene N] [-depth D]\n"
-      "              [-random-depth | -no-random-depth] [-cycle-frames N] [-params FILE.fs1]\n";
+      "usage: tavrin [-root | -window | -window-id ID] [-display NAME] [-scene N] [-explore | -no-explore]\n"
+      "              [-depth D] [-random-depth | -no-random-depth] [-cycle-frames N] [-params FILE.fs1]\n";
   for (const HackOption& row : HackOptionTable()) {
     std::string left = std::string("  -") + row.name;
     if (row.valueForm != nullptr) left += std::string(" ") + row.valueForm;
@@ -121,15 +125,28 @@ std::string HackUsage() {
          "Every option may be written with two dashes as well.\n";
 }
 
-std::string ConfigFolder(const char* xdgConfigHome, const char* home) {
-  // A relative XDG_CONFIG_HOME is not valid and is ignored.
-  if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') return std::string(xdgConfigHome) + "/tavrin";
+namespace {
+
+// An XDG base folder's "tavrin" part: under the variable's folder when it is an absolute path (a
+// relative one is not valid and is ignored), else under the home folder's usual place for it.
+std::string XdgFolder(const char* xdgHome, const char* home, const char* homeDefault, const char* below) {
+  if (xdgHome != nullptr && xdgHome[0] == '/') return std::string(xdgHome) + "/" + below;
   if (home != nullptr && home[0] != '\0') {
     std::string folder = home;
     if (folder.back() != '/') folder += '/';
-    return folder + ".config/tavrin";
+    return folder + homeDefault + "/" + below;
   }
   return "";
+}
+
+}  // namespace
+
+std::string ConfigFolder(const char* xdgConfigHome, const char* home) {
+  return XdgFolder(xdgConfigHome, home, ".config", "tavrin");
+}
+
+std::string ViewHistoryFolder(const char* xdgDataHome, const char* home) {
+  return XdgFolder(xdgDataHome, home, ".local/share", "tavrin/views");
 }
 
 Settings HackSettings(const HackOptions& options, IniStore& ini, const std::string& iniPath) {
@@ -142,6 +159,8 @@ Settings HackSettings(const HackOptions& options, IniStore& ini, const std::stri
       s.PresetIndex = *options.scene;
     }
   }
+  if (options.explore == true) s.SelectionMode = kModeExplore;
+  if (options.explore == false && s.SelectionMode == kModeExplore) s.SelectionMode = kModeShuffled;
   if (options.depth) {
     s.Depth = *options.depth;
     s.DepthRandom = 0;

@@ -2,8 +2,8 @@
 // The command line of the Linux screen-saver hack and where its settings live. No X here: this is
 // plain text handling, shared by the program and its unit tests.
 //
-//   tavrin [-root | -window | -window-id ID] [-display NAME] [-scene N] [-depth D]
-//          [-random-depth | -no-random-depth] [-cycle-frames N] [-params FILE.fs1] [-help]
+//   tavrin [-root | -window | -window-id ID] [-display NAME] [-scene N] [-explore | -no-explore]
+//          [-depth D] [-random-depth | -no-random-depth] [-cycle-frames N] [-params FILE.fs1] [-help]
 //
 // Every option may also be written with two dashes (--root): the screen-saver daemon starts its
 // hacks that way. A value is the next argument. When an option is given more than once, the last
@@ -28,6 +28,7 @@ struct HackOptions {
   unsigned long windowId = 0;         // with Target::WindowId
   std::optional<std::string> display;  // -display; otherwise $DISPLAY
   std::optional<int16_t> scene;        // 0..13, or -1 for the shuffled show of all 14
+  std::optional<bool> explore;         // Explore on (whatever the scene says) or off
   std::optional<int16_t> depth;        // 1..32767
   std::optional<bool> randomDepth;
   std::optional<int16_t> cycleFrames;  // 0..32767
@@ -78,9 +79,16 @@ std::string HackUsage();
 // parameters serve). Either argument may be null (unset).
 std::string ConfigFolder(const char* xdgConfigHome, const char* home);
 
+// The history folder of the views Explore draws: $XDG_DATA_HOME/tavrin/views when that is an
+// absolute path, else $HOME/.local/share/tavrin/views; empty when neither is known (then no view
+// is kept).
+std::string ViewHistoryFolder(const char* xdgDataHome, const char* home);
+
 // The settings the show runs with: the ini file read with the program's own rules, then the
 // options on top: -scene N shows scene N again and again (selection mode 0), -scene -1 all 14 in
-// shuffled order (mode 2); -depth sets the depth and turns the random depth off; -random-depth
+// shuffled order (mode 2); -explore a new view every scene (Explore, whatever -scene says), and
+// -no-explore the scenes instead (all 14 shuffled when Tavrin.ini says Explore and no -scene
+// chooses); -depth sets the depth and turns the random depth off; -random-depth
 // turns it on and -no-random-depth off (whatever -depth says; the last of the two counts);
 // -cycle-frames sets the number of cycling frames. There is
 // no music on this platform, so the music kind is always "none".

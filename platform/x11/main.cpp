@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "explore/view_history.h"
 #include "image/filters.h"
 #include "image/render_params.h"
 #include "platform/x11/hack_options.h"
@@ -50,6 +51,7 @@ struct HackParts {
   RenderParams params;
   std::unique_ptr<X11ShowHost> host;
   NoSystemCalls sys;
+  std::unique_ptr<HistoryFolderKeeper> views;  // Explore's history, when a folder is known
   std::unique_ptr<HackShow> show;
 };
 
@@ -111,6 +113,11 @@ int Main(int argc, char** argv) {
   parts->show = std::make_unique<HackShow>(host, parts->sys, parts->settings, parts->params,
                                            EnvironmentFlag("TAVRIN_HOLD_PICTURE"));
   HackShow& show = *parts->show;
+  const std::string views = ViewHistoryFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  if (!views.empty()) {
+    parts->views = std::make_unique<HistoryFolderKeeper>(views);
+    show.KeepExploredViews(parts->views.get());
+  }
   host.SetEvents(&show);
   host.SetUnloadHandler([&show] { show.Unload(); });
   host.SetResizeHandler([&show](int32_t width, int32_t height) { show.OnResize(width, height); });

@@ -2,7 +2,7 @@
 # Settings saved in one language read back in the other: the ini file's keys and their code page
 # (932) do not depend on the session's language. An English session saves changed settings; a
 # Japanese one opens them and saves again untouched, and the file stays byte for byte the same;
-# then the other way round.
+# then the other way round. Explore, the fourth selection mode, is chosen and kept in each.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
@@ -43,5 +43,9 @@ round_trip() {
 }
 
 round_trip C.UTF-8 ja_JP.UTF-8 "選択=3" "dialog_scene_button 3" "dialog_way_label 0" dialog_depth_right
+# Explore (探索) from mode 0 in Japanese; then in English by way of mode 1, so that only a click on
+# "Explore" can leave 3 in the file.
+round_trip ja_JP.UTF-8 en_US.UTF-8 "選択方法=3" "dialog_way_label 3"
+round_trip en_US.UTF-8 ja_JP.UTF-8 "選択方法=3" "dialog_way_label 1" "dialog_way_label 3"
 round_trip ja_JP.UTF-8 en_US.UTF-8 "選択=12" "dialog_scene_button 12" dialog_random_depth_box dialog_interval_up
-echo "dialog language ini: a settings file saved in one language reads back unchanged in the other"
+echo "dialog language ini: a settings file saved in one language reads back unchanged in the other, Explore included"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -264,6 +265,33 @@ TEST(ExploreHistory, NamesSortByTimeAndTheOldestGo) {
   EXPECT_EQ(left[1], ViewHistoryName(1797546465, 2));  // 0 and 1 went
   EXPECT_EQ(left.back(), ViewHistoryName(1797546467, 6));
   fs::remove_all(folder.parent_path());
+}
+
+TEST(ExploreHistory, TheKeeperWritesEachViewAndLosesNothingElseWhenItCannot) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("tavrin_keeper_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  HistoryFolderKeeper keeper(root / "tavrin" / "views");  // made when missing
+  std::set<fs::path> written;
+  for (uint64_t seed : {1u, 2u, 3u}) {
+    ExploreView view;
+    view.Seed = seed;
+    view.CentreRe = -0.75 + 1e-13 * static_cast<double>(seed);
+    keeper.Keep(view);
+    ASSERT_TRUE(keeper.LastWritten()) << seed;
+    written.insert(*keeper.LastWritten());
+    std::ifstream in(*keeper.LastWritten(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, ViewToJson(view));
+  }
+  EXPECT_EQ(written.size(), 3u) << "views kept within one second overwrote each other";
+
+  // A folder that cannot be made (its parent is a file): nothing kept, nothing thrown.
+  std::ofstream(root / "plain-file") << "x";
+  HistoryFolderKeeper blocked(root / "plain-file" / "views");
+  EXPECT_NO_THROW(blocked.Keep(ExploreView{}));
+  EXPECT_FALSE(blocked.LastWritten());
+  fs::remove_all(root);
 }
 
 }  // namespace

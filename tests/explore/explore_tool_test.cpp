@@ -1,7 +1,12 @@
 // tavrin-render --explore and --view-file from the outside: the same seed writes the same files,
-// a written view file draws the same picture again, and misused options write nothing.
+// a written view file draws the same picture again, and misused options write nothing; a view
+// turned into a parameter file by tavrin-params draws the same picture as the view file.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/render_tool_fixture.h"
@@ -46,6 +51,46 @@ TEST_F(ExploreTool, MisusedOptionsWriteNothing) {
   }
   EXPECT_FALSE(fs::exists(Path("x"))) ;
   EXPECT_FALSE(fs::exists(Path("x.png")));
+}
+
+// tavrin-params from-view, then tavrin-render --as-is of what it wrote: the view's picture, lists,
+// depth and all, at the size the file was made for.
+TEST_F(ExploreTool, AViewAsAParameterFileDrawsTheSamePicture) {
+  const std::string params = std::string(TAVRIN_BINARY_DIR) + "/tools/tavrin-params ";
+  auto runParams = [&](const std::string& args) {
+    const int status = std::system((params + args + " 2>" + Path("err.txt")).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ASSERT_EQ(Run("--explore 11 --count 3 --size 96x54 --out " + Path("v")), 0) << Err();
+  bool someList = false;
+  for (const char* name : {"view-0000", "view-0001", "view-0002"}) {
+    const std::string view = Path("v/") + name + ".json";
+    someList = someList || ReadText(view).find("\"outsideList\": [{") != std::string::npos;
+    ASSERT_EQ(runParams("from-view " + view + " " + Path("p.fs1") + " --size 96x54"), 0) << Err();
+    ASSERT_EQ(Run("--as-is --params " + Path("p.fs1") + " --size 96x54 --png " + Path("p.png")), 0) << Err();
+    EXPECT_EQ(ReadText(Path("p.png")), ReadText(Path("v/") + name + ".png")) << name;
+    // The scene step would empty the lists and take the depth setting: not the view any more.
+    ASSERT_EQ(Run("--params " + Path("p.fs1") + " --size 96x54 --png " + Path("scene.png")), 0) << Err();
+    EXPECT_NE(ReadText(Path("scene.png")), ReadText(Path("p.png"))) << name;
+  }
+  EXPECT_TRUE(someList) << "no view of the seed has an extra list: the round trip tests less than it should";
+
+  std::ofstream(Path("broken.json")) << "{\"tavrinView\": 1}";
+  const struct {
+    std::string args, says;
+  } cases[] = {
+      {"from-view " + Path("broken.json") + " " + Path("x.fs1"), "member \"seed\" is missing"},
+      {"from-view " + Path("v/view-0000.json") + " " + Path("x.fs1") + " --size 96x", "--size"},
+      {"from-view " + Path("v/view-0000.json") + " " + Path("x.txt"), "ends in .json or .fs1"},
+      {"from-view " + Path("v/view-0000.json") + " " + Path("x.fs1") + " --params " + Path("none.fs1"), "cannot open"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(runParams(c.args), 2) << c.args;
+    EXPECT_NE(Err().find(c.says), std::string::npos) << c.args << ": " << Err();
+  }
+  EXPECT_FALSE(fs::exists(Path("x.fs1")));
+  EXPECT_EQ(Run("--as-is --scene 3 --png " + Path("x.png")), 2);
+  EXPECT_NE(Err().find("--scene: does not go with --as-is"), std::string::npos) << Err();
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ inline void RunShow(RenderParams& params, Settings& settings, BudgetHost& host, 
   host.Script({c.inputAtPump + 1, Kind::Mouse, 2});  // an arrow alone does not end a show with CD music
   try {
     show.Run();
-    // Selection modes other than 0, 1 and 2 return with the window showing: input ends it then.
+    // Selection modes other than 0 to 3 return with the window showing: input ends it then.
     show.OnMouseDown(1);
   } catch (const ProgramEnded&) {
   } catch (const PumpBudgetSpent&) {

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto height = static_cast<int32_t>(in.Range(0, 9));
   Settings settings;
   settings.PresetIndex = static_cast<int16_t>(in.Range(-1, kSceneCount));  // -1 and 14: the file's own scene
-  settings.SelectionMode = static_cast<int16_t>(in.Range(-1, 3));
+  settings.SelectionMode = static_cast<int16_t>(in.Range(-1, 4));  // 3: Explore; -1 and 4: no scene
   settings.Depth = static_cast<int16_t>(in.Range(-2, 200));
   settings.DepthRandom = static_cast<int16_t>(in.Range(0, 2));
   settings.CycleInterval = static_cast<int16_t>(in.Range(-2, kMaxCycleFrames));

@@ -55,6 +55,7 @@ TEST(DialogLayout, KeyControlsAtTheirPlaces) {
                         {ControlId::MusicPanel, 0, {12, 320, 449, 121}},
                         {ControlId::SelectionModeMark, 2, {40, 224, 12, 12}},
                         {ControlId::SelectionModeLabel, 1, {56, 208, 138, 13}},
+                        {ControlId::SelectionModeMark, 3, {40, 240, 12, 12}},
                         {ControlId::DepthSpinner, 0, {280, 192, 33, 17}},
                         {ControlId::DepthValue, 0, {280, 212, 33, 13}},
                         {ControlId::RandomDepthMark, 0, {300, 228, 12, 12}},
@@ -97,9 +98,11 @@ TEST(DialogLayout, EveryOtherRowAsGiven) {
       {I::SelectionModeMark, 0, P::ScenePanel, {40, 192, 12, 12}, 0},
       {I::SelectionModeMark, 1, P::ScenePanel, {40, 208, 12, 12}, 0},
       {I::SelectionModeMark, 2, P::ScenePanel, {40, 224, 12, 12}, 0},
+      {I::SelectionModeMark, 3, P::ScenePanel, {40, 240, 12, 12}, 0},
       {I::SelectionModeLabel, 0, P::ScenePanel, {56, 192, 82, 13}, TAVRIN_IDS_WAY_CHOSEN},
       {I::SelectionModeLabel, 1, P::ScenePanel, {56, 208, 138, 13}, TAVRIN_IDS_WAY_RANDOM},
       {I::SelectionModeLabel, 2, P::ScenePanel, {56, 224, 135, 13}, TAVRIN_IDS_WAY_SHUFFLE},
+      {I::SelectionModeLabel, 3, P::ScenePanel, {56, 240, 82, 13}, TAVRIN_IDS_WAY_EXPLORE},
       {I::DepthHeading, 0, P::ScenePanel, {220, 176, 118, 13}, TAVRIN_IDS_DEPTH_HEADING},
       {I::DepthSpinner, 0, P::ScenePanel, {280, 192, 33, 17}, 0},
       {I::DepthHint, 0, P::ScenePanel, {316, 196, 85, 13}, TAVRIN_IDS_DEPTH_HINT},
@@ -150,6 +153,11 @@ TEST(DialogLayout, CaptionsShapesAndParents) {
   EXPECT_EQ(FindControl(ControlId::OkButton)->textId, TAVRIN_IDS_OK);
   EXPECT_EQ(FindControl(ControlId::TitleText)->textId, TAVRIN_IDS_TITLE);
   EXPECT_EQ(FindControl(ControlId::SelectionModeLabel, 2)->textId, TAVRIN_IDS_WAY_SHUFFLE);
+  EXPECT_EQ(FindControl(ControlId::SelectionModeLabel, 3)->textId, TAVRIN_IDS_WAY_EXPLORE);
+  // One mark and one label for every selection mode, Explore's included.
+  EXPECT_EQ(FindControl(ControlId::SelectionModeMark, kSelectionModeCount - 1)->y, 240);
+  EXPECT_EQ(FindControl(ControlId::SelectionModeMark, kSelectionModeCount), nullptr);
+  EXPECT_EQ(FindControl(ControlId::SelectionModeLabel, kSelectionModeCount), nullptr);
   EXPECT_EQ(FindControl(ControlId::MusicKindLabel, 0)->textId, TAVRIN_IDS_MUSIC_NONE);
   EXPECT_EQ(FindControl(ControlId::OkButton)->shape, ButtonShape::RightDiagonal);
   EXPECT_EQ(FindControl(ControlId::CancelButton)->shape, ButtonShape::LeftDiagonal);

@@ -72,7 +72,7 @@ TEST(ShowEnd, EveryWayOutPutsTheSystemBackOnceBeforeTheProgramEnds) {
     RecordingSystem sys(calls);
     RecordingMusic music(calls);
     Settings settings;
-    settings.SelectionMode = 3;  // no scene: the show waits for input
+    settings.SelectionMode = 4;  // no scene: the show waits for input
     settings.BgmKind = 1;
     RenderParams params;
     if (!huge) testing::SetUpParams(params, 32, 24);
@@ -103,7 +103,7 @@ TEST(ShowEnd, AStopWhileThePasswordCheckIsOpenDoesNothing) {
   // open reaches the show again.
   for (const bool passwordOk : {true, false}) {
     Rig rig('S', /*nt=*/false);
-    rig.settings.SelectionMode = 3;
+    rig.settings.SelectionMode = 4;
     rig.sys.passwordOk = passwordOk;
     rig.RunUntilEnd();
     rig.calls.clear();

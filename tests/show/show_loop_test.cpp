@@ -1,8 +1,11 @@
 #include "show/show_loop.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,7 +13,9 @@
 
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "explore/explorer.h"
 #include "image/filters.h"
+#include "show/band_renderer.h"
 #include "show/scene_presets.h"
 #include "show_test_support.h"
 
@@ -149,7 +154,7 @@ TEST(SceneLoop, ModeTwoShowsEveryScenePerRunAndReshufflesAfterTheFourteenth) {
 }
 
 TEST(SceneLoop, AnyOtherModeShowsOnlyTheCapturedScreen) {
-  for (int16_t mode : {3, -1, 7, 32767}) {
+  for (int16_t mode : {4, -1, 7, 32767}) {
     Rig rig;
     rig.settings.SelectionMode = mode;
     EXPECT_FALSE(rig.RunUntilEnd()) << mode;
@@ -198,7 +203,7 @@ TEST(ShowStart, MusicFollowsBgmKindAndTheFileEnding) {
   };
   for (const Case& c : cases) {
     Rig rig;
-    rig.settings.SelectionMode = 3;
+    rig.settings.SelectionMode = 4;
     rig.settings.BgmKind = c.kind;
     rig.settings.BgmFile = c.file;
     rig.RunUntilEnd();
@@ -233,7 +238,7 @@ TEST(StopShow, CallSequencesByCommandLineAndSystem) {
   for (const Case& c : cases) {
     Rig rig(c.letter, c.nt);
     rig.sys.passwordOk = c.passwordOk;
-    rig.settings.SelectionMode = 3;
+    rig.settings.SelectionMode = 4;
     rig.RunUntilEnd();
     rig.calls.clear();
     EXPECT_EQ(rig.Press(27), c.ends) << c.name;
@@ -273,7 +278,7 @@ TEST(StopShow, ArrowKeysChangeTheTrackOnlyWithCdMusic) {
   };
   for (const Case& c : cases) {
     Rig rig('S', /*nt=*/true);
-    rig.settings.SelectionMode = 3;
+    rig.settings.SelectionMode = 4;
     rig.settings.BgmKind = c.bgmKind;
     rig.RunUntilEnd();
     rig.calls.clear();
@@ -285,7 +290,7 @@ TEST(StopShow, ArrowKeysChangeTheTrackOnlyWithCdMusic) {
 TEST(StopShow, AnyMouseButtonEndsTheShow) {
   for (int button : {1, 2, 4}) {
     Rig rig;
-    rig.settings.SelectionMode = 3;
+    rig.settings.SelectionMode = 4;
     rig.RunUntilEnd();
     EXPECT_TRUE(rig.Click(button)) << button;
   }
@@ -303,7 +308,7 @@ TEST(StopShow, TheMusicFileIsStoppedByItsKind) {
   };
   for (const Case& c : cases) {
     Rig rig(0);
-    rig.settings.SelectionMode = 3;
+    rig.settings.SelectionMode = 4;
     rig.settings.BgmKind = 2;
     rig.settings.BgmFile = c.file;
     rig.RunUntilEnd();
@@ -315,7 +320,7 @@ TEST(StopShow, TheMusicFileIsStoppedByItsKind) {
 
 TEST(StopShow, ACdWatchThatTurnedItselfOffSkipsTheClose) {
   Rig rig(0);
-  rig.settings.SelectionMode = 3;
+  rig.settings.SelectionMode = 4;
   rig.settings.BgmKind = 1;
   rig.RunUntilEnd();
   rig.music.cdWatchActive = false;  // the device reported an error
@@ -330,7 +335,7 @@ TEST(StopShow, ACdWatchThatTurnedItselfOffSkipsTheClose) {
 
 TEST(ShowTimers, TicksRunTheMusicWatches) {
   Rig rig(0);
-  rig.settings.SelectionMode = 3;
+  rig.settings.SelectionMode = 4;
   rig.settings.BgmKind = 1;
   rig.RunUntilEnd();
   rig.calls.clear();
@@ -345,7 +350,7 @@ TEST(ShowTimers, WithoutAMusicModuleTheCdWatchSwitchesItselfOff) {
   RecordingHost host(8, 8, calls);
   RecordingSystem sys(calls);
   Settings settings;
-  settings.SelectionMode = 3;
+  settings.SelectionMode = 4;
   settings.BgmKind = 1;
   RenderParams params;
   SetUpParams(params, 8, 8);
@@ -359,7 +364,7 @@ TEST(ShowTimers, WithoutAMusicModuleTheCdWatchSwitchesItselfOff) {
 
 TEST(ShutdownShow, StopsComputationsBeforeFreeingWhatTheyWrite) {
   Rig rig;
-  rig.settings.SelectionMode = 3;
+  rig.settings.SelectionMode = 4;
   rig.params.OutsideFilters.resize(3);
   rig.params.InsideFilters.resize(2);
   rig.RunUntilEnd();
@@ -440,6 +445,129 @@ TEST(RealScene, ModeZeroRendersCyclesAndMeltsEachScene) {
   EXPECT_EQ(show.notes[1], "cycle: 4 frames");
   EXPECT_EQ(show.notes[2], "melt: 3737 moves");
   EXPECT_EQ(show.notes.size(), 3u) << "the second scene's render never finished";
+}
+
+// --- Explore ---
+
+// Keeps every view handed to it.
+class RecordingKeeper : public ViewKeeper {
+ public:
+  void Keep(const ExploreView& view) override { views.push_back(view); }
+  std::vector<ExploreView> views;
+};
+
+// The real steps of an Explore show, ending the program after `scenes` scenes; notes the window's
+// picture after each render and what cycling and the melt did.
+class ExploringShow : public SaverShow {
+ public:
+  ExploringShow(HeadlessHost& host, SystemCalls& sys, Settings& s, RenderParams& p, RandomSource& r, int scenes)
+      : SaverShow(host, host, sys, s, p, nullptr, 'S', -1, r), headless_(host), scenes_(scenes) {}
+  std::vector<std::vector<uint32_t>> pictures;
+  std::vector<std::string> notes;
+
+ protected:
+  void ApplySceneStep() override {
+    SaverShow::ApplySceneStep();
+    pictures.push_back(headless_.window);
+    notes.push_back("render");
+  }
+  void CycleColoursStep() override {
+    const long frames = headless_.framesCopied;
+    const size_t boxes = headless_.messages.size();
+    SaverShow::CycleColoursStep();
+    notes.push_back(headless_.framesCopied > frames || headless_.messages.size() > boxes ? "cycle" : "no cycle");
+  }
+  void MeltTransitionStep() override {
+    const long before = headless_.blockMoves;
+    SaverShow::MeltTransitionStep();
+    notes.push_back(headless_.blockMoves - before == 37 * 101 ? "melt" : "no melt");
+    if (static_cast<int>(pictures.size()) == scenes_) host_.loop.EndProgram();
+  }
+
+ private:
+  HeadlessHost& headless_;
+  int scenes_;
+};
+
+// What the show should draw for a view: the view on fresh parameters, through the band renderer.
+std::vector<uint32_t> DrawnAlone(const ExploreView& view, const RenderParams& like) {
+  RenderParams p;
+  testing::SetUpParams(p, 32, 24, 256, 4);
+  p.OutsideFilter = like.OutsideFilter;
+  p.InsideFilter = like.InsideFilter;
+  ApplyView(view, p);
+  HeadlessHost host(32, 24);
+  RenderImage(p, host, ComputeContextFromEnvironment());
+  return host.window;
+}
+
+TEST(Explore, EveryScenesViewIsTheSequencesNextDrawnThroughTheSceneSteps) {
+  RealSceneRig rig;
+  auto& [calls, host, sys, settings, params, random] = rig;
+  settings.SelectionMode = kModeExplore;
+  const float seconds = 4321.5f;
+  host.SetSecondsSinceMidnight(seconds);
+  const RenderParams loaded = [&] {
+    RenderParams copy;
+    SetUpParams(copy, 32, 24, 256, 4);
+    copy.OutsideFilter = params.OutsideFilter;
+    copy.InsideFilter = params.InsideFilter;
+    return copy;
+  }();
+  RecordingKeeper keeper;
+  ExploringShow show(host, sys, settings, params, random, 3);
+  show.KeepExploredViews(&keeper);
+  host.SetEvents(&show);
+  ASSERT_THROW(show.Run(), ProgramEnded);
+
+  // Three scenes, each rendered, cycled and melted like a scene of the table.
+  ASSERT_EQ(keeper.views.size(), 3u);
+  EXPECT_EQ(show.notes, (std::vector<std::string>{"render", "cycle", "melt", "render", "cycle", "melt", "render",
+                                                  "cycle", "melt"}));
+  // The views follow the sequence seeded from the time of day, as tavrin-render --explore finds
+  // them from that seed; each is new and drawn exactly as the view alone draws.
+  RandomSource reference;
+  reference.SeedFromTimeOfDay(seconds);
+  const ExploreSequence sequence(static_cast<uint64_t>(reference.Next() * 9007199254740992.0));
+  EXPECT_EQ(keeper.views[0], FindView(loaded, sequence.SeedOf(0), ExploreOptions{32, 24, {}}));
+  for (size_t i = 0; i < keeper.views.size(); ++i) {
+    EXPECT_EQ(keeper.views[i].Seed, sequence.SeedOf(i)) << i;
+    EXPECT_EQ(show.pictures[i], DrawnAlone(keeper.views[i], loaded)) << "scene " << i;
+    for (size_t j = 0; j < i; ++j) {
+      EXPECT_NE(keeper.views[i], keeper.views[j]) << i << " repeats " << j;
+      EXPECT_NE(show.pictures[i], show.pictures[j]) << i << " looks like " << j;
+    }
+  }
+  // Another time of day, another sequence.
+  RealSceneRig later;
+  later.settings.SelectionMode = kModeExplore;
+  later.host.SetSecondsSinceMidnight(seconds + 1.0f);
+  RecordingKeeper laterKeeper;
+  ExploringShow laterShow(later.host, later.sys, later.settings, later.params, later.random, 1);
+  laterShow.KeepExploredViews(&laterKeeper);
+  later.host.SetEvents(&laterShow);
+  ASSERT_THROW(laterShow.Run(), ProgramEnded);
+  ASSERT_EQ(laterKeeper.views.size(), 1u);
+  EXPECT_NE(laterKeeper.views[0].Seed, keeper.views[0].Seed);
+}
+
+TEST(Explore, WithoutAKeeperOrWithOneThatCannotWriteTheShowGoesOn) {
+  const auto blocked = std::filesystem::temp_directory_path() / ("tavrin_blocked_" + std::to_string(::getpid()));
+  std::ofstream(blocked) << "a file where the folder would go";
+  for (bool withKeeper : {false, true}) {
+    RealSceneRig rig;
+    auto& [calls, host, sys, settings, params, random] = rig;
+    settings.SelectionMode = kModeExplore;
+    HistoryFolderKeeper keeper(blocked / "views");
+    ExploringShow show(host, sys, settings, params, random, 2);
+    if (withKeeper) show.KeepExploredViews(&keeper);
+    host.SetEvents(&show);
+    ASSERT_THROW(show.Run(), ProgramEnded);
+    EXPECT_EQ(show.pictures.size(), 2u) << withKeeper;
+    EXPECT_NE(show.pictures[0], show.pictures[1]) << withKeeper;
+    EXPECT_FALSE(keeper.LastWritten());
+  }
+  std::filesystem::remove(blocked);
 }
 
 }  // namespace

@@ -116,6 +116,8 @@ TEST_F(LoadSettingsTest, NumbersAreFlooredAndBadOnesLeaveZero) {
       {kMode + "=   ", &Settings::SelectionMode, 2},
       {kMode + "=1 2", &Settings::SelectionMode, 0},
       {kMode + "=1", &Settings::SelectionMode, 1},
+      {kMode + "=3", &Settings::SelectionMode, kModeExplore},  // Explore, the newest mode
+      {kMode + "=4", &Settings::SelectionMode, 4},             // no mode: kept as it is (no scene)
       {kInterval + "=40000", &Settings::CycleInterval, 0},  // beyond 16 bits: 0
       {kInterval + "=32767.9", &Settings::CycleInterval, 32767},
       {kInterval + "=-32768", &Settings::CycleInterval, -32768},

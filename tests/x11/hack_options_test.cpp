@@ -110,7 +110,7 @@ TEST(HackOptions, TableOfCommandLines) {
 
 TEST(HackOptions, UsageNamesEveryOption) {
   const std::string usage = HackUsage();
-  for (const char* name : {"-root", "-window ", "-window-id", "-display", "-scene", "-depth", "-random-depth",
+  for (const char* name : {"-root", "-window ", "-window-id", "-display", "-scene", "-explore", "-no-explore", "-depth", "-random-depth",
                            "-no-random-depth", "-cycle-frames", "-params", "XDG_CONFIG_HOME"})
     EXPECT_NE(usage.find(name), std::string::npos) << name;
 }
@@ -153,6 +153,17 @@ TEST(ConfigFolder, TableOfEnvironments) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ConfigFolder(c.xdg, c.home), c.folder)
+        << (c.xdg ? c.xdg : "(unset)") << " / " << (c.home ? c.home : "(unset)");
+  }
+  // Explore's history follows the data folder's rules the same way.
+  const Case history[] = {
+      {"/x/data", "/home/u", "/x/data/tavrin/views"},
+      {"data", "/home/u/", "/home/u/.local/share/tavrin/views"},  // relative: ignored
+      {nullptr, "/home/u", "/home/u/.local/share/tavrin/views"},
+      {"", nullptr, ""},
+  };
+  for (const Case& c : history) {
+    EXPECT_EQ(ViewHistoryFolder(c.xdg, c.home), c.folder)
         << (c.xdg ? c.xdg : "(unset)") << " / " << (c.home ? c.home : "(unset)");
   }
 }
@@ -205,6 +216,10 @@ TEST_F(HackSettingsTest, OptionsGoOnTopOfTheIniFile) {
       {{"-no-random-depth", "-depth", "40"}, 5, 1, 40, 0, 600},
       {{"-depth", "0", "-cycle-frames", "-1"}, 5, 1, 77, 0, 600},  // the page's defaults: the ini file's values
       {{"-cycle-frames", "0"}, 5, 1, 77, 0, 0},
+      {{"-explore"}, 5, 3, 77, 0, 600},
+      {{"-explore", "-scene", "9"}, 9, 3, 77, 0, 600},  // Explore whatever the scene
+      {{"-explore", "-no-explore"}, 5, 1, 77, 0, 600},  // the last of the two counts: the ini's mode
+      {{"-no-explore"}, 5, 1, 77, 0, 600},               // the ini's mode is not Explore: kept
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"tavrin"};
@@ -218,6 +233,18 @@ TEST_F(HackSettingsTest, OptionsGoOnTopOfTheIniFile) {
         << shown;
     // Music plays only on Windows, whatever the file says.
     EXPECT_EQ(s.BgmKind, 0) << shown;
+  }
+}
+
+TEST_F(HackSettingsTest, NoExploreTurnsAnExploringIniFileBackToTheShuffledScenes) {
+  WriteIni("[Section]\r\n" + Line(kScene, "5") + Line(kMode, "3"));
+  for (const auto& [args, mode, scene] : {std::tuple{std::vector<std::string>{}, 3, 5},
+                                          {{"-no-explore"}, 2, 5},
+                                          {{"-no-explore", "-scene", "4"}, 0, 4}}) {
+    std::vector<std::string> line = {"tavrin"};
+    line.insert(line.end(), args.begin(), args.end());
+    const Settings s = HackSettings(ParseHackOptions(line).options, store_, ini_);
+    EXPECT_EQ(std::tie(s.SelectionMode, s.PresetIndex), std::tie(mode, scene)) << ::testing::PrintToString(args);
   }
 }
 

@@ -236,7 +236,7 @@ TEST(HackShow, WithoutResizesTheSceneStepsRunAsOnWindows) {
 
 TEST(HackShow, ASelectionModeWithoutScenesWaitsForEventsForEver) {
   Rig rig(40, 30, /*hold=*/false);
-  rig.settings.SelectionMode = 3;
+  rig.settings.SelectionMode = 4;
   rig.host.onWait = [&](long n) {
     if (n == 4) ResizingHost::End();
   };

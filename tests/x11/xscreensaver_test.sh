@@ -27,6 +27,7 @@ assert root.tag == "screensaver" and root.get("name") == "tavrin" and root.get("
 assert "fractal" in root.findtext("_description", ""), "no description"
 args = [e.get("arg") or e.get("arg-set") or "" for e in root.iter()]
 for option in ("-root", "-scene -1", "-scene 0", "-scene 13", "-depth %", "-random-depth", "-no-random-depth", "-cycle-frames %",
+               "-explore", "-no-explore",
                "-params %"):
     assert option in args, option
 EOF

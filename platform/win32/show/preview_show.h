@@ -77,7 +77,7 @@ class PreviewShowHost : public WinShowHost {
 };
 
 // Runs the live preview in the preview window (StartPreviewWindow made it, a child of `parent`),
-// with `ctx.settings`. In selection modes 0, 1 and 2 it never returns: the process ends when the
+// with `ctx.settings` (Explore keeps no view). In selection modes 0 to 3 it never returns: the process ends when the
 // window goes. With any other selection mode there is no scene to show: the window keeps its
 // still picture and this returns.
 void RunPreviewShow(StartupState& ctx, HWND preview, HWND parent);

@@ -1,12 +1,14 @@
 // The show mode: builds what the show needs, makes the saver window over a copy of the screen and
-// hands over to the show's loop. In selection modes 0, 1 and 2 this never returns (the process
+// hands over to the show's loop. In selection modes 0 to 3 this never returns (the process
 // ends from inside the loop when input stops the show); in any other mode it returns with the
 // window showing the captured screen, and start-up keeps handling its messages.
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 
 #include "common/errors.h"
+#include "explore/view_history.h"
 #include "image/load_param_file.h"
 #include "image/render_params.h"
 #include "music/music.h"
@@ -16,6 +18,7 @@
 #include "platform/win32/show/monitor_mirrors.h"
 #include "platform/win32/show/saver_window.h"
 #include "platform/win32/show/win_system_calls.h"
+#include "platform/win32/user_folders.h"
 #include "display/monitor_layout.h"
 #include "show/show_loop.h"
 
@@ -33,6 +36,7 @@ struct ShowParts {
   std::unique_ptr<WinSystemCalls> sys;
   WinMci mci;
   std::unique_ptr<Music> music;
+  std::unique_ptr<HistoryFolderKeeper> views;  // Explore's history, when the user has a folder for it
   std::unique_ptr<SaverShow> show;
 };
 
@@ -64,6 +68,10 @@ void RunShowMode(StartupState& ctx) {
   parts->show = std::make_unique<SaverShow>(*parts->host, *parts->host, *parts->sys, ctx.settings, parts->params, parts->music.get(),
                                             ctx.commandLine.switchLetter, ctx.cursorCount);
   SaverShow& show = *parts->show;
+  if (const std::filesystem::path views = ViewHistoryFolder(); !views.empty()) {
+    parts->views = std::make_unique<HistoryFolderKeeper>(views);
+    show.KeepExploredViews(parts->views.get());
+  }
   SaverWindow& window = parts->window;
   MonitorMirrors& mirrors = *parts->mirrors;
   // Keys, buttons and closes on any window of the show (the system closing one, the session

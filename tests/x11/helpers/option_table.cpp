@@ -5,7 +5,8 @@
 //       (low > high: no range; as-ini: the value that stands for the option left out, or -)
 //   x11-option-table parse ARGS...
 //       what the hack makes of the command line ARGS, one setting a line, "ini" for a setting
-//       left to Tavrin.ini: scene=, depth=, random-depth= (on, off), cycle-frames=, params=; or
+//       left to Tavrin.ini: scene=, explore= (on, off), depth=, random-depth= (on, off),
+//       cycle-frames=, params=; or
 //       "error=<message>" and status 1
 #include <cstdio>
 #include <cstring>
@@ -39,8 +40,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     const HackOptions& o = parsed.options;
-    std::printf("scene=%s\ndepth=%s\nrandom-depth=%s\ncycle-frames=%s\nparams=%s\n", Shown(o.scene).c_str(),
-                Shown(o.depth).c_str(), Shown(o.randomDepth).c_str(), Shown(o.cycleFrames).c_str(),
+    std::printf("scene=%s\nexplore=%s\ndepth=%s\nrandom-depth=%s\ncycle-frames=%s\nparams=%s\n",
+                Shown(o.scene).c_str(), Shown(o.explore).c_str(), Shown(o.depth).c_str(), Shown(o.randomDepth).c_str(), Shown(o.cycleFrames).c_str(),
                 Shown(o.params).c_str());
     return 0;
   }
