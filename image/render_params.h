@@ -27,6 +27,12 @@ struct RenderParams : EngineInputs, FilterSet, ColourSettings {
   bool RenderAborted = false;
 };
 
+// The one place that says which record fields a picture needs: what its enabled filters and the
+// colouring read. The engine writes only these for a render without an observer.
+inline RecordFields PictureFieldsRead(const FilterSet& filters) {
+  return FilterFieldsRead(filters) | kColouringFieldsRead;
+}
+
 // Makes the grid and the two images for a screen of width x height pixels (sizes below 0 count as
 // 0) and sets the screen size; everything else in `p` stays. The band window and BandDib are
 // min(BandHeight, height) lines high (none for a BandHeight below 1): a band never shows more lines
