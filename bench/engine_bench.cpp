@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "common/numeric.h"
 #include "formula/engine.h"
 #include "formula/formula_table.h"
@@ -167,7 +168,7 @@ double CpuNow() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-double WallNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using bench::WallNow;
 
 // The best of o.rounds rounds of `screen`.
 template <class Screen>
@@ -267,11 +268,7 @@ int PrintTable(const Options& o) {
   const int all = o.threads > 0 ? o.threads : ComputeContext{}.ResolvedThreads();
   const ComputeContext fast = ComputeContextFromEnvironment();
   const auto isa = fast.Isa;
-  double load = 0;
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
-    std::fclose(f);
-  }
+  const double load = bench::LoadAverage();
   std::printf("Engine figures: %dx%d screen in bands of %d lines, depth %g (formula 27: 700), fast engine with %s.\n",
               o.width, o.height, kBand, o.depth, isa ? IsaName(*isa) : "no vector kernels");
   std::printf("Mit/s = million formula steps per second, best of %d rounds of >= %gs. 1T: one thread, timed by\n",
@@ -305,40 +302,18 @@ int PrintTable(const Options& o) {
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (a == "--size" && v && std::sscanf(v, "%dx%d", &o.width, &o.height) == 2 && o.width > 0 && o.height > 0) {
-      ++i;
-    } else if (a == "--depth" && v) {
-      o.depth = std::atof(v);
-      ++i;
-    } else if (a == "--threads" && v && std::atoi(v) > 0) {
-      o.threads = std::atoi(v);
-      ++i;
-    } else if (a == "--min-time" && v && std::atof(v) > 0) {
-      o.minTime = std::atof(v);
-      ++i;
-    } else if (a == "--rounds" && v && std::atoi(v) > 0) {
-      o.rounds = std::atoi(v);
-      ++i;
-    } else if (a == "--all-fields") {
-      o.allFields = true;
-    } else if (a == "--formulas" && v) {
-      o.formulas.clear();
-      for (const char* p = v; *p != 0;) {
-        char* end = nullptr;
-        o.formulas.push_back(static_cast<int>(std::strtol(p, &end, 10)));
-        if (end == p) return false;
-        p = *end == ',' ? end + 1 : end;
-      }
-      ++i;
-    } else {
-      std::fprintf(stderr, "engine_bench: unknown or incomplete option '%s'\n", a.c_str());
-      return false;
-    }
-  }
-  return true;
+  return bench::ParseArguments("engine_bench", argc, argv, [&](const std::string& a, const char* v) -> int {
+    const int n = v != nullptr ? std::atoi(v) : 0;
+    const double x = v != nullptr ? std::atof(v) : 0;
+    if (a == "--size") return bench::ParseSize(v, o.width, o.height) ? 2 : 0;
+    if (a == "--depth" && v != nullptr) return o.depth = x, 2;
+    if (a == "--threads" && n > 0) return o.threads = n, 2;
+    if (a == "--min-time" && x > 0) return o.minTime = x, 2;
+    if (a == "--rounds" && n > 0) return o.rounds = n, 2;
+    if (a == "--all-fields") return o.allFields = true, 1;
+    if (a == "--formulas" && v != nullptr) return bench::ParseIntList(v, o.formulas) ? 2 : 0;
+    return 0;
+  });
 }
 
 // ---- Google Benchmark: time per band and per megapixel at 1920 x 1080 ------------------------

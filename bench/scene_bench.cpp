@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "common/random.h"
 #include "image/load_param_file.h"
 #include "platform/headless/headless_host.h"
@@ -47,7 +48,7 @@ long MinorFaults() {
   return u.ru_minflt;
 }
 
-double WallNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using bench::WallNow;
 
 struct Figure {
   double seconds = 1e300;
@@ -68,33 +69,15 @@ Figure Render(RenderParams& p, HeadlessHost& host, const ComputeContext& ctx, in
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (a == "--size" && v && std::sscanf(v, "%dx%d", &o.width, &o.height) == 2 && o.width > 0 && o.height > 0) {
-      ++i;
-    } else if (a == "--depth" && v && std::atoi(v) > 0 && std::atoi(v) <= 32767) {
-      o.depth = static_cast<int16_t>(std::atoi(v));
-      ++i;
-    } else if (a == "--rounds" && v && std::atoi(v) > 0) {
-      o.rounds = std::atoi(v);
-      ++i;
-    } else if (a == "--no-scalar") {
-      o.scalar = false;
-    } else if (a == "--scenes" && v) {
-      for (const char* s = v; *s != 0;) {
-        char* end = nullptr;
-        o.scenes.push_back(static_cast<int>(std::strtol(s, &end, 10)));
-        if (end == s) return false;
-        s = *end == ',' ? end + 1 : end;
-      }
-      ++i;
-    } else {
-      std::fprintf(stderr, "scene_bench: unknown or incomplete option '%s'\n", a.c_str());
-      return false;
-    }
-  }
-  return true;
+  return bench::ParseArguments("scene_bench", argc, argv, [&](const std::string& a, const char* v) -> int {
+    const int n = v != nullptr ? std::atoi(v) : 0;
+    if (a == "--size") return bench::ParseSize(v, o.width, o.height) ? 2 : 0;
+    if (a == "--depth" && n > 0 && n <= 32767) return o.depth = static_cast<int16_t>(n), 2;
+    if (a == "--rounds" && n > 0) return o.rounds = n, 2;
+    if (a == "--no-scalar") return o.scalar = false, 1;
+    if (a == "--scenes" && v != nullptr) return bench::ParseIntList(v, o.scenes) ? 2 : 0;
+    return 0;
+  });
 }
 
 int Run(const Options& o) {
@@ -103,11 +86,7 @@ int Run(const Options& o) {
   HeadlessHost host(o.width, o.height);
   const ComputeContext fast = ComputeContextFromEnvironment();
   const ComputeContext scalar{EngineKind::Scalar, 1, std::nullopt};
-  double load = 0;
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
-    std::fclose(f);
-  }
+  const double load = bench::LoadAverage();
   std::printf("Scenes at %dx%d, depth %d, band height %d, through RenderImage on one host, best of %d renders.\n",
               o.width, o.height, o.depth, p.BandHeight, o.rounds);
   std::printf("fast: %s on %d threads; scalar: scalar engine, reference filters and colouring, 1 thread.\n",
