@@ -9,6 +9,9 @@
 //   --rounds N     rounds per figure, the best counts (default 10): many short rounds find the
 //                  moments when other programs leave the cores alone
 //   --formulas a,b only these formulas
+//   --all-fields   every record field written, as before lean records (by default the engine
+//                  writes the fields the formula's scene reads: its filters' and the colouring's;
+//                  a formula without a scene takes scene 0's)
 // Then, like checkasm --bench, every stage's entries on one thread beside the stage's reference:
 // the engine's kernels per formula, the filters and the colouring of a scene's band, and colour
 // cycling's lookup, in milliseconds per screen and as a speed-up.
@@ -34,10 +37,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "common/numeric.h"
 #include "formula/engine.h"
 #include "formula/formula_table.h"
 #include "image/colour_cycling.h"
+#include "image/builtin_params.h"
+#include "image/param_file.h"
 #include "show/scene_presets.h"
 #include "tests/support/engine_fixture.h"
 
@@ -95,7 +101,24 @@ struct Options {
   double minTime = 0.05;
   int rounds = 10;
   std::vector<int> formulas;  // empty: every formula of the table
+  bool allFields = false;
 };
+
+// The record fields the formula's scene reads, with the built-in parameters (scene 0's for a
+// formula no scene draws).
+RecordFields SceneFields(uint8_t formula, const Options& o) {
+  if (o.allFields) return kAllRecordFields;
+  RenderParams p;
+  if (ParseParamBytes(p, BuiltinParamFile())) return kAllRecordFields;
+  Settings settings;
+  settings.PresetIndex = 0;
+  for (size_t i = 0; i < ScenePresets().size(); ++i) {
+    if (ScenePresets()[i].FormulaId == formula) settings.PresetIndex = static_cast<int16_t>(i);
+  }
+  RandomSource random;
+  PrepareScene(p, settings, random);
+  return PictureFieldsRead(p);
+}
 
 // Steps of formula 8's orbit from c: z^2 + c while k <= MaxIter, up to the step whose |z| passes
 // Bailout.
@@ -145,7 +168,7 @@ double CpuNow() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-double WallNow() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using bench::WallNow;
 
 // The best of o.rounds rounds of `screen`.
 template <class Screen>
@@ -168,9 +191,10 @@ Seconds Time(const Options& o, Screen&& screen) {
 
 Seconds SecondsPerScreen(const Scene& s, const Options& o, const ComputeContext& ctx) {
   RenderParams p = Prepare(s, o.depth, o.width, o.height, kBand);
+  const RecordFields fields = SceneFields(s.formula, o);
   return Time(o, [&] {
     for (int32_t first = 0; first < o.height; first += kBand) {
-      test::ComputeLinesWith(ctx, p, first, std::min(first + kBand - 1, o.height - 1));
+      ComputeRecords(p, first, std::min(first + kBand - 1, o.height - 1), p.Grid.WindowRecords(), ctx, fields);
     }
   });
 }
@@ -244,18 +268,16 @@ int PrintTable(const Options& o) {
   const int all = o.threads > 0 ? o.threads : ComputeContext{}.ResolvedThreads();
   const ComputeContext fast = ComputeContextFromEnvironment();
   const auto isa = fast.Isa;
-  double load = 0;
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
-    std::fclose(f);
-  }
+  const double load = bench::LoadAverage();
   std::printf("Engine figures: %dx%d screen in bands of %d lines, depth %g (formula 27: 700), fast engine with %s.\n",
               o.width, o.height, kBand, o.depth, isa ? IsaName(*isa) : "no vector kernels");
   std::printf("Mit/s = million formula steps per second, best of %d rounds of >= %gs. 1T: one thread, timed by\n",
               o.rounds, o.minTime);
   std::printf("its CPU time; %dT: %d threads, timed on the wall; %dT/1T compares wall times.\n", all, all, all);
   std::printf("Load average at the start: %.1f (other programs share the processor cores).\n\n", load);
-  std::printf("formula  steps/px  scalar 1T  fast 1T  fast/scalar  scalar %dT  fast %dT  fast/scalar", all, all);
+  std::printf("Record fields written: %s.\n\n",
+              o.allFields ? "all" : "those the formula's scene reads (fields column: bits Iter, X0, Y0, X1, Y1, Inside, Xpos, Ypos from bit 0)");
+  std::printf("formula  fields  steps/px  scalar 1T  fast 1T  fast/scalar  scalar %dT  fast %dT  fast/scalar", all, all);
   std::printf("  scalar %dT/1T  fast %dT/1T\n", all, all);
   std::vector<int> formulas = o.formulas;
   if (formulas.empty()) {
@@ -268,7 +290,8 @@ int PrintTable(const Options& o) {
     const Seconds fast1 = SecondsPerScreen(s, o, fast.WithThreads(1));
     const Seconds scalarN = SecondsPerScreen(s, o, {EngineKind::Scalar, all});
     const Seconds fastN = SecondsPerScreen(s, o, fast.WithThreads(all));
-    std::printf("%7d  %8.1f  %9.1f  %7.1f  %11.2f  %9.1f  %7.1f  %11.2f  %13.2f  %11.2f\n", f,
+    std::printf("%7d  0x%02x    %8.1f  %9.1f  %7.1f  %11.2f  %9.1f  %7.1f  %11.2f  %13.2f  %11.2f\n", f,
+                static_cast<unsigned>(SceneFields(static_cast<uint8_t>(f), o)),
                 steps * 1e6 / (static_cast<double>(o.width) * o.height), steps / scalar1.cpu, steps / fast1.cpu,
                 scalar1.cpu / fast1.cpu, steps / scalarN.wall, steps / fastN.wall, scalarN.wall / fastN.wall,
                 scalar1.wall / scalarN.wall, fast1.wall / fastN.wall);
@@ -279,38 +302,18 @@ int PrintTable(const Options& o) {
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (a == "--size" && v && std::sscanf(v, "%dx%d", &o.width, &o.height) == 2 && o.width > 0 && o.height > 0) {
-      ++i;
-    } else if (a == "--depth" && v) {
-      o.depth = std::atof(v);
-      ++i;
-    } else if (a == "--threads" && v && std::atoi(v) > 0) {
-      o.threads = std::atoi(v);
-      ++i;
-    } else if (a == "--min-time" && v && std::atof(v) > 0) {
-      o.minTime = std::atof(v);
-      ++i;
-    } else if (a == "--rounds" && v && std::atoi(v) > 0) {
-      o.rounds = std::atoi(v);
-      ++i;
-    } else if (a == "--formulas" && v) {
-      o.formulas.clear();
-      for (const char* p = v; *p != 0;) {
-        char* end = nullptr;
-        o.formulas.push_back(static_cast<int>(std::strtol(p, &end, 10)));
-        if (end == p) return false;
-        p = *end == ',' ? end + 1 : end;
-      }
-      ++i;
-    } else {
-      std::fprintf(stderr, "engine_bench: unknown or incomplete option '%s'\n", a.c_str());
-      return false;
-    }
-  }
-  return true;
+  return bench::ParseArguments("engine_bench", argc, argv, [&](const std::string& a, const char* v) -> int {
+    const int n = v != nullptr ? std::atoi(v) : 0;
+    const double x = v != nullptr ? std::atof(v) : 0;
+    if (a == "--size") return bench::ParseSize(v, o.width, o.height) ? 2 : 0;
+    if (a == "--depth" && v != nullptr) return o.depth = x, 2;
+    if (a == "--threads" && n > 0) return o.threads = n, 2;
+    if (a == "--min-time" && x > 0) return o.minTime = x, 2;
+    if (a == "--rounds" && n > 0) return o.rounds = n, 2;
+    if (a == "--all-fields") return o.allFields = true, 1;
+    if (a == "--formulas" && v != nullptr) return bench::ParseIntList(v, o.formulas) ? 2 : 0;
+    return 0;
+  });
 }
 
 // ---- Google Benchmark: time per band and per megapixel at 1920 x 1080 ------------------------

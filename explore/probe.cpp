@@ -8,6 +8,7 @@
 #include "image/dib_image.h"
 #include "image/filters.h"
 #include "image/pixel_grid.h"
+#include "image/render_params.h"
 
 namespace tavrin {
 
@@ -29,7 +30,8 @@ void RenderProbe(const ExploreView& view, double limit, int32_t width, int32_t h
   const ComputeContext& ctx = compute.Engine;
   PixelGrid grid;
   grid.Allocate(width, height, height);
-  ComputeRecords(in, 0, height - 1, grid.WindowRecords(), ctx);
+  // The probe reads Iter and Inside itself, then draws the picture.
+  ComputeRecords(in, 0, height - 1, grid.WindowRecords(), ctx, PictureFieldsRead(filters) | kIterField | kInsideField);
   out.Width = width;
   out.Height = height;
   out.Limit = limit;

@@ -84,7 +84,7 @@ void ClearRows(const RecordBand& band, int64_t rows, int32_t width) {
 // the reference — on `threads` threads.
 void Compute(const FormulaRow* formula, const EngineInputs& in, int32_t firstLine, int32_t lastLine,
              const RecordBand& band, bool singleRow, std::optional<VectorIsa> isa, int threads,
-             const std::atomic<bool>& cancel) {
+             const std::atomic<bool>& cancel, RecordFields fields) {
   ToInt32(in.MaxIter);  // overflow ends the call before anything is written
   if (firstLine > lastLine) return;
   const int64_t lineCount = static_cast<int64_t>(lastLine) - firstLine + 1;
@@ -105,6 +105,7 @@ void Compute(const FormulaRow* formula, const EngineInputs& in, int32_t firstLin
   job.width = in.ScreenWidth;
   job.records = band.Records;
   job.stride = band.Width;
+  job.fields = fields;
   SharedLines lines{firstLine, lineCount, singleRow, in.YMin, in.YMax - in.YMin,
                     static_cast<double>(in.ScreenHeight), &cancel};
   const LineFeed feed{&lines, &NextLine, &Cancelled, &cancel};
@@ -124,20 +125,21 @@ std::optional<VectorIsa> KernelIsa(const ComputeContext& ctx) {
 }  // namespace
 
 void ComputeRecords(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band,
-                    const ComputeContext& ctx) {
+                    const ComputeContext& ctx, RecordFields fields) {
   Compute(FindFormula(in.FormulaId), in, firstLine, lastLine, band, false, KernelIsa(ctx), ctx.ResolvedThreads(),
-          ctx.CancelFlag());
+          ctx.CancelFlag(), fields);
 }
 
 void ComputeRowRecords(const FormulaRow& row, const EngineInputs& in, int32_t firstLine, int32_t lastLine,
-                       const RecordBand& band, const ComputeContext& ctx) {
-  Compute(&row, in, firstLine, lastLine, band, false, KernelIsa(ctx), ctx.ResolvedThreads(), ctx.CancelFlag());
+                       const RecordBand& band, const ComputeContext& ctx, RecordFields fields) {
+  Compute(&row, in, firstLine, lastLine, band, false, KernelIsa(ctx), ctx.ResolvedThreads(), ctx.CancelFlag(),
+          fields);
 }
 
 void ComputeRecordsOracle(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band,
                           bool singleRow) {
   Compute(FindFormula(in.FormulaId), in, firstLine, lastLine, band, singleRow, std::nullopt, 1,
-          ComputeContext{}.CancelFlag());
+          ComputeContext{}.CancelFlag(), kAllRecordFields);
 }
 
 }  // namespace tavrin

@@ -35,11 +35,14 @@ struct FormulaRow;
 // - The fast engine runs the formula's kernel of ctx.Isa, and the reference (scalar) kernel where
 //   the row has none for that set, for formula 8 without a step (MaxIter below 1) and for formula
 //   27 with exponents above 513.
+// - Only the record fields of `fields` are written (formula/pixel_record.h: RecordFields); the
+//   others keep what they held. The fields written are the oracle's, bit for bit, whatever the
+//   mask (a FormulaId that names no formula still clears whole records).
 void ComputeRecords(const EngineInputs& in, int32_t firstLine, int32_t lastLine, const RecordBand& band,
-                    const ComputeContext& ctx);
+                    const ComputeContext& ctx, RecordFields fields = kAllRecordFields);
 
 // The same with a row of the caller's instead of the table's row of in.FormulaId.
 void ComputeRowRecords(const FormulaRow& row, const EngineInputs& in, int32_t firstLine, int32_t lastLine,
-                       const RecordBand& band, const ComputeContext& ctx);
+                       const RecordBand& band, const ComputeContext& ctx, RecordFields fields = kAllRecordFields);
 
 }  // namespace tavrin

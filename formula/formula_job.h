@@ -7,9 +7,9 @@
 #include <atomic>
 #include <cstdint>
 
-namespace tavrin {
+#include "formula/pixel_record.h"
 
-struct PixelRecord;
+namespace tavrin {
 
 // What one computation of a formula derives from its inputs, once (PrepareFormula,
 // formula_table.h); the scalar and the vector kernel read the same values.
@@ -32,6 +32,7 @@ struct FormulaJob : FormulaConstants {
   int32_t width = 0;                // columns per line (> 0)
   PixelRecord* records = nullptr;   // row r of the band starts at records + r * stride
   int32_t stride = 0;
+  RecordFields fields = kAllRecordFields;  // the fields written; the others stay as they were
 };
 
 // The lines of one call, shared by its workers. next() hands out the band row of the next line

@@ -11,17 +11,25 @@ namespace tavrin {
 namespace {
 
 // The line loop of one scalar kernel: the pixels of every line the feed hands out, column by
-// column, looking at the cancel flag before every pixel.
+// column, looking at the cancel flag before every pixel. With some fields only, a pixel is
+// computed whole aside and its wanted fields copied: the kernels stay the rules to the letter.
 template <class Kernel>
 void RunScalar(const FormulaJob& job, const LineFeed& feed) {
   const Kernel kernel(job);
+  const bool whole = job.fields == kAllRecordFields;
   int32_t row = 0;
   double cy = 0;
   while (feed.next(feed.ctx, &row, &cy)) {
     PixelRecord* records = job.records + static_cast<ptrdiff_t>(row) * job.stride;
     for (int32_t k = 0; k < job.width; ++k) {
       if (feed.cancel->load(std::memory_order_relaxed)) return;
-      kernel(job.columns[k], cy, records[k]);
+      if (whole) {
+        kernel(job.columns[k], cy, records[k]);
+      } else {
+        PixelRecord computed;
+        kernel(job.columns[k], cy, computed);
+        CopyRecordFields(records[k], computed, job.fields);
+      }
     }
   }
 }

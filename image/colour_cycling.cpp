@@ -45,6 +45,12 @@ inline int32_t OffsetOf(double v) { return std::isnan(v) ? 0 : ToInt32(v); }
 
 CycleOffsets ComputeCycleOffsets(const PixelGrid& grid, const ScreenSize& screen, bool cycleFromMinimum) {
   CycleOffsets o;
+  ComputeCycleOffsets(grid, screen, cycleFromMinimum, o);
+  return o;
+}
+
+void ComputeCycleOffsets(const PixelGrid& grid, const ScreenSize& screen, bool cycleFromMinimum, CycleOffsets& o) {
+  o.Offsets.clear();  // the storage stays
   const size_t count =
       static_cast<size_t>(std::max(screen.ScreenWidth, 0)) * static_cast<size_t>(std::max(screen.ScreenHeight, 0));
   o.Offsets.reserve(count);
@@ -77,7 +83,6 @@ CycleOffsets ComputeCycleOffsets(const PixelGrid& grid, const ScreenSize& screen
     o.MaxOffset = maxOffset;
   }
   o.MinOffset = minOffset;
-  return o;
 }
 
 std::vector<uint32_t> MakeColourTable(const std::vector<PaletteEntry>& palette) {
@@ -164,12 +169,18 @@ constexpr StageTable<CycleLookupEntry> kLookupStage = MakeLookupStage();
 
 const StageTable<CycleLookupEntry>& CycleLookupStage() { return kLookupStage; }
 
-CycleLookup::CycleLookup(const CycleOffsets& offsets, size_t tableSize) : pixels_(offsets.Offsets.size()) {
+CycleLookup::CycleLookup(const CycleOffsets& offsets, size_t tableSize) { Reset(offsets, tableSize); }
+
+void CycleLookup::Reset(const CycleOffsets& offsets, size_t tableSize) {
+  pixels_ = offsets.Offsets.size();
+  // clear() and resize() keep the storage: the next run of the same size writes where this one did.
+  narrow_.clear();
+  wide_.clear();
   if (tableSize <= 65536) {
     narrow_.resize(pixels_);
     for (size_t i = 0; i < pixels_; ++i) narrow_[i] = static_cast<uint16_t>(offsets.Offsets[i]);
   } else {
-    wide_ = offsets.Offsets;
+    wide_.assign(offsets.Offsets.begin(), offsets.Offsets.end());
   }
 }
 

@@ -20,6 +20,9 @@ struct CycleOffsets {
 // Rounds half to even; a NaN gives offset 0 and takes no part in the largest/smallest value.
 // A finite value whose offset does not fit 32 bits fails with an Overflow error.
 CycleOffsets ComputeCycleOffsets(const PixelGrid& grid, const ScreenSize& screen, bool cycleFromMinimum);
+// The same into `into`, whose storage is kept: a run after the first at the same screen size
+// touches no fresh memory.
+void ComputeCycleOffsets(const PixelGrid& grid, const ScreenSize& screen, bool cycleFromMinimum, CycleOffsets& into);
 
 // ColourTable: one 32-bit pixel per palette entry, blue in the lowest byte, then green, then red.
 std::vector<uint32_t> MakeColourTable(const std::vector<PaletteEntry>& palette);
@@ -56,7 +59,10 @@ void DrawCycleFrame(const std::vector<int32_t>& offsets, const std::vector<uint3
 class CycleLookup {
  public:
   // offsets.MinOffset must not be below 0 and offsets.MaxOffset must be below tableSize.
+  CycleLookup() = default;
   CycleLookup(const CycleOffsets& offsets, size_t tableSize);
+  // The lookup of other offsets, in the storage this one has (kept from run to run).
+  void Reset(const CycleOffsets& offsets, size_t tableSize);
   size_t Pixels() const { return pixels_; }
   // out[i] = table[offset[i] + shift] for i in begin..end - 1, with the entry of ctx.Isa (which
   // must be a set this machine runs). The table must be the one of tableSize entries and offset +
@@ -68,6 +74,15 @@ class CycleLookup {
   size_t pixels_ = 0;
   std::vector<uint16_t> narrow_;
   std::vector<int32_t> wide_;
+};
+
+// What colour cycling makes for a screen, kept from one run to the next (RenderParams holds one,
+// made anew with the grid for a new screen size), so that a scene's cycling writes into memory
+// that is already there rather than into fresh pages.
+struct CycleBuffers {
+  CycleOffsets Offsets;
+  CycleLookup Lookup;
+  std::vector<uint32_t> FramePixels;  // a frame, for a host whose surface takes frames across
 };
 
 // The lookup's entries: out[i] = table[off[i] + shift] for i in begin..end - 1, for the 16-bit

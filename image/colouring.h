@@ -23,6 +23,9 @@ struct ColourSettings {
   bool CycleFromMinimum = false;  // colour cycling measures offsets from the smallest value
 };
 
+// The record fields the colouring reads: only the filtered Iter (the fold writes it back).
+inline constexpr RecordFields kColouringFieldsRead = kIterField;
+
 // Values at or beyond this size (and NaN or infinity) fold to 0.
 inline constexpr float kFoldLimit = 2000000000.0f;
 

@@ -117,48 +117,56 @@ void FilterLineSharingSine(PixelGrid& grid, int32_t width, const FilterArgs& arg
 using LinesFunction = void (*)(PixelGrid&, int32_t, const FilterArgs&, int32_t, int32_t, uint8_t);
 using SharedSineLineFunction = void (*)(PixelGrid&, int32_t, const FilterArgs&, int32_t, uint8_t, LineSineCache&);
 
-// One kind: what the catalogue shows of it and its maths, as a loop over lines (and, for the two
-// kinds that take sin(Y0^2), over one line sharing it).
+// One kind: what the catalogue shows of it, the record fields its maths reads besides Iter and
+// Inside (which every filter reads), and its maths, as a loop over lines (and, for the two kinds
+// that take sin(Y0^2), over one line sharing it).
 struct FilterRow {
   FilterKind Info;
+  RecordFields Reads = 0;
   LinesFunction Lines = nullptr;  // nullptr: changes nothing (id 0)
   SharedSineLineFunction LineSharingSine = nullptr;
 };
 
 template <PixelMaths Maths>
-constexpr FilterRow Row(uint8_t kind, const char* name, uint8_t paramCount) {
-  return {{kind, name, paramCount}, &FilterLines<Maths>};
+constexpr FilterRow Row(uint8_t kind, const char* name, uint8_t paramCount, RecordFields reads) {
+  return {{kind, name, paramCount}, reads, &FilterLines<Maths>};
 }
 template <PixelMaths Maths, SharedSineMaths Shared>
-constexpr FilterRow RowSharingSine(uint8_t kind, const char* name, uint8_t paramCount) {
-  return {{kind, name, paramCount}, &FilterLines<Maths>, &FilterLineSharingSine<Shared>};
+constexpr FilterRow RowSharingSine(uint8_t kind, const char* name, uint8_t paramCount, RecordFields reads) {
+  return {{kind, name, paramCount}, reads, &FilterLines<Maths>, &FilterLineSharingSine<Shared>};
 }
 
-// The 23 kinds, by id. Kind 6 maps the value, Kind 2 takes parameters.
+constexpr RecordFields kNone = 0, kX0 = kX0Field, kY0 = kY0Field, kX1 = kX1Field, kY1 = kY1Field;
+constexpr RecordFields kStart = kX0Field | kY0Field, kOrbit = kStart | kX1Field | kY1Field;
+constexpr RecordFields kXpos = kXposField, kYpos = kYposField;
+
+// The 23 kinds, by id. Kind 6 maps the value, Kind 2 takes parameters. The fields a row reads are
+// what the engine writes for a scene (FilterFieldsRead); tests/image/record_fields_test.cpp
+// catches a row reading more than it says.
 constexpr FilterRow kFilterTable[FilterCatalogueCount] = {
     /* 0 */ {{6, "Iterations", 0}},
-    /* 1 */ Row<ContinuousIterations>(6, "Continous Iterations", 0),
-    /* 2 */ Row<SquaredStart>(6, "X0^2 + Y0^2", 0),
-    /* 3 */ Row<AddP1>(2, "Add P1", 1),
-    /* 4 */ Row<MultiplyP1>(2, "Multiply with P1", 1),
-    /* 5 */ Row<AddAbsX0>(2, "Add P1 x Abs(X0)", 1),
-    /* 6 */ Row<AddAbsY0>(2, "Add P1 x Abs(Y0)", 1),
-    /* 7 */ Row<AddAbsX1>(2, "Add P1 x Abs(X1)", 1),
-    /* 8 */ Row<AddAbsY1>(2, "Add P1 x Abs(Y1)", 1),
-    /* 9 */ Row<AddAbsCosX0>(2, "Add P1 x Abs(Cos(X0))", 1),
-    /* 10 */ Row<AddAbsCosY0>(2, "Add P1 x Abs(Cos(Y0))", 1),
-    /* 11 */ Row<AddAbsSinX0>(2, "Add P1 x Abs(Sin(X0))", 1),
-    /* 12 */ Row<AddAbsSinY0>(2, "Add P1 x Abs(Sin(Y0))", 1),
-    /* 13 */ RowSharingSine<CosSinSquares, CosSinSquaresWith>(2, "Add P1 x Cos(X0^2) + P2 x Sin(Y0^2)", 2),
-    /* 14 */ RowSharingSine<Swirl, SwirlWith>(2, "Add P1 x < Swirl >", 1),
-    /* 15 */ Row<AddCoordinates>(6, "I + Abs(X0) + Abs(Y0)", 0),
-    /* 16 */ Row<TimesAbsX0>(6, "I x Abs(X0)", 0),
-    /* 17 */ Row<TimesAbsY0>(6, "I x Abs(Y0)", 0),
-    /* 18 */ Row<TimesAbsX0Y0>(6, "I x Abs(X0) x Abs(Y0)", 0),
-    /* 19 */ Row<XposBlend>(2, "Multiply with Xpos", 2),
-    /* 20 */ Row<TimesYpos>(2, "Multiply with Ypos", 0),
-    /* 21 */ Row<TimesXposYpos>(2, "Multiply with Xpos and Ypos", 0),
-    /* 22 */ Row<TestMapping>(6, "Test Mapping Filter", 0),
+    /* 1 */ Row<ContinuousIterations>(6, "Continous Iterations", 0, kOrbit),
+    /* 2 */ Row<SquaredStart>(6, "X0^2 + Y0^2", 0, kStart),
+    /* 3 */ Row<AddP1>(2, "Add P1", 1, kNone),
+    /* 4 */ Row<MultiplyP1>(2, "Multiply with P1", 1, kNone),
+    /* 5 */ Row<AddAbsX0>(2, "Add P1 x Abs(X0)", 1, kX0),
+    /* 6 */ Row<AddAbsY0>(2, "Add P1 x Abs(Y0)", 1, kY0),
+    /* 7 */ Row<AddAbsX1>(2, "Add P1 x Abs(X1)", 1, kX1),
+    /* 8 */ Row<AddAbsY1>(2, "Add P1 x Abs(Y1)", 1, kY1),
+    /* 9 */ Row<AddAbsCosX0>(2, "Add P1 x Abs(Cos(X0))", 1, kX0),
+    /* 10 */ Row<AddAbsCosY0>(2, "Add P1 x Abs(Cos(Y0))", 1, kY0),
+    /* 11 */ Row<AddAbsSinX0>(2, "Add P1 x Abs(Sin(X0))", 1, kX0),
+    /* 12 */ Row<AddAbsSinY0>(2, "Add P1 x Abs(Sin(Y0))", 1, kY0),
+    /* 13 */ RowSharingSine<CosSinSquares, CosSinSquaresWith>(2, "Add P1 x Cos(X0^2) + P2 x Sin(Y0^2)", 2, kStart),
+    /* 14 */ RowSharingSine<Swirl, SwirlWith>(2, "Add P1 x < Swirl >", 1, kOrbit),
+    /* 15 */ Row<AddCoordinates>(6, "I + Abs(X0) + Abs(Y0)", 0, kStart),
+    /* 16 */ Row<TimesAbsX0>(6, "I x Abs(X0)", 0, kX0),
+    /* 17 */ Row<TimesAbsY0>(6, "I x Abs(Y0)", 0, kY0),
+    /* 18 */ Row<TimesAbsX0Y0>(6, "I x Abs(X0) x Abs(Y0)", 0, kStart),
+    /* 19 */ Row<XposBlend>(2, "Multiply with Xpos", 2, kOrbit | kXpos),
+    /* 20 */ Row<TimesYpos>(2, "Multiply with Ypos", 0, kYpos),
+    /* 21 */ Row<TimesXposYpos>(2, "Multiply with Xpos and Ypos", 0, kXpos | kYpos),
+    /* 22 */ Row<TestMapping>(6, "Test Mapping Filter", 0, kOrbit | kXpos | kYpos),
 };
 
 constexpr std::array<FilterKind, FilterCatalogueCount> MakeCatalogue() {
@@ -197,20 +205,29 @@ struct Step {
 };
 
 // The one place the order of a band's filters is written: the enabled primary outside and inside
-// filters, then every enabled entry of the outside list and of the inside list. Returns the
+// filters, then every enabled entry of the outside list and of the inside list, each with the
+// Inside value of the pixels it changes.
+template <class Take>
+void ForEachEnabled(const FilterSet& filters, Take&& take) {
+  const auto enabled = [&](const FilterSpec& spec, uint8_t selector) {
+    if (spec.Enabled != 0) take(spec, selector);
+  };
+  enabled(filters.OutsideFilter, 0);
+  enabled(filters.InsideFilter, 1);
+  for (const FilterSpec& spec : filters.OutsideFilters) enabled(spec, 0);
+  for (const FilterSpec& spec : filters.InsideFilters) enabled(spec, 1);
+}
+
+// The steps of a band's pass, in that order. Returns the
 // selector (0 or 1) whose sin(Y0^2) two different kinds share, or -1. The steps live on for the
 // next call of the same thread, so a pass allocates nothing once warm.
 int CollectSteps(const FilterSet& filters, int32_t width, double bailout, int32_t firstLine, int32_t lastLine,
                  std::vector<Step>& steps) {
   steps.clear();
-  const auto take = [&](const FilterSpec& spec, uint8_t selector) {
-    const FilterRow* row = spec.Enabled != 0 ? ActiveRow(spec, width, firstLine, lastLine) : nullptr;
+  ForEachEnabled(filters, [&](const FilterSpec& spec, uint8_t selector) {
+    const FilterRow* row = ActiveRow(spec, width, firstLine, lastLine);
     if (row != nullptr) steps.push_back({row, FilterArgs{spec.P1, spec.P2, bailout}, selector});
-  };
-  take(filters.OutsideFilter, 0);
-  take(filters.InsideFilter, 1);
-  for (const FilterSpec& spec : filters.OutsideFilters) take(spec, 0);
-  for (const FilterSpec& spec : filters.InsideFilters) take(spec, 1);
+  });
   // The first selector (outside, then inside) over which two different kinds share the sine.
   int sineSelector = -1;
   for (const uint8_t selector : {uint8_t{0}, uint8_t{1}}) {
@@ -254,6 +271,17 @@ constexpr StageTable<FilterBandEntry> kFilterStage{&FilterBandLines};
 }  // namespace
 
 const StageTable<FilterBandEntry>& FilterStage() { return kFilterStage; }
+
+RecordFields FilterKindFieldsRead(int16_t filterId) {
+  if (filterId < 0 || filterId >= FilterCatalogueCount || kFilterTable[filterId].Lines == nullptr) return 0;
+  return kFilterTable[filterId].Reads | kIterField | kInsideField;
+}
+
+RecordFields FilterFieldsRead(const FilterSet& filters) {
+  RecordFields fields = 0;
+  ForEachEnabled(filters, [&](const FilterSpec& spec, uint8_t) { fields |= FilterKindFieldsRead(spec.FilterId); });
+  return fields;
+}
 
 void ApplyBandFilters(const FilterSet& filters, PixelGrid& grid, int32_t width, double bailout, int32_t firstLine,
                       int32_t lastLine, const ComputeContext& ctx) {

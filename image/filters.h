@@ -64,6 +64,12 @@ const StageTable<FilterBandEntry>& FilterStage();
 void ApplyBandFilters(const FilterSet& filters, PixelGrid& grid, int32_t width, double bailout, int32_t firstLine,
                       int32_t lastLine, const ComputeContext& ctx);
 
+// The record fields the filters of `filters` that change pixels read (each reads Iter and Inside
+// and the fields of its kind): what the engine must write for them. 0 when no filter changes pixels.
+RecordFields FilterFieldsRead(const FilterSet& filters);
+// The same for one kind, as if enabled (0 for id 0 and ids outside the catalogue).
+RecordFields FilterKindFieldsRead(int16_t filterId);
+
 // Appends an enabled filter to OutsideFilters (outsideList true) or InsideFilters. ParamCount
 // comes from the catalogue; an id outside
 // 0..22 raises TavrinError(Subscript) and leaves the list as it was.

@@ -17,6 +17,7 @@ void AllocateForScreen(RenderParams& p, int32_t width, int32_t height) {
   p.Grid = std::move(grid);
   p.BandDib = std::move(bandDib);
   p.ScreenDib = std::move(screenDib);
+  p.Cycling = {};
 }
 
 }  // namespace tavrin

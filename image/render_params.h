@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "formula/engine.h"
+#include "image/colour_cycling.h"
 #include "image/colouring.h"
 #include "image/dib_image.h"
 #include "image/filters.h"
@@ -20,6 +21,7 @@ struct RenderParams : EngineInputs, FilterSet, ColourSettings {
   PixelGrid Grid;
   DibImage ScreenDib;
   DibImage BandDib;
+  CycleBuffers Cycling;  // colour cycling's arrays, kept for every scene of the screen size
 
   // Set by a stop (a key or a button) and when a drawing step ends.
   bool StopRequested = false;
@@ -27,8 +29,15 @@ struct RenderParams : EngineInputs, FilterSet, ColourSettings {
   bool RenderAborted = false;
 };
 
+// The one place that says which record fields a picture needs: what its enabled filters and the
+// colouring read. The engine writes only these for a render without an observer.
+inline RecordFields PictureFieldsRead(const FilterSet& filters) {
+  return FilterFieldsRead(filters) | kColouringFieldsRead;
+}
+
 // Makes the grid and the two images for a screen of width x height pixels (sizes below 0 count as
-// 0) and sets the screen size; everything else in `p` stays. The band window and BandDib are
+// 0), lets go of colour cycling's arrays of the old size and sets the screen size; everything
+// else in `p` stays. The band window and BandDib are
 // min(BandHeight, height) lines high (none for a BandHeight below 1): a band never shows more lines
 // than the screen has, so a larger BandHeight draws as one band over the whole screen without
 // allocating lines nobody sees. The images come first: they refuse a size their 32-bit offsets

@@ -30,6 +30,8 @@ int32_t LinesPerChunk(int32_t width) {
 void ComputeAndFilterBand(RenderParams& p, ShowEventLoop& host, int32_t firstLine, int32_t lastLine,
                           const ComputeContext& ctx, RenderObserver* observer) {
   const RecordBand window = p.Grid.WindowRecords();
+  // Without an observer, which may read any field, only the fields the picture needs are written.
+  const RecordFields fields = PictureFieldsRead(p);
   const int32_t chunk = LinesPerChunk(p.ScreenWidth);
   const auto rowsFrom = [&](int32_t line, int32_t last) {
     return RecordBand{window.Row(line - firstLine), window.Width, last - line + 1};
@@ -51,7 +53,7 @@ void ComputeAndFilterBand(RenderParams& p, ShowEventLoop& host, int32_t firstLin
       ForEachLine(0, chunks - 1, stage.Threads, stage.CancelFlag(), [&](int32_t c) {
         const int32_t from = firstLine + c * chunk;
         const int32_t to = static_cast<int32_t>(std::min<int64_t>(int64_t{from} + chunk - 1, lastLine));
-        ComputeRecords(p, from, to, rowsFrom(from, to), oneThread);
+        ComputeRecords(p, from, to, rowsFrom(from, to), oneThread, fields);
         filter(from, to, oneThread);
       });
     } catch (...) {

@@ -33,6 +33,8 @@ class RenderObserver {
 // released) and pass to the caller.
 // Every stage computes with `ctx` (its engine, threads and instruction set); the cancel flag is
 // the one the host hands to each stage's computation.
+// Without an observer the engine writes only the record fields the picture reads
+// (PictureFieldsRead, image/render_params.h); an observer sees whole records.
 void RenderImage(RenderParams& p, const ShowSeam& host, const ComputeContext& ctx, RenderObserver* observer = nullptr);
 
 // Runs one stage through the host, so that a host with a message loop keeps the window answering

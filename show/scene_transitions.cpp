@@ -73,7 +73,9 @@ void CycleColours(RenderParams& p, int32_t frameCount, const ShowSeam& host, con
   p.StopRequested = false;
   DibBufferGuard buffer(host.surface, CreateDibBuffer(host, p.ScreenDib, p));
 
-  CycleOffsets o = ComputeCycleOffsets(p.Grid, p, p.CycleFromMinimum);
+  // The offsets and the lookup go into the arrays of the screen size made by an earlier run.
+  CycleOffsets& o = p.Cycling.Offsets;
+  ComputeCycleOffsets(p.Grid, p, p.CycleFromMinimum, o);
   const std::vector<uint32_t> table = MakeColourTable(p.Palette);
   const int32_t tableTop = static_cast<int32_t>(table.size()) - 1;
 
@@ -100,7 +102,7 @@ void CycleColours(RenderParams& p, int32_t frameCount, const ShowSeam& host, con
   const bool sized = surface != 0 && p.ScreenDib.Width == w && p.ScreenDib.Height == h;
   const SurfaceMemory target = sized ? host.surface.PixelsToOverwrite(surface) : SurfaceMemory{};
   const bool direct = target.pixels != nullptr;
-  std::vector<uint32_t> framePixels;
+  std::vector<uint32_t>& framePixels = p.Cycling.FramePixels;
   if (!direct) framePixels.resize(o.Offsets.size());
 
   // A host that can show the frames better (a graphics card) takes what they are made of now,
@@ -108,8 +110,8 @@ void CycleColours(RenderParams& p, int32_t frameCount, const ShowSeam& host, con
   std::unique_ptr<CyclePresenter> presenter =
       host.surface.StartCycling(CycleRun{w, h, &o.Offsets, &table, o.MaxOffset, frameCount});
   if (direct && target.topDown) TurnRowsOver(o.Offsets, static_cast<size_t>(w));
-  const CycleLookup lookup(o, table.size());
-  std::vector<int32_t>().swap(o.Offsets);  // the lookup holds its own, usually narrower, copy
+  p.Cycling.Lookup.Reset(o, table.size());
+  const CycleLookup& lookup = p.Cycling.Lookup;
   ShiftWalk walk{tableTop - o.MaxOffset};
   int32_t frame = 0;
   int32_t messages = 0;

@@ -55,6 +55,7 @@ void ShutdownShow(RenderParams& params, ShowEventLoop& loop) {
   params.OutsideFilters = {};
   FreeDibImage(params.ScreenDib);
   FreeDibImage(params.BandDib);
+  params.Cycling = {};
 }
 
 SaverShow::SaverShow(ShowSeam host, ShowTimers& timers, SystemCalls& sys, Settings& settings, RenderParams& params,

@@ -48,10 +48,11 @@ struct Isa {
   static V Iota() { return {_mm512_set_pd(7, 6, 5, 4, 3, 2, 1, 0)}; }
 
   // Eight finished records at once: the fields (Iter, X0, Y0, X1, Y1, Inside, Xpos, Ypos, place)
-  // of eight pixels, transposed into eight 64-byte records, each written with one store. The
-  // Inside slot holds the 32-bit value and four zero bytes of padding, as a fresh record has.
+  // of eight pixels, transposed into eight 64-byte records, each written with one store masked to
+  // the wanted fields (a field's bit is its 8-byte slot). The Inside slot holds the 32-bit value
+  // and four zero bytes of padding, as a fresh record has.
   static constexpr bool kWritesRecords = true;
-  static void WriteRecords(PixelRecord* base, const double* const* f) {
+  static void WriteRecords(PixelRecord* base, const double* const* f, RecordFields fields) {
     __m512d r[8];
     for (int i = 0; i < 5; ++i) r[i] = _mm512_loadu_pd(f[i]);
     const __m256i inside = _mm512_maskz_cvttpd_epi32(0xFF, _mm512_loadu_pd(f[5]));
@@ -81,7 +82,7 @@ struct Isa {
     w[7] = _mm512_maskz_shuffle_f64x2(0xFF, u[3], u[7], 0xDD);
     for (int j = 0; j < 8; ++j) {
       if (f[8][j] < 0) continue;  // an idle lane
-      _mm512_storeu_pd(reinterpret_cast<double*>(base + static_cast<long long>(f[8][j])), w[j]);
+      _mm512_mask_storeu_pd(reinterpret_cast<double*>(base + static_cast<long long>(f[8][j])), fields, w[j]);
     }
   }
 };

@@ -10,7 +10,8 @@
 //     static constexpr int U = ...;                // independent vectors in flight
 //     static V Set1(double); static V Load(const double*); static void Store(double*, V);
 //     static V Iota();                             // 0, 1, ..., N - 1
-//     static constexpr bool kWritesRecords;        // WriteRecords(base, fields) writes N records
+//     static constexpr bool kWritesRecords;        // WriteRecords(base, values, fields) writes
+//                                                  // the `fields` of N records
 //   };
 //   V + - * / V;  Broadcast(double) (vector_frame.h builds the forms with a double on it);
 //   Sqrt(V);  Abs(V);
@@ -40,7 +41,9 @@
 // Everything here has internal linkage: each instruction set's file gets its own copy, compiled
 // with its own flags, and nothing of it can be picked by the linker for code that runs before the
 // instruction set was checked.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "formula/formula_table.h"
 #include "formula/vector/vector_formulas.h"
@@ -108,12 +111,19 @@ class PixelSource {
 };
 
 // Finished pixels' records, gathered as arrays (Iter, X0, Y0, X1, Y1, Inside, Xpos, Ypos and the
-// record's place) and written to the records in small batches, while they are in the cache.
+// record's place) and written to the records in small batches, while they are in the cache. Only
+// the job's fields are gathered and written; the arrays of the others hold zeros, so that a whole
+// vector of fields is always defined, and no record gets them.
 template <class I>
 class RecordQueue {
  public:
   static constexpr int kFields = 9;
-  explicit RecordQueue(const FormulaJob& job) : job_(job) {}
+  explicit RecordQueue(const FormulaJob& job) : job_(job) {
+    for (int i = 0; i < kFields - 1; ++i) {
+      if (!Wanted(i)) std::fill(std::begin(fields_[i]), std::end(fields_[i]), 0.0);
+    }
+  }
+  bool Wanted(int i) const { return (job_.fields >> i) & 1u; }
   double* Field(int i) { return fields_[i] + count_; }
   void Added(int count) { count_ += count; }
   bool Full(int lanes) const { return count_ + lanes > kOutBatch; }
@@ -123,20 +133,15 @@ class RecordQueue {
       for (; j + I::N <= count_; j += I::N) {
         const double* f[kFields];
         for (int i = 0; i < kFields; ++i) f[i] = fields_[i] + j;
-        I::WriteRecords(job_.records, f);
+        I::WriteRecords(job_.records, f, job_.fields);
       }
     }
     for (; j < count_; ++j) {
       if (fields_[8][j] < 0) continue;  // an idle lane
-      PixelRecord* rec = job_.records + static_cast<long long>(fields_[8][j]);
-      rec->Iter = fields_[0][j];
-      rec->X0 = fields_[1][j];
-      rec->Y0 = fields_[2][j];
-      rec->X1 = fields_[3][j];
-      rec->Y1 = fields_[4][j];
-      rec->Inside = static_cast<int32_t>(fields_[5][j]);
-      rec->Xpos = fields_[6][j];
-      rec->Ypos = fields_[7][j];
+      const PixelRecord finished{fields_[0][j], fields_[1][j], fields_[2][j],
+                                 fields_[3][j], fields_[4][j], static_cast<int32_t>(fields_[5][j]),
+                                 fields_[6][j], fields_[7][j]};
+      CopyRecordFields(job_.records[static_cast<long long>(fields_[8][j])], finished, job_.fields);
     }
     count_ = 0;
   }
@@ -223,15 +228,10 @@ void Drive(const F& f, const FormulaJob& job, const LineFeed& feed) {
         for (int k = 0; k < K; ++k) e[k] = s.ex[k][u];
         const Outcome<I> o = f.template Finish<I>(lim[u], f.template Count<I>(step, s.mark[u]), ox[u], oy[u], rx0[u],
                                                   ry0[u], s.zx[u], s.zy[u], e);
-        I::Store(records.Field(0), Compress(o.iter, d));
-        I::Store(records.Field(1), Compress(o.x0, d));
-        I::Store(records.Field(2), Compress(o.y0, d));
-        I::Store(records.Field(3), Compress(o.x1, d));
-        I::Store(records.Field(4), Compress(o.y1, d));
-        I::Store(records.Field(5), Compress(o.inside, d));
-        I::Store(records.Field(6), Compress(s.cx[u], d));
-        I::Store(records.Field(7), Compress(s.cy[u], d));
-        I::Store(records.Field(8), Compress(s.at[u], d));
+        const V fields[RecordQueue<I>::kFields] = {o.iter, o.x0, o.y0, o.x1, o.y1, o.inside, s.cx[u], s.cy[u], s.at[u]};
+        for (int i = 0; i < RecordQueue<I>::kFields; ++i) {
+          if (i == RecordQueue<I>::kFields - 1 || records.Wanted(i)) I::Store(records.Field(i), Compress(fields[i], d));
+        }
         records.Added(PopCount(d));
         refill(u, d);
       }
