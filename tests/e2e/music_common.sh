@@ -81,6 +81,17 @@ music_start() {
 music_wait_count() { e2e_wait_for 10 "$MUSIC_PID" "$3" music_has "$1" "$2"; }
 music_has() { [ "$(music_count "$1")" -ge "$2" ]; }
 
+music_shown() { [ -n "$(music_show_windows)" ]; }
+music_running() { kill -0 "$MUSIC_PID" 2>/dev/null && music_shown; }
+
+# music_key KEY: one key press to the show window (it has the keyboard focus).
+music_key() {
+  local win
+  win="$(music_show_windows | head -n1)"
+  [ -n "$win" ] || e2e_fail "no show window to send '$1' to"
+  xdotool key --window "$win" "$1" 2>/dev/null || xdotool key "$1"
+}
+
 # music_wait_end WHAT: waits for the show's process to end (e2e_ceiling 30 s at most); sets
 # MUSIC_STATUS.
 music_wait_end() {
