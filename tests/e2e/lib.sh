@@ -31,7 +31,7 @@
 #   echo "my case: passed"
 #
 # Functions: e2e_workdir, e2e_winpath, e2e_scr, e2e_helper (tests/e2e/helpers/*.exe, built by the
-# Windows preset), e2e_track, e2e_wait_line, e2e_alive, e2e_wait_exit, e2e_expect_exit,
+# Windows preset), e2e_track, e2e_wait_line, e2e_wait_for, e2e_alive, e2e_wait_exit, e2e_expect_exit,
 # e2e_expect_alive, e2e_window_ids, e2e_window_exists, e2e_wait_window, e2e_screenshot,
 # e2e_pixel, e2e_key, e2e_click, e2e_fail, e2e_log, e2e_xephyr_display; for other scripts
 # e2e_start_xvfb, e2e_start_xephyr, e2e_wait_x_server, e2e_make_prefix, e2e_wine_env. Each says below what it takes.
@@ -136,7 +136,7 @@ e2e_make_prefix() {
   while [ "$good" -lt 2 ]; do
     tries=$((tries + 1))
     [ "$tries" -le 10 ] || e2e_fail "Wine does not run a program cleanly in $WINEPREFIX"
-    if out="$(timeout 30 wine "$helper" --exit-after 300 2>&1)"; then
+    if out="$(timeout "$(e2e_ceiling 30)" wine "$helper" --exit-after 300 2>&1)"; then
       good=$((good + 1))
     else
       good=0
@@ -271,6 +271,20 @@ e2e_wait_line() {
   echo "--- $file:" >&2
   cat "$file" >&2 || true
   e2e_fail "no line matching '$regex' in $file within $limit s"
+}
+
+# e2e_wait_for SECONDS PID WHAT COMMAND...: runs COMMAND (in this shell) every 0.1 s until it
+# succeeds. Fails the test at once when process PID (none: "") has ended first, and when e2e_ceiling
+# SECONDS have gone by; WHAT says what was awaited.
+e2e_wait_for() {
+  local limit pid="$2" what="$3" started=$SECONDS
+  limit="$(e2e_ceiling "$1")"
+  shift 3
+  until "$@"; do
+    [ -z "$pid" ] || e2e_alive "$pid" || e2e_fail "the program ended before $what"
+    [ $((SECONDS - started)) -lt "$limit" ] || e2e_fail "not within $limit s: $what"
+    sleep 0.1
+  done
 }
 
 # e2e_alive PID: the process runs (one that has ended but is not yet reaped does not count).

@@ -13,13 +13,9 @@ music_write_ini 1 3 ""
 music_start "-all,trace+mci"
 
 # The first watch tick comes 200 ms after the start, at the show's next message handling.
-for i in $(seq 1 100); do
-  [ "$(music_count "$current")" -ge 1 ] && break
-  sleep 0.1
-done
+music_wait_count "$current" 1 "the first CD watch tick"
 [ "$(music_count 'mciSendStringW (L"open cdaudio"')" = 1 ] || e2e_fail "the CD device was not opened once"
 [ "$(music_count 'mciSendStringW (L"set cdaudio time format tmsf"')" = 1 ] || e2e_fail "no tmsf time format"
-[ "$(music_count "$current")" = 1 ] || e2e_fail "the CD watch did not tick within 10 s"
 sleep 2  # ten more timer periods: a watch still running would ask again
 [ "$(music_count "$current")" = 1 ] || e2e_fail "the CD watch went on after its error"
 music_running || e2e_fail "the show ended by itself"
@@ -28,11 +24,8 @@ music_running || e2e_fail "the show ended by itself"
 music_key Left
 music_key Right
 # Each arrow's play is refused only after Wine has tried to open the drive again, which can take
-# more than a second: the queries are waited for, up to 10 s.
-for i in $(seq 1 100); do
-  [ "$(music_count "$current")" -ge 3 ] && break
-  sleep 0.1
-done
+# more than a second: the queries are waited for.
+music_wait_count "$current" 3 "the arrow keys asked for the current track (an arrow must not end the show)"
 music_running || e2e_fail "an arrow key ended the show"
 [ "$(music_count "$current")" = 3 ] || e2e_fail "the arrow keys did not ask for the current track"
 [ "$(music_count 'mciSendStringW (L"status cdaudio position track -1"')" = 1 ] || e2e_fail "left arrow: no query of track -1"

@@ -12,6 +12,7 @@
 MUSIC_PID=""
 MUSIC_DIR=""
 MUSIC_STATUS=""
+MUSIC_SHOWN=""
 
 music_end() {
   if [ -n "$MUSIC_PID" ] && kill -0 "$MUSIC_PID" 2>/dev/null; then
@@ -64,22 +65,24 @@ music_show_windows() {
 }
 
 # music_start CHANNELS: starts `Tavrin.scr /s` in MUSIC_DIR with the given Wine debug channels and
-# waits up to 60 s for the show window.
+# waits for the show window (e2e_ceiling 60 s at most; at once a failure when the show ends first).
+# MUSIC_SHOWN is the SECONDS value when the window was seen.
 music_start() {
   (cd "$MUSIC_DIR" && ALSA_CONFIG_PATH="$MUSIC_DIR/asound.conf" WINEDEBUG="$1" \
      exec wine Tavrin.scr /s >"$MUSIC_DIR/wine.out" 2>"$MUSIC_DIR/wine.err") &
   MUSIC_PID=$!
   e2e_track "$MUSIC_PID"
-  local i
-  for i in $(seq 1 600); do
-    [ -n "$(music_show_windows)" ] && return 0
-    kill -0 "$MUSIC_PID" 2>/dev/null || e2e_fail "Tavrin.scr /s ended without showing the show window"
-    sleep 0.1
-  done
-  e2e_fail "no window 'Tavrin_main' within 60 s"
+  e2e_wait_for 60 "$MUSIC_PID" "the show window 'Tavrin_main' (Tavrin.scr /s)" music_shown
+  MUSIC_SHOWN=$SECONDS
 }
 
-music_running() { kill -0 "$MUSIC_PID" 2>/dev/null && [ -n "$(music_show_windows)" ]; }
+# music_wait_count TEXT N WHAT: waits until at least N lines of the trace contain the fixed text
+# (e2e_ceiling 10 s at most; at once a failure when the show ends first).
+music_wait_count() { e2e_wait_for 10 "$MUSIC_PID" "$3" music_has "$1" "$2"; }
+music_has() { [ "$(music_count "$1")" -ge "$2" ]; }
+
+music_shown() { [ -n "$(music_show_windows)" ]; }
+music_running() { kill -0 "$MUSIC_PID" 2>/dev/null && music_shown; }
 
 # music_key KEY: one key press to the show window (it has the keyboard focus).
 music_key() {
@@ -89,19 +92,12 @@ music_key() {
   xdotool key --window "$win" "$1" 2>/dev/null || xdotool key "$1"
 }
 
-# music_wait_end WHAT: waits up to 30 s for the show's process to end; sets MUSIC_STATUS.
+# music_wait_end WHAT: waits for the show's process to end (e2e_ceiling 30 s at most); sets
+# MUSIC_STATUS.
 music_wait_end() {
-  local i
-  for i in $(seq 1 300); do
-    if ! kill -0 "$MUSIC_PID" 2>/dev/null; then
-      MUSIC_STATUS=0
-      wait "$MUSIC_PID" || MUSIC_STATUS=$?
-      MUSIC_PID=""
-      return 0
-    fi
-    sleep 0.1
-  done
-  e2e_fail "the show did not end within 30 s $1"
+  e2e_wait_exit "$MUSIC_PID" "$(e2e_ceiling 30)" || e2e_fail "the show did not end within $(e2e_ceiling 30) s $1"
+  MUSIC_STATUS="$E2E_STATUS"
+  MUSIC_PID=""
 }
 
 # music_count PATTERN: how many lines of the trace contain the fixed text.

@@ -14,16 +14,20 @@ mp3="$(e2e_winpath "$MUSIC_DIR/My Music/short tone.Mp3")"
 music_write_ini 2 0 "$mp3"
 
 music_start "-all,trace+mci"
-sleep 5
+# Half a second of tone (or a file the player cannot play) is over by the next poll: restarted.
+music_wait_count 'mciSendStringW (L"play MP3Play from 0"' 1 "the ended file was restarted"
+# Timer1: one status query a second at most, as often as the show's message handling lets it. The
+# watch starts just before the window shows: by the fourth poll, no more polls than the seconds
+# since the window was seen (and two for the window's own start and whole seconds) can have come.
+polls_wanted=4
+music_wait_count 'mciSendStringW (L"status MP3Play mode"' "$polls_wanted" "$polls_wanted watch polls"
+seconds=$((SECONDS - MUSIC_SHOWN))
+polls="$(music_count 'mciSendStringW (L"status MP3Play mode"')"
+[ "$polls" -le $((seconds + 2)) ] || e2e_fail "$polls watch polls in about $seconds s, more than one a second"
 music_running || e2e_fail "the show ended by itself"
 
 open="mciSendStringW (L\"open \\\"$(printf '%s' "$mp3" | sed 's/\\/\\\\/g')\\\" type MPEGVideo Alias MP3Play\""
 [ "$(music_count "$open")" = 1 ] || e2e_fail "the file was not opened once, quoted: $(grep -m1 'L"open' "$MUSIC_DIR/wine.err")"
-# Timer1: one status query a second at most, as often as the show's message handling lets it.
-polls="$(music_count 'mciSendStringW (L"status MP3Play mode"')"
-[ "$polls" -ge 2 ] && [ "$polls" -le 7 ] || e2e_fail "$polls watch polls in 5 s, not about one a second"
-# Half a second of tone (or a file the player cannot play) is over by the next poll: restarted.
-[ "$(music_count 'mciSendStringW (L"play MP3Play from 0"')" -ge 1 ] || e2e_fail "the ended file was not restarted"
 
 music_key space
 music_wait_end "after a key"
@@ -32,4 +36,4 @@ music_no_crash
 [ "$(music_count 'mciSendStringW (L"close MP3Play"')" = 1 ] || e2e_fail "the player was not closed"
 # No CD and no PlaySound for an MP3 file.
 [ "$(music_count 'cdaudio')" = 0 ] || e2e_fail "CD commands were sent for an MP3 file"
-echo "music mp3: opened quoted, watched every second, closed at the end ($polls polls)"
+echo "music mp3: opened quoted, watched every second ($polls polls in about $seconds s), closed at the end"

@@ -49,10 +49,14 @@ echo "preview: ${#cases[@]} cases passed"
 # The pictures: Wine draws another program's child window only over the desktop, so with the
 # desktop as the parent the preview covers the whole screen (1024 x 768) and a screenshot shows it.
 e2e_helper window-helper "$E2E_ROOT/white.out" --pos 600,500 --size 100x100 --exit-after 240000
+white_pid=$E2E_PID
 desktop="$(e2e_wait_line "$E2E_ROOT/white.out" '^desktop ' 20 | awk '{print $2}')"
-sleep 1
-e2e_screenshot "$E2E_ROOT/before.png"
-[ "$(e2e_pixel "$E2E_ROOT/before.png" 650 550)" = "255 255 255" ] || e2e_fail "the white window is not on the screen"
+# screen_at X Y RGB: a screenshot now shows that colour at (X, Y).
+screen_at() {
+  e2e_screenshot "$E2E_ROOT/screen.png"
+  [ "$(e2e_pixel "$E2E_ROOT/screen.png" "$1" "$2")" = "$3" ]
+}
+e2e_wait_for 20 "$white_pid" "the white window on the screen" screen_at 650 550 "255 255 255"
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # bottom_drawn PNG: the preview's last line holds something else than black.
@@ -60,7 +64,9 @@ bottom_drawn() { [ "$(show_pixel_count "$1" 1024x1+0+767 '#000000')" -lt 1024 ];
 # wait_for_bottom PID DIR: polls the screen until the last line is drawn; sets SEEN_PART when a
 # screenshot on the way showed the top drawn and the bottom not yet.
 wait_for_bottom() {
-  local deadline=$((SECONDS + 90))
+  local limit deadline
+  limit="$(e2e_ceiling 90)"
+  deadline=$((SECONDS + limit))
   SEEN_PART=""
   while [ "$SECONDS" -lt "$deadline" ]; do
     e2e_screenshot "$2/poll.png"
@@ -69,7 +75,7 @@ wait_for_bottom() {
     e2e_alive "$1" || e2e_fail "the preview ended"
     sleep 0.5
   done
-  e2e_fail "the preview did not finish its picture within 90 s"
+  e2e_fail "the preview did not finish its picture within $limit s"
 }
 
 # The live preview: the scene drawn band by band at the window's size, then colour cycling, so
@@ -85,17 +91,18 @@ wait_for_bottom "$scr_pid" "$dir"
 [ -n "$SEEN_PART" ] || e2e_fail "the picture never showed drawn at the top and not yet at the bottom"
 # Right after its last band the preview may be paying its CPU budget back (it waits, as it must
 # to stay cheap), so two screenshots a second apart are taken until they differ, for up to 15 s.
-alive=""
-for i in $(seq 1 15); do
+# changes_in_a_second: two screenshots a second apart differ (the second is time passing on
+# purpose: the preview's pace, not an event).
+changes_in_a_second() {
   e2e_screenshot "$dir/first.png"
   sleep 1
   e2e_screenshot "$dir/second.png"
   changed="$(compare -metric AE "$dir/first.png" "$dir/second.png" null: 2>&1 || true)"
-  if [ "${changed%% *}" -gt 0 ] 2>/dev/null; then alive=1; break; fi
-done
-[ -n "$alive" ] || e2e_fail "screenshots a second apart stayed the same for 15 s ($changed): the preview is not alive"
+  [ "${changed%% *}" -gt 0 ] 2>/dev/null
+}
+e2e_wait_for 15 "$scr_pid" "screenshots a second apart that differ: the preview is alive" changes_in_a_second
 t0=$(cpu_ticks "$scr_pid")
-sleep 6
+sleep 6  # the time the processor share is measured over
 t1=$(cpu_ticks "$scr_pid")
 ticks_per_s="$(getconf CLK_TCK)"
 cpu="$(awk -v t=$((t1 - t0)) -v hz="$ticks_per_s" 'BEGIN {printf "%.1f", 100 * t / hz / 6}')"
@@ -114,22 +121,21 @@ show_write_ini 0 0 20 180
 e2e_scr "$dir" "$dir/scr.out" /p "$desktop"
 scr_pid=$E2E_PID
 wait_for_bottom "$scr_pid" "$dir"
-sleep 0.5
+# The last band is on the screen: the picture is finished and stays (1.5 s of its 15 s looked at).
 e2e_screenshot "$dir/still-1.png"
 sleep 1.5
 e2e_screenshot "$dir/still-2.png"
 changed="$(compare -metric AE "$dir/still-1.png" "$dir/still-2.png" null: 2>&1 || true)"
 [ "$changed" = 0 ] || e2e_fail "the finished picture did not stay still ($changed pixels changed)"
 e2e_window_exists "Tavrin" && e2e_fail "the preview opened a message box"
-went_on=""
-for i in $(seq 1 40); do
-  sleep 1
-  e2e_window_exists "Tavrin" && e2e_fail "the preview opened a message box"
+# went_on: the screen no longer shows the still picture (and no message box came).
+went_on() {
+  ! e2e_window_exists "Tavrin" || e2e_fail "the preview opened a message box"
   e2e_screenshot "$dir/after.png"
   changed="$(compare -metric AE "$dir/still-2.png" "$dir/after.png" null: 2>&1 || true)"
-  if [ "${changed%% *}" -gt 0 ] 2>/dev/null; then went_on=1; break; fi
-done
-[ -n "$went_on" ] || e2e_fail "the preview stayed still for good"
+  [ "${changed%% *}" -gt 0 ] 2>/dev/null
+}
+e2e_wait_for 40 "$scr_pid" "the preview going on after its still picture" went_on
 kill -9 "$scr_pid"
 echo "no cycling frames: the picture stayed still with no message box, then the show went on"
 
@@ -140,7 +146,8 @@ dir="$SHOW_DIR"
 show_write_ini 0 3 20 100
 e2e_scr "$dir" "$dir/scr.out" /p "$desktop"
 scr_pid=$E2E_PID
-e2e_expect_alive "$scr_pid" 3 "preview on the desktop"
+# Drawn once the white window is covered.
+e2e_wait_for 20 "$scr_pid" "the preview over the white window" screen_at 650 550 "0 0 0"
 e2e_screenshot "$dir/shot.png"
 for point in "650 550" "152 0" "0 112" "1000 700" "200 50"; do
   # shellcheck disable=SC2086

@@ -77,20 +77,21 @@ EOF
 # show_small_palette_params and fails the test unless it draws exactly what tavrin-render draws from
 # the folder's Tavrin.fs1 for SCENE at DEPTH (screenshots NAME*.png); ends the show afterwards.
 show_draws_scene() {
-  local width height shot differing i
+  local width height shot differing
   read -r width height <<<"$(show_screen_size)"
   "$TAVRIN_TOOLS_DIR/tavrin-render" --params "$SHOW_DIR/Tavrin.fs1" --size "${width}x${height}" --scene "$1" --depth "$2" \
     --png "$SHOW_ARTIFACTS/$3-expected.png" >/dev/null || e2e_fail "tavrin-render failed"
   show_start /s
   show_wait_window '"Tavrin"' 60 || e2e_fail "no 'No frames to draw' box within 60 s: the show did not use $SHOW_DIR/Tavrin.fs1"
-  sleep 0.5
-  shot="$(show_screenshot "$3")"
+  shot="$(show_steady_screenshot "$3")"
   differing="$(show_differing_outside_box "$shot" "$SHOW_ARTIFACTS/$3-expected.png" "$3")"
   [ "$differing" = 0 ] || e2e_fail "the show did not draw scene $1 at depth $2: $differing pixels differ (see $SHOW_ARTIFACTS)"
   show_end
   SHOW_PID=""
-  for i in $(seq 1 100); do [ -z "$(show_windows '"Tavrin_main"|"Tavrin"')" ] && break; sleep 0.1; done
+  e2e_wait_for 10 "" "the show's windows gone" show_no_windows
 }
+
+show_no_windows() { [ -z "$(show_windows '"Tavrin_main"|"Tavrin"')" ]; }
 
 # show_start [ARG]: starts Tavrin.scr in SHOW_DIR (with ARG as its argument text; none for an
 # empty command line) and waits for its window (show_wait_window).
@@ -187,7 +188,12 @@ show_own_display() {
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
   wineserver -p 2>/dev/null || true
+  # The first program after the restart starts the prefix's session on the new display (the boot
+  # programs, the desktop window), which a busy machine can make slow; the test goes on once a
+  # program has run there and ended cleanly (each failure is said, with Wine's own words).
+  e2e_wait_for 60 "" "a Wine program running cleanly on $DISPLAY after the restart" show_probe_runs
 }
+show_probe_runs() { show_probe screen >/dev/null; }
 
 # (show_end's last step) the test's own prefix's server and Xephyr go, when there are any.
 show_end_own_display() {
@@ -204,17 +210,40 @@ show_end_own_display() {
 # pointer over the box: the display has no window manager to give it the keyboard) and waits until
 # its X window is gone.
 show_answer_box() {
-  local box bx by bw bh i
+  local box bx by bw bh
   box="$(show_viewable_window '"Tavrin"')" || e2e_fail "no message box to answer"
   read -r bx by bw bh < <(xwininfo -id "$box" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
     /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
   xdotool mousemove $((bx + bw / 2)) $((by + bh / 2)) key Return
-  for i in $(seq 1 100); do xwininfo -id "$box" >/dev/null 2>&1 || break; sleep 0.1; done
-  ! xwininfo -id "$box" >/dev/null 2>&1 || e2e_fail "the message box did not close on Return"
+  e2e_wait_for 10 "$SHOW_PID" "the message box closing on Return" show_window_gone "$box"
 }
+show_window_gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
 
-# show_probe ARGS...: runs show-probe.exe and prints its output.
-show_probe() { wine "$TAVRIN_WIN64_DIR/e2e-helpers/show-probe.exe" "$@"; }
+# show_wait_goes_on NAME: after a message box of the show is answered (show_answer_box), waits
+# until the screen changes (screenshots NAME): the show has left the box and draws again (the melt,
+# the next scene), so it takes input on all its windows again.
+show_wait_goes_on() {
+  local reference="$SHOW_ARTIFACTS/$1-reference.png"
+  show_screenshot "$1" >/dev/null
+  cp "$SHOW_ARTIFACTS/$1.png" "$reference"
+  show_wait_screen "$1" "the show drawing again after its message box" show_differs_from "$reference" >/dev/null
+}
+show_differs_from() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != 0 ]; }
+
+# show_probe ARGS...: runs show-probe.exe and prints its output; when it fails, says so on stderr
+# with its status and Wine's errors (a caller in a command substitution under `set -e` would
+# otherwise end the test without a word), and returns its status.
+show_probe() {
+  local err status=0
+  err="$(mktemp)"
+  WINEDEBUG="$WINEDEBUG,err+all" wine "$TAVRIN_WIN64_DIR/e2e-helpers/show-probe.exe" "$@" 2>"$err" || status=$?
+  if [ "$status" != 0 ]; then
+    echo "show-probe $* ended with status $status (DISPLAY=$DISPLAY WINEPREFIX=$WINEPREFIX); its stderr:" >&2
+    tail -n 20 "$err" >&2
+  fi
+  rm -f "$err"
+  return "$status"
+}
 
 # show_probe_background ARGS...: the same, left running (paint and cover windows); returns when
 # its window is up.
@@ -243,6 +272,39 @@ show_end_by_key() {
   SHOW_PID=""
 }
 
+# show_wait_screen NAME WHAT CHECK...: takes screenshots (NAME) until `CHECK... SHOT` says yes and
+# prints the last one's path; how soon that comes depends on how busy the machine is, so only a
+# show that never gets there meets the ceiling (e2e_ceiling 30). Fails at once when the show ends
+# first. WHAT says what was awaited.
+show_wait_screen() {
+  local name="$1" what="$2"
+  shift 2
+  SHOW_SHOT=""
+  e2e_wait_for 30 "$SHOW_PID" "$what" show_screen_says "$name" "$@"
+  echo "$SHOW_SHOT"
+}
+show_screen_says() {
+  local name="$1"
+  shift
+  SHOW_SHOT="$(show_screenshot "$name")"
+  "$@" "$SHOW_SHOT"
+}
+
+# show_steady_screenshot NAME: screenshots (NAME) until two in a row are the same, and prints the
+# last one's path: the screen has settled (a picture behind a message box, a repaint done).
+show_steady_screenshot() {
+  local previous="$SHOW_ARTIFACTS/$1-previous.png"
+  show_screenshot "$1" >/dev/null
+  cp "$SHOW_ARTIFACTS/$1.png" "$previous"
+  show_wait_screen "$1" "the screen settled ($1)" show_same_as "$previous"
+}
+# show_same_as REFERENCE SHOT: SHOT has the pixels REFERENCE has; else SHOT becomes the reference.
+show_same_as() {
+  [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" = 0 ] && return 0
+  cp "$2" "$1"
+  return 1
+}
+
 # show_screenshot NAME: the whole screen into the artifacts folder; prints the file's path.
 show_screenshot() {
   local out="$SHOW_ARTIFACTS/$1.png"
@@ -258,19 +320,26 @@ show_expect_alive_for() {
 
 # show_input_ends_show MS COMMAND...: runs the command that gives the show its input (xdotool ...,
 # show_probe close); the show's process must be gone within MS milliseconds of the moment the
-# command started. Prints how long it took.
+# command has delivered it (when it returns: xdotool has handed the event to the X server, the
+# probe has posted its message). The command's own start-up (a process, an X connection, for the
+# probe a Wine program) is the harness's cost, not the show's, and can take seconds on a busy
+# machine, so it is left out; a show that ignores or holds up the input still fails. Prints how
+# many milliseconds the show took; says on stderr how long the command took.
 show_input_ends_show() {
-  local limit="$1" start end
+  local limit="$1" start given end
   shift
   start=$(date +%s%N)
   "$@" >/dev/null
-  while kill -0 "$SHOW_PID" 2>/dev/null; do
+  given=$(date +%s%N)
+  while e2e_alive "$SHOW_PID"; do
     end=$(date +%s%N)
-    [ $(((end - start) / 1000000)) -le "$limit" ] || e2e_fail "the show still runs $limit ms after '$*'"
+    [ $(((end - given) / 1000000)) -le "$limit" ] ||
+      e2e_fail "the show still runs $limit ms after '$*' gave its input (the command took $(((given - start) / 1000000)) ms)"
     sleep 0.005
   done
   end=$(date +%s%N)
-  echo $(((end - start) / 1000000))
+  e2e_log "'$*' took $(((given - start) / 1000000)) ms to give its input; the show ended $(((end - given) / 1000000)) ms later"
+  echo $(((end - given) / 1000000))
 }
 
 # show_pixel_count IMAGE GEOMETRY COLOUR: pixels of the colour (#rrggbb) in the region WxH+X+Y (which

@@ -32,16 +32,15 @@ show_expect_alive_for 1000
 show_answer_box
 # The next scene, at the new size, ends in its own box.
 show_wait_window '"Tavrin"' 60 || e2e_fail "no box for the scene after the change within 60 s"
-sleep 0.5
 kill -0 "$SHOW_PID" 2>/dev/null || e2e_fail "the display change ended the show"
 window="$(show_viewable_window '"Tavrin_main"')" || e2e_fail "the show window went"
 size="$(xwininfo -id "$window" | awk '/Width:/ {w=$NF} /Height:/ {h=$NF} END {print w "x" h}')"
 [ "$size" = 800x600 ] || e2e_fail "the show window is $size after the change, not 800x600"
-shot="$(show_screenshot display-change-steady)"
+shot="$(show_steady_screenshot display-change-steady)"
 differing="$(show_differing_outside_box "$shot" "$SHOW_ARTIFACTS/display-change-expected.png" display-change)"
 [ "$differing" = 0 ] ||
   e2e_fail "the scene after the change differs from tavrin-render's at 800x600 in $differing pixels (see $SHOW_ARTIFACTS)"
 show_answer_box
-sleep 0.5
+show_wait_goes_on display-change-after
 ms="$(show_input_ends_show 1000 xdotool click 1)"
 echo "1024x768 -> 800x600 during the show: it went on, its window and the next scene took the new size exactly; a click ended it within ${ms} ms"

@@ -6,6 +6,9 @@ set -euo pipefail
 . "$(dirname "$0")/show_common.sh"
 show_attach
 
+# top_line_drawn SHOT: the screen's top line (width: the caller's) holds something else than black.
+top_line_drawn() { [ "$(show_pixel_count "$1" "${width}x1+0+0" '#000000')" != "$width" ]; }
+
 heavy_run() {
   local name="$1"
   shift
@@ -13,14 +16,13 @@ heavy_run() {
   show_heavy_params
   show_write_ini 99 0 50 100
   show_start /s
-  sleep 4
-  # A band is still computing: the last lines show the captured (black) desktop, not a picture.
-  local shot bottom width height
+  # Once the first band (cheap) is on the screen, the second (costly) is being computed: its
+  # lines, and every one below, still show the captured (black) desktop, not a picture.
+  local shot width height
   read -r width height < <(show_screen_size)
-  shot="$(show_screenshot "show-heavy-$name")"
-  bottom="$(show_pixel_count "$shot" "${width}x4+0+$((height - 4))" '#000000')"
-  [ "$bottom" = "$((width * 4))" ] ||
-    e2e_fail "$name: the whole picture was drawn after 4 s; the scene is not heavy enough to show anything"
+  shot="$(show_wait_screen "show-heavy-$name" "the first band on the screen" top_line_drawn)"
+  [ "$(show_pixel_count "$shot" "${width}x4+0+$((height - 4))" '#000000')" = "$((width * 4))" ] ||
+    e2e_fail "$name: the whole picture was drawn with the first band; the scene is not heavy enough to show anything"
   local ms
   ms="$(show_input_ends_show 1000 xdotool "$@")"
   echo "$name: 'xdotool $*' during a band of many seconds ended the show within ${ms} ms"

@@ -42,29 +42,14 @@ end_paint() {
   local p
   for p in "${SHOW_PROBE_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
   SHOW_PROBE_PIDS=()
-  sleep 1
+  e2e_wait_for 10 "" "the paint windows gone" no_paint_windows
 }
+no_paint_windows() { [ -z "$(show_windows '"show-probe"')" ]; }
 # count_colour SHOT GEOMETRY COLOUR EXPECTED WHAT
 count_colour() {
   local n
   n="$(show_pixel_count "$1" "$2" "$3")"
   [ "$n" = "$4" ] || e2e_fail "$5: $n of $4 pixels of $3 in $2"
-}
-# wait_screen NAME WHAT CHECK...: takes screenshots (NAME) until CHECK SHOT says yes and prints
-# the last one's path; how soon that comes depends on how busy the machine is, so only a show that
-# never gets there meets the ceiling.
-wait_screen() {
-  local name="$1" what="$2" shot limit started=$SECONDS
-  shift 2
-  limit="$(e2e_ceiling 30)"
-  while :; do
-    shot="$(show_screenshot "$name")"
-    "$@" "$shot" && break
-    e2e_alive "$SHOW_PID" || e2e_fail "the show ended before $what"
-    [ $((SECONDS - started)) -lt "$limit" ] || e2e_fail "not within $limit s: $what"
-    sleep 0.2
-  done
-  echo "$shot"
 }
 top_bar_black() { [ "$(show_pixel_count "$1" 1024x96+1280+0 '#000000')" = 98304 ]; }
 second_shows_picture() { [ "$(convert "$1" -crop 1024x576+1280+96 +repage -format '%k' info:)" -gt 100 ]; }
@@ -85,7 +70,7 @@ show_prepare monitors-reaching
 show_heavy_params
 show_write_ini 99 0 50 100
 show_start /s
-shot="$(wait_screen monitors-reaching "the picture reached the second monitor's top bar" top_bar_black)"
+shot="$(show_wait_screen monitors-reaching "the picture reached the second monitor's top bar" top_bar_black)"
 count_colour "$shot" 300x100+1500+500 '#00ffff' 30000 "the second monitor lost its desktop before the picture reached there"
 show_input_ends_show 1000 xdotool click 1 >/dev/null
 end_paint
@@ -99,9 +84,8 @@ show_small_palette_params
 show_write_ini 0 0 40 100
 show_start /s
 show_wait_window '"Tavrin"' 60 || e2e_fail "no message box within 60 s"
-sleep 1
 show_viewable_window '"Tavrin_mirror"' >/dev/null || e2e_fail "no window on the second monitor"
-shot="$(show_screenshot monitors-still)"
+shot="$(show_steady_screenshot monitors-still)"
 check_second_monitor "$shot"
 # (ImageMagick's -scale averages the covered area as the show does.)
 convert "$shot" -crop 1280x180+0+0 +repage -scale 1024x144! "$SHOW_DIR/expected.png"
@@ -113,7 +97,7 @@ awk -v e="$rmse" 'BEGIN {exit !(e < 0.01)}' || e2e_fail "the second monitor's pi
 # over it: the display has no window manager to give it the keyboard), a click on the second
 # monitor ends the show.
 show_answer_box
-sleep 0.5
+show_wait_goes_on monitors-still-after
 ms="$(show_input_ends_show 1500 xdotool mousemove 1800 400 click 1)"
 echo "still picture: the second monitor shows it scaled; a click there ended the show within ${ms} ms"
 
@@ -121,22 +105,26 @@ echo "still picture: the second monitor shows it scaled; a click there ended the
 # and a display-change notice leave the show running; a click there ends it.
 show_prepare monitors-cycling
 show_write_ini 0 0 40 1000
+export TAVRIN_LOG
+TAVRIN_LOG="$(e2e_winpath "$SHOW_DIR/show.log")"
 show_start /s
-# The scene drawn, and the second monitor, refreshed at a small share of the processor, caught up
-# with the picture.
-first="$(wait_screen monitors-cycling-1 "the second monitor showed the cycling picture" second_shows_picture)"
-sleep 1
+# Cycling under way with its presenter settled (the log says which), and the second monitor,
+# refreshed at a small share of the processor, caught up with the picture.
+presenter="$(show_cycling_log_line "$SHOW_DIR/show.log" | tr -d '\r' | cut -d' ' -f2)"
+e2e_log "cycling with $presenter"
+first="$(show_wait_screen monitors-cycling-1 "the second monitor showed the cycling picture ($presenter)" second_shows_picture)"
+sleep 1  # a second of cycling for the second monitor to follow
 second="$(show_screenshot monitors-cycling-2)"
 check_second_monitor "$first"
 check_second_monitor "$second"
 convert "$first" -crop 1024x576+1280+96 +repage "$SHOW_DIR/mirror-1.png"
 convert "$second" -crop 1024x576+1280+96 +repage "$SHOW_DIR/mirror-2.png"
 changed="$(compare -metric AE "$SHOW_DIR/mirror-1.png" "$SHOW_DIR/mirror-2.png" null: 2>&1 || true)"
-[ "${changed%% *}" -gt 10000 ] 2>/dev/null || e2e_fail "the second monitor did not follow the cycling ($changed pixels changed)"
+[ "${changed%% *}" -gt 10000 ] 2>/dev/null || e2e_fail "the second monitor did not follow the cycling ($changed pixels changed, $presenter)"
 for xy in "1400 200" "2200 700" "1800 400" "1300 20"; do
   # shellcheck disable=SC2086
   xdotool mousemove $xy
-  sleep 0.25
+  sleep 0.25  # a mouse wandering at a human pace
 done
 [ "$(show_probe displaychange | tr -d '\r')" = "displaychange 1" ] || e2e_fail "the display-change notice was not taken"
 show_expect_alive_for 1000

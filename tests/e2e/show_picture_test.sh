@@ -24,19 +24,18 @@ show_write_ini "$scene" 0 "$depth" 100
 show_probe_background paint 100 100 300 200 ff00ff 8000
 show_start /s
 show_wait_window '"Tavrin"' 60 || e2e_fail "no 'No frames to draw' box within 60 s"
-sleep 0.5
-shot="$(show_screenshot show-picture-steady)"
+shot="$(show_steady_screenshot show-picture-steady)"
 
 # The box's own rectangle is left out of the comparison.
 differing="$(show_differing_outside_box "$shot" "$SHOW_ARTIFACTS/show-picture-expected.png" show-picture)"
 [ "$differing" = 0 ] || e2e_fail "the screen differs from tavrin-render's picture in $differing pixels (see $SHOW_ARTIFACTS)"
 echo "the show drew scene $scene at depth $depth exactly as tavrin-render (${width}x${height}, the message box left out)"
 
-# The paint field is gone by now; ask the show to repaint a part that covers it and a part beside it.
-sleep 8
+# Once the paint field is gone, the show is asked to repaint a part that covered it and a part
+# beside it (the probe returns when the show has painted).
+e2e_wait_line "$SHOW_DIR/probe.out" '^gone' 8 >/dev/null
 show_probe invalidate 150 150 300 100 | grep -q "^invalidated 1" || e2e_fail "could not ask the show window to repaint"
-sleep 0.5
-shot="$(show_screenshot show-picture-repainted)"
+shot="$(show_steady_screenshot show-picture-repainted)"
 magenta="$(show_pixel_count "$shot" 250x50+150+150 '#ff00ff')"
 black="$(show_pixel_count "$shot" 50x100+400+150 '#000000')"
 [ "$magenta" = 12500 ] || e2e_fail "the repainted part shows $magenta of 12500 pixels of the captured magenta field"
@@ -49,12 +48,8 @@ echo "a repaint shows the desktop captured before the show, not the scene"
 
 # The box is answered (Return presses its OK button); the show goes on with the melt and the next
 # scene until a key ends it. Wine without a window manager takes a while to take a closed box down:
-# the key is pressed once its X window is gone.
-box="$(show_viewable_window '"Tavrin"')" || e2e_fail "the message box went"
-xdotool key Return
-for i in $(seq 1 100); do xwininfo -id "$box" >/dev/null 2>&1 || break; sleep 0.1; done
-! xwininfo -id "$box" >/dev/null 2>&1 || e2e_fail "the message box did not close on Return"
-sleep 0.5
-kill -0 "$SHOW_PID" 2>/dev/null || e2e_fail "the show ended when its message box was answered"
+# the key is pressed once its X window is gone and the show draws again.
+show_answer_box
+show_wait_goes_on show-picture-after
 ms="$(show_input_ends_show 1000 xdotool key space)"
 echo "after the box, a key ended the show within ${ms} ms"

@@ -13,7 +13,8 @@
 //       Posts WM_CLOSE to the show window, as the system does when it closes a program's window.
 //   show-probe invalidate X Y W H
 //       Asks the show window ("Tavrin_main") to repaint that part of its client area, as the system
-//       does when a part of it is uncovered without a compositor keeping its pixels.
+//       does when a part of it is uncovered without a compositor keeping its pixels, and returns
+//       once the window has handled the paint (the test then looks at a settled screen).
 //   show-probe monitors
 //       Prints "monitors N" (the system's monitor count), then one line per monitor as the system
 //       enumerates them: "monitor X Y W H primary|other".
@@ -125,7 +126,7 @@ int Invalidate(int argc, char** argv) {
   }
   const int x = std::atoi(argv[2]), y = std::atoi(argv[3]), w = std::atoi(argv[4]), h = std::atoi(argv[5]);
   RECT r{x, y, x + w, y + h};
-  const BOOL ok = InvalidateRect(show, &r, TRUE);
+  const BOOL ok = InvalidateRect(show, &r, TRUE) && UpdateWindow(show);
   std::printf("invalidated %d\n", ok ? 1 : 0);
   std::fflush(stdout);
   return ok ? 0 : 3;
