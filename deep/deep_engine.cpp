@@ -113,6 +113,25 @@ ViewScale ScaleOf(const DeepView& view, ScreenSize size) {
   return {centre, -static_cast<int64_t>(spacing)};
 }
 
+// Binary places below 1 of a start value s that is not the critical point: its first step
+// squares it, and the pixels' differences, s times the spacing, must still be kept (at most the
+// spacing's own places more).
+int64_t StartBits(const Big<64>& sr, const Big<64>& si, int64_t spacingBits) {
+  const Big<64> larger = std::max(mp::abs(sr), mp::abs(si));
+  if (larger >= 1) return 0;
+  if (larger == 0) return spacingBits;
+  int e = 0;
+  mp::frexp(larger, &e);
+  return std::min<int64_t>(-e, spacingBits);
+}
+
+int PrecisionFor(int64_t wanted) {
+  for (const int bits : kTiers)
+    if (bits >= wanted) return bits;
+  Raise(ErrorKind::InvalidCall, "deep view: too deep (the pixel spacing needs more than " +
+                                    std::to_string(kTiers[std::size(kTiers) - 1] - kMarginBits) + " binary places)");
+}
+
 // ----------------------------------------------------------------------------------------------
 // Linear steps: dz after `length` steps from reference index m is A dz + B dc while |dz| < R.
 
@@ -349,13 +368,16 @@ ViewRect DoubleViewRect(const DeepView& view, ScreenSize size) {
   return r;
 }
 
-int DeepPrecisionBits(const DeepView& view, ScreenSize size) {
-  const ViewScale s = ScaleOf(view, size);
-  const int64_t wanted = std::max<int64_t>(s.spacingBits, 0) + s.centreBits + kMarginBits;
-  for (const int bits : kTiers)
-    if (bits >= wanted) return bits;
-  Raise(ErrorKind::InvalidCall, "deep view: too deep (the pixel spacing needs more than " +
-                                    std::to_string(kTiers[std::size(kTiers) - 1] - kMarginBits) + " binary places)");
+int DeepPrecisionBits(const DeepInputs& in) {
+  const ViewScale s = ScaleOf(in.View, in);
+  int64_t wanted = std::max<int64_t>(s.spacingBits, 0) + s.centreBits + kMarginBits;
+  const bool seeded = in.P1Re != 0 || in.P1Im != 0;
+  if (in.FormulaId == 2 || (HasDeepForm(in.FormulaId) && seeded)) {
+    const Big<64> re(in.View.Re), im(in.View.Im);
+    const bool julia = in.FormulaId == 2;
+    wanted += StartBits(julia ? re : re + in.P1Re, julia ? im : im + in.P1Im, std::max<int64_t>(s.spacingBits, 0));
+  }
+  return PrecisionFor(wanted);
 }
 
 DeepPicture::DeepPicture(const DeepInputs& in, const DeepOptions& options) : impl_(std::make_unique<Impl>()) {
@@ -373,7 +395,7 @@ DeepPicture::DeepPicture(const DeepInputs& in, const DeepOptions& options) : imp
   static_cast<ScreenSize&>(engineIn) = in;
   const PreparedFormula k = PrepareFormula(*row, engineIn);
   Impl& p = *impl_;
-  p.bits = DeepPrecisionBits(in.View, in);
+  p.bits = DeepPrecisionBits(in);
   p.addDc = in.FormulaId == 0;
   p.limit = k.limit;
   p.bailout = k.bailout;

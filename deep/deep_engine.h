@@ -53,9 +53,11 @@ bool ViewFitsDouble(const DeepView& view, ScreenSize size);
 ViewRect DoubleViewRect(const DeepView& view, ScreenSize size);
 
 // The precision, in bits, a view is worked out in: the pixel spacing's and the centre's binary
-// places and a margin, taken up to the next of a few fixed precisions (same checks as above; a
-// view deeper than the largest precision allows is refused with InvalidCall).
-int DeepPrecisionBits(const DeepView& view, ScreenSize size);
+// places and a margin, and for a start value off the critical point (the Julia form, a seed)
+// the places of the start's own smallness, since its first step squares it; taken up to the
+// next of a few fixed precisions (same checks as above; a view deeper than the largest
+// precision allows is refused with InvalidCall).
+int DeepPrecisionBits(const DeepInputs& in);
 
 // One deep picture: the reference orbits and linear-step tables are made once, on construction,
 // then any lines can be computed, from any threads.

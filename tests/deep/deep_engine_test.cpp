@@ -1,0 +1,210 @@
+// The deep engine against its oracle (per-pixel MPFR iteration, tests/support/deep_oracle.h) at
+// widths from 1e-20 to 1e-1000, with and without the linear-step tables; against the double
+// engine where both reach; and its refusals.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "deep/deep_engine.h"
+#include "formula/engine.h"
+#include "tests/support/deep_oracle.h"
+#include "tests/support/error_kind.h"
+
+namespace tavrin {
+namespace {
+
+using testing::DeepOracle;
+using testing::RaisedKind;
+
+struct DeepCase {
+  const char* name;
+  uint8_t formula;
+  const char* re;
+  const char* im;
+  const char* width;
+  double p1Re, p1Im;
+  double maxIter;
+};
+
+DeepInputs Inputs(const DeepCase& c, int32_t w, int32_t h) {
+  DeepInputs in;
+  in.FormulaId = c.formula;
+  in.View = {c.re, c.im, c.width};
+  in.P1Re = c.p1Re;
+  in.P1Im = c.p1Im;
+  in.Bailout = 4;
+  in.MaxIter = c.maxIter;
+  in.ScreenWidth = w;
+  in.ScreenHeight = h;
+  return in;
+}
+
+std::vector<PixelRecord> Deep(const DeepInputs& in, bool bla) {
+  std::vector<PixelRecord> records(static_cast<size_t>(in.ScreenWidth) * in.ScreenHeight);
+  const DeepPicture picture(in, DeepOptions{bla});
+  picture.ComputeLines(0, in.ScreenHeight - 1, RecordBand{records.data(), in.ScreenWidth, in.ScreenHeight},
+                       ComputeContext{}.WithThreads(2));
+  return records;
+}
+
+// Pixels whose count or inside flag differ from the oracle's.
+int Mismatches(const std::vector<PixelRecord>& got, const std::vector<PixelRecord>& want) {
+  int n = 0;
+  for (size_t i = 0; i < got.size(); ++i) n += (got[i].Iter != want[i].Iter || got[i].Inside != want[i].Inside);
+  return n;
+}
+
+// Centres beside small copies of the set near the spiral point c = i, found by Newton's method
+// on their period (tests/deep/find_centres.py: periods 64, 141, ...), and the spiral point
+// itself off centre; the Julia form of c = i beside its critical point.
+const DeepCase kCases[] = {
+    {"copy_period_64_at_1e-20", 0, "4.73164587384254906342035142056832784689551187e-22",
+     "1.00000000000000000000381266961002253024233215", "1e-20", 0, 0, 4000},
+    {"copy_period_141_at_1e-50", 0,
+     "1.0280792042805374143262318259847780575794744385679847441732088539604384096e-51",
+     "1.0000000000000000000000000000000000000000000000000029481570519682581510399", "1e-50", 0, 0, 6000},
+    {"copy_period_279_at_1e-100", 0,
+     "3.6324237316064283990547438725902364959276879209266879873822685785374015651859899121066373445762995615109603519593956340892713e-101",
+     "1.0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000165703902681942189635151", "1e-100", 0, 0, 8000},
+    {"copy_period_805_at_1e-300", 0,
+     "4.099504192604738286329017341553685081742824658912593369516130853493016186866826252732696276863556475551424778410191660842356130736278052801837820855490027761138610443880997410305184054350581855813934002272315773181545731513321480148963965323723820066529874999464871842897335086042037313491534324213032104125504140501235782096e-301",
+     "0.999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999980295830481105718941003", "1e-300", 0, 0, 20000},
+    {"spiral_at_1e-100", 0, "3e-101", "1", "1e-100", 0, 0, 2000},
+    {"spiral_at_1e-300", 0, "3e-301", "1", "1e-300", 0, 0, 3000},
+    {"spiral_at_1e-1000", 0, "3e-1001", "1", "1e-1000", 0, 0, 5000},
+    {"julia_at_1e-100", 2, "2e-101", "-1e-101", "1e-100", 0, 1, 3000},
+    {"julia_at_1e-300", 2, "2e-301", "-1e-301", "1e-300", 0, 1, 5000},
+    // A seed too small to change the picture, but the start is off the critical orbit: a second
+    // reference orbit.
+    {"seeded_at_1e-50", 0, "3e-51", "1", "1e-50", 1e-60, 0, 3000},
+};
+
+class DeepAgainstOracle : public ::testing::TestWithParam<DeepCase> {};
+
+TEST_P(DeepAgainstOracle, CountsMatchOnAllButOnePixelInAThousand) {
+  const DeepInputs in = Inputs(GetParam(), 32, 18);
+  const std::vector<PixelRecord> want = DeepOracle(in, 2);
+  // A view worth testing shows many counts.
+  std::set<double> counts;
+  for (const PixelRecord& r : want) counts.insert(r.Iter);
+  EXPECT_GE(counts.size(), 10u);
+  const int allowed = static_cast<int>(want.size()) / 1000;
+  for (const bool bla : {true, false}) {
+    SCOPED_TRACE(bla ? "with BLA" : "step by step");
+    EXPECT_LE(Mismatches(Deep(in, bla), want), allowed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, DeepAgainstOracle, ::testing::ValuesIn(kCases),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+// Where the double engine reaches, both give the same records (the deep engine's doubles are
+// the same sums, so counts and orbit points agree but for pixels on an escape's edge).
+TEST(DeepEngine, AgreesWithTheDoubleEngineWhereBothReach) {
+  for (const DeepCase& c : {DeepCase{"whole", 0, "-0.5", "0", "3", 0, 0, 300},
+                            DeepCase{"julia", 2, "0", "0", "3.2", -0.8, 0.156, 300}}) {
+    SCOPED_TRACE(c.name);
+    DeepInputs in = Inputs(c, 64, 36);
+    ASSERT_TRUE(ViewFitsDouble(in.View, in));
+    EngineInputs plain;
+    static_cast<ViewRect&>(plain) = DoubleViewRect(in.View, in);
+    static_cast<IterationSettings&>(plain) = in;
+    static_cast<FormulaParams&>(plain) = in;
+    static_cast<ScreenSize&>(plain) = in;
+    std::vector<PixelRecord> want(64 * 36);
+    ComputeRecords(plain, 0, 35, RecordBand{want.data(), 64, 36}, ComputeContext{});
+    const std::vector<PixelRecord> got = Deep(in, true);
+    EXPECT_LE(Mismatches(got, want), 2);
+    int far = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      // The deep points are rounded once; the double engine's by each operation.
+      EXPECT_NEAR(got[i].Xpos, want[i].Xpos, 1e-15);
+      EXPECT_NEAR(got[i].Ypos, want[i].Ypos, 1e-15);
+      if (got[i].Iter == want[i].Iter && std::abs(got[i].X1 - want[i].X1) + std::abs(got[i].Y1 - want[i].Y1) > 1e-6)
+        ++far;
+    }
+    EXPECT_LE(far, static_cast<int>(got.size()) / 100);  // chaotic orbits part in the last bits
+  }
+}
+
+TEST(DeepEngine, TellsWhenAViewFitsADouble) {
+  const ScreenSize size{1920, 1080};
+  EXPECT_TRUE(ViewFitsDouble({"-0.75", "0.1", "1e-6"}, size));
+  EXPECT_FALSE(ViewFitsDouble({"-0.75", "0.1", "1e-12"}, size));
+  EXPECT_FALSE(ViewFitsDouble({"0", "0", "1.5e-640"}, size));
+  DeepInputs in;
+  static_cast<ScreenSize&>(in) = size;
+  in.View = {"0", "1", "1e-20"};
+  EXPECT_EQ(DeepPrecisionBits(in), 256);
+  in.View.Width = "1.5e-640";
+  EXPECT_EQ(DeepPrecisionBits(in), 4096);
+  // A Julia view beside the critical point: the start's first step squares it.
+  in.FormulaId = 2;
+  in.View = {"2e-101", "-1e-101", "1e-100"};
+  EXPECT_EQ(DeepPrecisionBits(in), 1024);
+  in.View = {"0.5", "0", "1e-100"};
+  EXPECT_EQ(DeepPrecisionBits(in), 512);
+}
+
+TEST(DeepEngine, RefusesWhatItCannotDraw) {
+  DeepInputs good = Inputs(kCases[2], 8, 4);
+  const auto kindOf = [](const DeepInputs& in) { return RaisedKind([&] { DeepPicture picture(in); }); };
+  EXPECT_EQ(kindOf(good), std::nullopt);
+  struct Bad {
+    const char* what;
+    void (*spoil)(DeepInputs&);
+    ErrorKind kind;
+  };
+  const Bad bad[] = {
+      {"not a number", [](DeepInputs& in) { in.View.Re = "0x1p3"; }, ErrorKind::InvalidCall},
+      {"blank width", [](DeepInputs& in) { in.View.Width = ""; }, ErrorKind::InvalidCall},
+      {"zero width", [](DeepInputs& in) { in.View.Width = "0e-5"; }, ErrorKind::InvalidCall},
+      {"negative width", [](DeepInputs& in) { in.View.Width = "-1e-30"; }, ErrorKind::InvalidCall},
+      {"too deep", [](DeepInputs& in) { in.View.Width = "1e-9000"; }, ErrorKind::InvalidCall},
+      {"exponent too long", [](DeepInputs& in) { in.View.Width = "1e-99999999999"; }, ErrorKind::InvalidCall},
+      {"no deep form", [](DeepInputs& in) { in.FormulaId = 5; }, ErrorKind::InvalidCall},
+      {"no pixels", [](DeepInputs& in) { in.ScreenWidth = 0; }, ErrorKind::InvalidCall},
+      {"limit past 32 bits", [](DeepInputs& in) { in.MaxIter = 1e10; }, ErrorKind::Overflow},
+      {"limit past the orbit's memory", [](DeepInputs& in) { in.MaxIter = 1e9; }, ErrorKind::InvalidCall},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.what);
+    DeepInputs in = good;
+    b.spoil(in);
+    EXPECT_EQ(kindOf(in), b.kind);
+  }
+}
+
+TEST(DeepEngine, LimitBelowZeroAndTinyBailoutGiveTheDoubleEnginesRecords) {
+  for (const double maxIter : {-1.0, 0.0}) {
+    DeepInputs in = Inputs(kCases[2], 4, 2);
+    in.MaxIter = maxIter;
+    in.Bailout = maxIter < 0 ? 4 : -1;  // a negative bailout: every first step escapes
+    for (const PixelRecord& r : Deep(in, true)) {
+      EXPECT_EQ(r.Iter, 0);
+      EXPECT_EQ(r.Inside, maxIter < 0 ? 1 : 0);
+    }
+  }
+}
+
+TEST(DeepEngine, ACancelledComputationLeavesItsRecords) {
+  const DeepInputs in = Inputs(kCases[2], 8, 4);
+  std::vector<PixelRecord> records(32);
+  for (PixelRecord& r : records) r.Iter = -7;
+  std::atomic<bool> cancel{true};
+  DeepPicture(in).ComputeLines(0, 3, RecordBand{records.data(), 8, 4}, ComputeContext{}.WithCancel(cancel));
+  for (const PixelRecord& r : records) EXPECT_EQ(r.Iter, -7);
+  EXPECT_EQ(RaisedKind([&] { DeepPicture(in).ComputeLines(0, 4, RecordBand{records.data(), 8, 4}, {}); }),
+            ErrorKind::InvalidCall);
+}
+
+}  // namespace
+}  // namespace tavrin
