@@ -1,5 +1,5 @@
 // The deep engine against its oracle (per-pixel MPFR iteration, tests/support/deep_oracle.h) at
-// widths from 1e-20 to 1e-1000, with and without the linear-step tables; against the double
+// widths from 1e-20 to 1e-300 (1e-1000 in deep_long_check.cpp), with and without the linear-step tables; against the double
 // engine where both reach; and its refusals.
 #include <gtest/gtest.h>
 
@@ -10,52 +10,20 @@
 
 #include "deep/deep_engine.h"
 #include "formula/engine.h"
-#include "tests/support/deep_oracle.h"
+#include "tests/deep/oracle_comparison.h"
 #include "tests/support/error_kind.h"
 
 namespace tavrin {
 namespace {
 
+using testing::CaseName;
+using testing::Deep;
+using testing::DeepAgainstOracle;
+using testing::DeepCase;
 using testing::DeepOracle;
+using testing::Inputs;
+using testing::Mismatches;
 using testing::RaisedKind;
-
-struct DeepCase {
-  const char* name;
-  uint8_t formula;
-  const char* re;
-  const char* im;
-  const char* width;
-  double p1Re, p1Im;
-  double maxIter;
-};
-
-DeepInputs Inputs(const DeepCase& c, int32_t w, int32_t h) {
-  DeepInputs in;
-  in.FormulaId = c.formula;
-  in.View = {c.re, c.im, c.width};
-  in.P1Re = c.p1Re;
-  in.P1Im = c.p1Im;
-  in.Bailout = 4;
-  in.MaxIter = c.maxIter;
-  in.ScreenWidth = w;
-  in.ScreenHeight = h;
-  return in;
-}
-
-std::vector<PixelRecord> Deep(const DeepInputs& in, bool bla) {
-  std::vector<PixelRecord> records(static_cast<size_t>(in.ScreenWidth) * in.ScreenHeight);
-  const DeepPicture picture(in, DeepOptions{bla});
-  picture.ComputeLines(0, in.ScreenHeight - 1, RecordBand{records.data(), in.ScreenWidth, in.ScreenHeight},
-                       ComputeContext{}.WithThreads(2));
-  return records;
-}
-
-// Pixels whose count or inside flag differ from the oracle's.
-int Mismatches(const std::vector<PixelRecord>& got, const std::vector<PixelRecord>& want) {
-  int n = 0;
-  for (size_t i = 0; i < got.size(); ++i) n += (got[i].Iter != want[i].Iter || got[i].Inside != want[i].Inside);
-  return n;
-}
 
 // Centres beside small copies of the set near the spiral point c = i, found by Newton's method
 // on their period (tests/deep/find_centres.py: periods 64, 141, ...), and the spiral point
@@ -74,7 +42,6 @@ const DeepCase kCases[] = {
      "0.999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999980295830481105718941003", "1e-300", 0, 0, 20000},
     {"spiral_at_1e-100", 0, "3e-101", "1", "1e-100", 0, 0, 2000},
     {"spiral_at_1e-300", 0, "3e-301", "1", "1e-300", 0, 0, 3000},
-    {"spiral_at_1e-1000", 0, "3e-1001", "1", "1e-1000", 0, 0, 5000},
     {"julia_at_1e-100", 2, "2e-101", "-1e-101", "1e-100", 0, 1, 3000},
     {"julia_at_1e-300", 2, "2e-301", "-1e-301", "1e-300", 0, 1, 5000},
     // A seed too small to change the picture, but the start is off the critical orbit: a second
@@ -82,29 +49,7 @@ const DeepCase kCases[] = {
     {"seeded_at_1e-50", 0, "3e-51", "1", "1e-50", 1e-60, 0, 3000},
 };
 
-class DeepAgainstOracle : public ::testing::TestWithParam<DeepCase> {};
-
-TEST_P(DeepAgainstOracle, CountsMatchOnAllButOnePixelInAThousand) {
-  const DeepInputs in = Inputs(GetParam(), 32, 18);
-  const std::vector<PixelRecord> want = DeepOracle(in, 2);
-  // A view worth testing shows many counts.
-  std::set<double> counts;
-  for (const PixelRecord& r : want) counts.insert(r.Iter);
-  EXPECT_GE(counts.size(), 10u);
-  const int allowed = static_cast<int>(want.size()) / 1000;
-  for (const bool bla : {true, false}) {
-    SCOPED_TRACE(bla ? "with BLA" : "step by step");
-    EXPECT_LE(Mismatches(Deep(in, bla), want), allowed);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Depths, DeepAgainstOracle, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Depths, DeepAgainstOracle, ::testing::ValuesIn(kCases), CaseName);
 
 // Where the double engine reaches, both give the same records (the deep engine's doubles are
 // the same sums, so counts and orbit points agree but for pixels on an escape's edge).
