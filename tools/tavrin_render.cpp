@@ -17,7 +17,8 @@
 //                  1.5e-640; the height follows the picture's aspect), in place of --view. A view
 //                  whose pixels a double tells apart is drawn by the formula engine; a deeper one
 //                  by the deep engine (deep/deep_engine.h: formulas 0 and 2 only, down to about
-//                  1e-2400), through the same filters and colouring.
+//                  1e-2400), through the same filters and colouring. --p1 holds over the scene
+//                  step's P1 here.
 // Outputs:
 //   --png / --bmp  the window as the band renderer leaves it (PNG: RGB 8-bit; BMP: 24-bit bottom-up)
 //   --raw          the engine's records before any filter
@@ -419,6 +420,11 @@ std::unique_ptr<RenderResult> Render(const Options& o) {
   // A centre and width: the double engine while a double tells the pixels apart, else the deep one.
   std::unique_ptr<DeepRecords> deep;
   if (o.centre) {
+    // The scene step may have drawn a P1 of its own; a view given by its centre keeps the user's.
+    if (o.p1) {
+      p.P1Re = (*o.p1)[0];
+      p.P1Im = (*o.p1)[1];
+    }
     const DeepView view = DeepViewOf(o);
     const ScreenSize size{o.width, o.height};
     static_cast<ViewRect&>(p) = DoubleViewRect(view, size);
