@@ -21,35 +21,12 @@ using testing::Deep;
 using testing::DeepAgainstOracle;
 using testing::DeepCase;
 using testing::DeepOracle;
-using testing::Inputs;
+using testing::DeepCaseInputs;
+using testing::kDeepCases;
 using testing::Mismatches;
 using testing::RaisedKind;
 
-// Centres beside small copies of the set near the spiral point c = i, found by Newton's method
-// on their period (tests/deep/find_centres.py: periods 64, 141, ...), and the spiral point
-// itself off centre; the Julia form of c = i beside its critical point.
-const DeepCase kCases[] = {
-    {"copy_period_64_at_1e-20", 0, "4.73164587384254906342035142056832784689551187e-22",
-     "1.00000000000000000000381266961002253024233215", "1e-20", 0, 0, 4000},
-    {"copy_period_141_at_1e-50", 0,
-     "1.0280792042805374143262318259847780575794744385679847441732088539604384096e-51",
-     "1.0000000000000000000000000000000000000000000000000029481570519682581510399", "1e-50", 0, 0, 6000},
-    {"copy_period_279_at_1e-100", 0,
-     "3.6324237316064283990547438725902364959276879209266879873822685785374015651859899121066373445762995615109603519593956340892713e-101",
-     "1.0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000165703902681942189635151", "1e-100", 0, 0, 8000},
-    {"copy_period_805_at_1e-300", 0,
-     "4.099504192604738286329017341553685081742824658912593369516130853493016186866826252732696276863556475551424778410191660842356130736278052801837820855490027761138610443880997410305184054350581855813934002272315773181545731513321480148963965323723820066529874999464871842897335086042037313491534324213032104125504140501235782096e-301",
-     "0.999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999980295830481105718941003", "1e-300", 0, 0, 20000},
-    {"spiral_at_1e-100", 0, "3e-101", "1", "1e-100", 0, 0, 2000},
-    {"spiral_at_1e-300", 0, "3e-301", "1", "1e-300", 0, 0, 3000},
-    {"julia_at_1e-100", 2, "2e-101", "-1e-101", "1e-100", 0, 1, 3000},
-    {"julia_at_1e-300", 2, "2e-301", "-1e-301", "1e-300", 0, 1, 5000},
-    // A seed too small to change the picture, but the start is off the critical orbit: a second
-    // reference orbit.
-    {"seeded_at_1e-50", 0, "3e-51", "1", "1e-50", 1e-60, 0, 3000},
-};
-
-INSTANTIATE_TEST_SUITE_P(Depths, DeepAgainstOracle, ::testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Depths, DeepAgainstOracle, ::testing::ValuesIn(kDeepCases), CaseName);
 
 // Where the double engine reaches, both give the same records (the deep engine's doubles are
 // the same sums, so counts and orbit points agree but for pixels on an escape's edge).
@@ -57,7 +34,7 @@ TEST(DeepEngine, AgreesWithTheDoubleEngineWhereBothReach) {
   for (const DeepCase& c : {DeepCase{"whole", 0, "-0.5", "0", "3", 0, 0, 300},
                             DeepCase{"julia", 2, "0", "0", "3.2", -0.8, 0.156, 300}}) {
     SCOPED_TRACE(c.name);
-    DeepInputs in = Inputs(c, 64, 36);
+    DeepInputs in = DeepCaseInputs(c, 64, 36);
     ASSERT_TRUE(ViewFitsDouble(in.View, in));
     EngineInputs plain;
     static_cast<ViewRect&>(plain) = DoubleViewRect(in.View, in);
@@ -100,7 +77,7 @@ TEST(DeepEngine, TellsWhenAViewFitsADouble) {
 }
 
 TEST(DeepEngine, RefusesWhatItCannotDraw) {
-  DeepInputs good = Inputs(kCases[2], 8, 4);
+  DeepInputs good = DeepCaseInputs(kDeepCases[2], 8, 4);
   const auto kindOf = [](const DeepInputs& in) { return RaisedKind([&] { DeepPicture picture(in); }); };
   EXPECT_EQ(kindOf(good), std::nullopt);
   struct Bad {
@@ -130,7 +107,7 @@ TEST(DeepEngine, RefusesWhatItCannotDraw) {
 
 TEST(DeepEngine, LimitBelowZeroAndTinyBailoutGiveTheDoubleEnginesRecords) {
   for (const double maxIter : {-1.0, 0.0}) {
-    DeepInputs in = Inputs(kCases[2], 4, 2);
+    DeepInputs in = DeepCaseInputs(kDeepCases[2], 4, 2);
     in.MaxIter = maxIter;
     in.Bailout = maxIter < 0 ? 4 : -1;  // a negative bailout: every first step escapes
     for (const PixelRecord& r : Deep(in, true)) {
@@ -141,7 +118,7 @@ TEST(DeepEngine, LimitBelowZeroAndTinyBailoutGiveTheDoubleEnginesRecords) {
 }
 
 TEST(DeepEngine, ACancelledComputationLeavesItsRecords) {
-  const DeepInputs in = Inputs(kCases[2], 8, 4);
+  const DeepInputs in = DeepCaseInputs(kDeepCases[2], 8, 4);
   std::vector<PixelRecord> records(32);
   for (PixelRecord& r : records) r.Iter = -7;
   std::atomic<bool> cancel{true};

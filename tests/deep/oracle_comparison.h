@@ -12,31 +12,9 @@
 
 #include "deep/deep_engine.h"
 #include "tests/support/deep_oracle.h"
+#include "tests/support/deep_views.h"
 
 namespace tavrin::testing {
-
-struct DeepCase {
-  const char* name;
-  uint8_t formula;
-  const char* re;
-  const char* im;
-  const char* width;
-  double p1Re, p1Im;
-  double maxIter;
-};
-
-inline DeepInputs Inputs(const DeepCase& c, int32_t w, int32_t h) {
-  DeepInputs in;
-  in.FormulaId = c.formula;
-  in.View = {c.re, c.im, c.width};
-  in.P1Re = c.p1Re;
-  in.P1Im = c.p1Im;
-  in.Bailout = 4;
-  in.MaxIter = c.maxIter;
-  in.ScreenWidth = w;
-  in.ScreenHeight = h;
-  return in;
-}
 
 inline std::vector<PixelRecord> Deep(const DeepInputs& in, bool bla) {
   std::vector<PixelRecord> records(static_cast<size_t>(in.ScreenWidth) * in.ScreenHeight);
@@ -65,7 +43,7 @@ inline std::string CaseName(const ::testing::TestParamInfo<DeepCase>& info) {
 class DeepAgainstOracle : public ::testing::TestWithParam<DeepCase> {};
 
 TEST_P(DeepAgainstOracle, CountsMatchOnAllButOnePixelInAThousand) {
-  const DeepInputs in = Inputs(GetParam(), 32, 18);
+  const DeepInputs in = DeepCaseInputs(GetParam(), 32, 18);
   const std::vector<PixelRecord> want = DeepOracle(in, 2);
   // A view worth testing shows many counts.
   std::set<double> counts;
