@@ -237,14 +237,7 @@ void MakeOrbit(Big<Bits> zr, Big<Bits> zi, const Big<Bits>& kr, const Big<Bits>&
 }
 
 inline void Store(PixelRecord& rec, double iter, CxD z0, CxD z1, int32_t inside, double x, double y) {
-  rec.Iter = iter;
-  rec.X0 = z0.Re;
-  rec.Y0 = z0.Im;
-  rec.X1 = z1.Re;
-  rec.Y1 = z1.Im;
-  rec.Inside = inside;
-  rec.Xpos = x;
-  rec.Ypos = y;
+  rec = PixelRecord{iter, z0.Re, z0.Im, z1.Re, z1.Im, inside, x, y};
 }
 
 // Below this squared size a difference goes on in FloatExp (a double would lose it or its
@@ -407,20 +400,19 @@ DeepPicture::DeepPicture(const DeepInputs& in, const DeepOptions& options) : imp
       constexpr unsigned kBits = decltype(tier)::value;
       using B = Big<kBits>;
       const ViewNumbers<kBits> n(in.View, in);
-      p.dcx.resize(static_cast<size_t>(p.width));
-      p.xpos.resize(p.dcx.size());
-      for (int32_t c = 0; c < p.width; ++c) {
-        const B point = ViewNumbers<kBits>::Point(c, n.xMin, n.xSpan, p.width);
-        p.dcx[static_cast<size_t>(c)] = ToFloatExp<kBits>(point - n.re);
-        p.xpos[static_cast<size_t>(c)] = point.template convert_to<double>();
-      }
-      p.dcy.resize(static_cast<size_t>(p.height));
-      p.ypos.resize(p.dcy.size());
-      for (int32_t r = 0; r < p.height; ++r) {
-        const B point = ViewNumbers<kBits>::Point(r, n.yMin, n.ySpan, p.height);
-        p.dcy[static_cast<size_t>(r)] = ToFloatExp<kBits>(point - n.im);
-        p.ypos[static_cast<size_t>(r)] = point.template convert_to<double>();
-      }
+      // Each column's (row's) point, and its offset from the centre, the reference's c.
+      const auto side = [](int32_t count, const B& min, const B& span, const B& centre, std::vector<FloatExp>& offsets,
+                           std::vector<double>& points) {
+        offsets.resize(static_cast<size_t>(count));
+        points.resize(offsets.size());
+        for (int32_t i = 0; i < count; ++i) {
+          const B point = ViewNumbers<kBits>::Point(i, min, span, count);
+          offsets[static_cast<size_t>(i)] = ToFloatExp<kBits>(point - centre);
+          points[static_cast<size_t>(i)] = point.template convert_to<double>();
+        }
+      };
+      side(p.width, n.xMin, n.xSpan, n.re, p.dcx, p.xpos);
+      side(p.height, n.yMin, n.ySpan, n.im, p.dcy, p.ypos);
       // At most limit + 1 steps from any start: limit + 2 points.
       const int64_t mostPoints = std::max<int64_t>(int64_t{iterLimit} + 2, 2);
       const B p1r(in.P1Re), p1i(in.P1Im);

@@ -3,6 +3,7 @@
 // orbit differences, the linear steps' coefficients) go far below 1e-308 and, for coefficients
 // over thousands of steps, far above 1e308, where a double has no exponent left. The mantissa
 // keeps a double's 53 bits; the value is Mant * 2^Exp with |Mant| in [0.5, 1), or Mant 0.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -18,7 +19,16 @@ struct FloatExp {
   FloatExp(double mant, int64_t exp) { Set(mant, exp); }
 
   // Mant * 2^exp brought back to [0.5, 1); a zero keeps exponent 0 so that it compares small.
+  // A normal double's exponent field is read and replaced directly (frexp's cost was most of a
+  // deep pixel's); zeros, subnormals, infinities and NaN take the slow way.
   void Set(double mant, int64_t exp) {
+    const auto bits = std::bit_cast<uint64_t>(mant);
+    const auto field = static_cast<int64_t>((bits >> 52) & 0x7ff);
+    if (field != 0 && field != 0x7ff) {
+      Mant = std::bit_cast<double>((bits & ~(uint64_t{0x7ff} << 52)) | (uint64_t{1022} << 52));
+      Exp = exp + field - 1022;
+      return;
+    }
     if (mant == 0 || !std::isfinite(mant)) {
       Mant = mant;
       Exp = 0;
@@ -34,8 +44,12 @@ struct FloatExp {
     if (Mant == 0) return 0;
     if (Exp > 1100) return std::copysign(std::numeric_limits<double>::infinity(), Mant);
     if (Exp < -1100) return std::copysign(0.0, Mant);
+    if (Exp > -1000 && Exp < 1000) return Mant * PowerOfTwo(Exp);
     return std::ldexp(Mant, static_cast<int>(Exp));
   }
+
+  // 2^e for |e| < 1023, made from its bits.
+  static double PowerOfTwo(int64_t e) { return std::bit_cast<double>(static_cast<uint64_t>(e + 1023) << 52); }
 
   bool IsZero() const { return Mant == 0; }
   FloatExp operator-() const { return Raw(-Mant, Exp); }
@@ -58,8 +72,8 @@ inline FloatExp operator+(const FloatExp& a, const FloatExp& b) {
   // Past 64 binary places the smaller one cannot change the larger one's rounded mantissa.
   if (d > 64) return a;
   if (d < -64) return b;
-  if (d >= 0) return FloatExp(a.Mant + std::ldexp(b.Mant, static_cast<int>(-d)), a.Exp);
-  return FloatExp(std::ldexp(a.Mant, static_cast<int>(d)) + b.Mant, b.Exp);
+  if (d >= 0) return FloatExp(a.Mant + b.Mant * FloatExp::PowerOfTwo(-d), a.Exp);
+  return FloatExp(a.Mant * FloatExp::PowerOfTwo(d) + b.Mant, b.Exp);
 }
 
 inline FloatExp operator-(const FloatExp& a, const FloatExp& b) { return a + (-b); }
