@@ -145,7 +145,11 @@ struct Bla {
 struct Orbit {
   std::vector<CxD> xd;
   std::vector<CxF> xf;
-  std::vector<std::vector<Bla>> levels;  // level L: entries from m = j * 2^L, 2^L steps each
+  // Level L: entries from m = first + j * 2^L, 2^L steps each. The critical orbit's table starts
+  // at 1, where pixels start and where a rebased pixel is after its first step (0 is the
+  // critical point: no linear step holds there), so a pixel climbs the levels from its start.
+  std::vector<std::vector<Bla>> levels;
+  int64_t first = 0;
   int64_t Last() const { return static_cast<int64_t>(xd.size()) - 1; }
 
   // The longest table step from m that holds for a difference of squared size dz2 and takes at
@@ -158,10 +162,12 @@ struct Orbit {
   template <class T>
   Step Find(int64_t m, const T& dz2, int64_t most) const {
     Step found;
+    const int64_t at = m - first;
+    if (at < 0) return found;
     for (size_t level = 0; level < levels.size(); ++level) {
       const int64_t length = int64_t{1} << level;
-      if ((m & (length - 1)) != 0 || length > most) break;
-      const auto j = static_cast<size_t>(m >> level);
+      if ((at & (length - 1)) != 0 || length > most) break;
+      const auto j = static_cast<size_t>(at >> level);
       if (j >= levels[level].size()) break;
       const Bla& e = levels[level][j];
       if constexpr (std::is_same_v<T, double>) {
@@ -186,13 +192,14 @@ void FinishBla(Bla& e) {
   e.r2d = e.r2.ToDouble();
 }
 
-void BuildBla(Orbit& o, bool addDc, const FloatExp& dcMax) {
-  const int64_t steps = o.Last() - 1;  // the last step ends before the orbit's last point
+void BuildBla(Orbit& o, int64_t first, bool addDc, const FloatExp& dcMax) {
+  o.first = first;
+  const int64_t steps = o.Last() - 1 - first;  // the last step ends before the orbit's last point
   if (steps < 1) return;
   std::vector<Bla> level(static_cast<size_t>(steps));
   for (int64_t m = 0; m < steps; ++m) {
     Bla& e = level[static_cast<size_t>(m)];
-    const CxF& x = o.xf[static_cast<size_t>(m)];
+    const CxF& x = o.xf[static_cast<size_t>(first + m)];
     e.a = {deep::Twice(x.Re), deep::Twice(x.Im)};
     e.b = {FloatExp(addDc ? 1.0 : 0.0), FloatExp{}};
     e.r = kBlaEpsilon * deep::Sqrt(deep::Norm(x));
@@ -435,8 +442,8 @@ DeepPicture::DeepPicture(const DeepInputs& in, const DeepOptions& options) : imp
       for (const FloatExp& v : p.dcy)
         if (deep::LessMagnitude(mostY2, v * v)) mostY2 = v * v;
       const FloatExp dcMax = deep::Sqrt(most2 + mostY2);
-      BuildBla(p.critical, p.addDc, dcMax);
-      if (p.startOrbit == &p.start) BuildBla(p.start, p.addDc, dcMax);
+      BuildBla(p.critical, 1, p.addDc, dcMax);
+      if (p.startOrbit == &p.start) BuildBla(p.start, 0, p.addDc, dcMax);
     }
   } catch (const std::bad_alloc&) {
     Raise(ErrorKind::OutOfMemory, "deep view: the reference orbit does not fit in memory");
