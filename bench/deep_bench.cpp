@@ -6,6 +6,7 @@
 //   deep_bench [KEY_WxH] [STEPWISE_WxH]   (defaults 1920x1080 and 480x270: step by step, a whole
 //                                          key picture takes minutes at 1e-300)
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ double Since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 
 struct Timing {
   double prepare = 0, pixels = 0;
+  double pixelsCpu = 0;  // processor seconds of all threads: on a busy machine, the figure to compare
   int bits = 0;
 };
 
@@ -33,8 +35,10 @@ Timing TimePicture(const DeepInputs& in, bool bla, const ComputeContext& ctx) {
   const DeepPicture picture(in, DeepOptions{bla});
   t.prepare = Since(start);
   const Clock::time_point pixels = Clock::now();
+  const std::clock_t cpu = std::clock();
   picture.ComputeLines(0, in.ScreenHeight - 1, RecordBand{records.data(), in.ScreenWidth, in.ScreenHeight}, ctx);
   t.pixels = Since(pixels);
+  t.pixelsCpu = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
   t.bits = picture.PrecisionBits();
   return t;
 }
@@ -53,8 +57,8 @@ int Main(int argc, char** argv) {
                                      testing::kDeepest};
   std::printf("threads %d; key picture %dx%d, step by step %dx%d, oracle 32x18 (MPFR, %d threads)\n", threads, keyW,
               keyH, stepW, stepH, threads);
-  std::printf("%-28s %6s %7s | %9s %9s %9s | %9s %9s | %9s %9s %8s\n", "view", "bits", "maxiter", "ref+BLA s",
-              "pixels s", "ns/pixel", "step s", "ns/pixel", "oracle s", "engine s", "ratio");
+  std::printf("%-28s %6s %7s | %9s %9s %9s %9s | %9s %9s | %9s %9s %8s\n", "view", "bits", "maxiter", "ref+BLA s",
+              "pixels s", "cpu s", "ns/pixel", "step s", "ns/pixel", "oracle s", "engine s", "ratio");
   for (const testing::DeepCase& v : views) {
     const Timing key = TimePicture(testing::DeepCaseInputs(v, keyW, keyH), true, ctx);
     const Timing step = TimePicture(testing::DeepCaseInputs(v, stepW, stepH), false, ctx);
@@ -64,11 +68,13 @@ int Main(int argc, char** argv) {
     const double oracle = Since(oracleStart);
     const Timing engine = TimePicture(small, true, ctx);
     const double engineTotal = engine.prepare + engine.pixels;
-    std::printf("%-28s %6d %7.0f | %9.3f %9.3f %9.1f | %9.3f %9.1f | %9.3f %9.4f %8.0f\n", v.name, key.bits,
-                v.maxIter, key.prepare, key.pixels, 1e9 * key.pixels / (double(keyW) * keyH), step.prepare + step.pixels,
+    std::printf("%-28s %6d %7.0f | %9.3f %9.3f %9.3f %9.1f | %9.3f %9.1f | %9.3f %9.4f %8.0f\n", v.name, key.bits,
+                v.maxIter, key.prepare, key.pixels, key.pixelsCpu, 1e9 * key.pixels / (double(keyW) * keyH),
+                step.prepare + step.pixels,
                 1e9 * step.pixels / (double(stepW) * stepH), oracle, engineTotal, oracle / engineTotal);
   }
-  std::printf("(ns/pixel: pixel time on all threads per pixel; ratio: oracle time / engine time, small view)\n");
+  std::printf("(cpu s: the key picture's pixels in processor seconds, all threads; ns/pixel: wall time per pixel;\n"
+              " ratio: oracle time / engine time, small view)\n");
   return 0;
 }
 
