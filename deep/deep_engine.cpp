@@ -285,6 +285,15 @@ struct DeepPicture::Impl {
   template <class T>
   bool Run(State<T>& s, const deep::Cx<T>& dc, PixelRecord& rec, double x, double y) const {
     constexpr bool kDouble = std::is_same_v<T, double>;
+    // Whether the difference has left this representation's range (a linear step may shrink it
+    // as well as a single one).
+    const auto leaves = [&s] {
+      if constexpr (kDouble) {
+        return deep::Norm(s.dz) < kToFloatExp;
+      } else {
+        return deep::LessMagnitude(kToDouble, deep::Norm(s.dz));
+      }
+    };
     for (;;) {
       if (s.i > limit) {
         const CxD z = AsDouble(Ref(*s.o, s.m, T{}) + s.dz);
@@ -302,6 +311,7 @@ struct DeepPicture::Impl {
           }
           s.m += step.length;
           s.i += static_cast<double>(step.length);
+          if (leaves()) return false;
           continue;
         }
       }
@@ -322,11 +332,7 @@ struct DeepPicture::Impl {
         s.m = 0;
         s.dz = z1t;
       }
-      if constexpr (kDouble) {
-        if (deep::Norm(s.dz) < kToFloatExp) return false;
-      } else {
-        if (deep::LessMagnitude(kToDouble, deep::Norm(s.dz))) return false;
-      }
+      if (leaves()) return false;
     }
   }
 
