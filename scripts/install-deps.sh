@@ -7,14 +7,16 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   cmake ninja-build g++ make pkg-config clang libclang-rt-14-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev nlohmann-json3-dev libcli11-dev \
+  libgtest-dev libgmock-dev libbenchmark-dev libpng-dev nlohmann-json3-dev libcli11-dev libboost-dev libmpfr-dev \
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 \
   wine wine64 xvfb xserver-xephyr xauth x11-utils xdotool imagemagick fonts-ipafont-gothic zip unzip python3 \
   fonts-wine fonts-liberation libxrender1 libxrandr2 libxcursor1 libxi6 libxcomposite1 \
   libxinerama1 libxfixes3 libxxf86vm1 libgnutls30 libdbus-1-3 libasound2-plugins \
   libx11-dev libxext-dev xscreensaver x11-xserver-utils procps locales \
   nsis dpkg-dev fakeroot lintian file fonts-dejavu-core >/dev/null
-# (clang and its runtime libraries build the sanitized unit tests and the fuzz targets. Wine's X11
+# (libboost-dev: the deep engine's arbitrary-precision numbers, header-only, for the native and the
+# Windows builds alike; libmpfr-dev: the deep tests' per-pixel oracle. clang and its runtime
+# libraries build the sanitized unit tests and the fuzz targets. Wine's X11
 # driver and its message boxes rely on the libraries and fonts on the lines before the last two,
 # which Debian only recommends. The line before the last is the Linux hack: Xlib and MIT-SHM to
 # build it, the screen-saver daemon and xhost for its end-to-end tests, ps and pgrep to watch the

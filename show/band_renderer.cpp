@@ -28,10 +28,17 @@ int32_t LinesPerChunk(int32_t width) {
 // the engine and then through every filter. With an observer, the engine does the whole band
 // first, the observer sees it, then the filters run.
 void ComputeAndFilterBand(RenderParams& p, ShowEventLoop& host, int32_t firstLine, int32_t lastLine,
-                          const ComputeContext& ctx, RenderObserver* observer) {
+                          const ComputeContext& ctx, RenderObserver* observer, const RecordSource* source) {
   const RecordBand window = p.Grid.WindowRecords();
   // Without an observer, which may read any field, only the fields the picture needs are written.
-  const RecordFields fields = PictureFieldsRead(p);
+  const RecordFields fields = observer != nullptr ? kAllRecordFields : PictureFieldsRead(p);
+  const auto compute = [&](int32_t from, int32_t to, const RecordBand& band, const ComputeContext& stage) {
+    if (source != nullptr) {
+      source->ComputeLines(p, from, to, band, stage);
+    } else {
+      ComputeRecords(p, from, to, band, stage, fields);
+    }
+  };
   const int32_t chunk = LinesPerChunk(p.ScreenWidth);
   const auto rowsFrom = [&](int32_t line, int32_t last) {
     return RecordBand{window.Row(line - firstLine), window.Width, last - line + 1};
@@ -44,7 +51,7 @@ void ComputeAndFilterBand(RenderParams& p, ShowEventLoop& host, int32_t firstLin
     p.Grid.SetWindow(firstLine);
     try {
       if (observer != nullptr) {
-        ComputeRecords(p, firstLine, lastLine, window, stage);
+        compute(firstLine, lastLine, window, stage);
         return;
       }
       const int64_t lines = int64_t{lastLine} - firstLine + 1;
@@ -53,7 +60,7 @@ void ComputeAndFilterBand(RenderParams& p, ShowEventLoop& host, int32_t firstLin
       ForEachLine(0, chunks - 1, stage.Threads, stage.CancelFlag(), [&](int32_t c) {
         const int32_t from = firstLine + c * chunk;
         const int32_t to = static_cast<int32_t>(std::min<int64_t>(int64_t{from} + chunk - 1, lastLine));
-        ComputeRecords(p, from, to, rowsFrom(from, to), oneThread, fields);
+        compute(from, to, rowsFrom(from, to), oneThread);
         filter(from, to, oneThread);
       });
     } catch (...) {
@@ -83,7 +90,8 @@ void RequireBandMemory(const RenderParams& p) {
 
 }  // namespace
 
-void RenderImage(RenderParams& p, const ShowSeam& host, const ComputeContext& context, RenderObserver* observer) {
+void RenderImage(RenderParams& p, const ShowSeam& host, const ComputeContext& context, RenderObserver* observer,
+                 const RecordSource* source) {
   if (p.BandHeight == 0) Raise(ErrorKind::DivisionByZero, "division by zero (band height 0)");
   const int64_t bandHeight = p.BandHeight;
   const int64_t screenHeight = p.ScreenHeight;
@@ -107,7 +115,7 @@ void RenderImage(RenderParams& p, const ShowSeam& host, const ComputeContext& co
     const auto lastLine = static_cast<int32_t>(empty ? first - 1 : last);
 
     if (!empty) {
-      ComputeAndFilterBand(p, host.loop, firstLine, lastLine, ctx, observer);
+      ComputeAndFilterBand(p, host.loop, firstLine, lastLine, ctx, observer, source);
     }
 
     host.loop.PumpMessages();

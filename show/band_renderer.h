@@ -24,6 +24,16 @@ class RenderObserver {
   virtual void OnBandColoured(RenderParams& p, int32_t firstLine, int32_t lastLine) = 0;
 };
 
+// What computes a band's records in place of the formula engine (a deep view's engine, for one):
+// lines firstLine..lastLine into rows 0.. of `band`, as ComputeRecords would from p, with `ctx`
+// (its threads and cancel flag), possibly a few lines at a time from several threads at once.
+class RecordSource {
+ public:
+  virtual ~RecordSource() = default;
+  virtual void ComputeLines(const RenderParams& p, int32_t firstLine, int32_t lastLine, const RecordBand& band,
+                            const ComputeContext& ctx) const = 0;
+};
+
 // Bands of p.BandHeight lines; band b covers lines b*BandHeight .. (b+1)*BandHeight - 1 cut to the
 // screen, for b = 0 .. ScreenHeight / BandHeight (one past the last full band, which is empty
 // when the height is a multiple of the band height; an empty band draws nothing).
@@ -32,10 +42,13 @@ class RenderObserver {
 // is made or drawn; errors of the engine, filters or colouring end the call (the band buffer is
 // released) and pass to the caller.
 // Every stage computes with `ctx` (its engine, threads and instruction set); the cancel flag is
-// the one the host hands to each stage's computation.
+// the one the host hands to each stage's computation. With a `source`, it computes the records in
+// place of the formula engine; everything after the records is the same.
 // Without an observer the engine writes only the record fields the picture reads
-// (PictureFieldsRead, image/render_params.h); an observer sees whole records.
-void RenderImage(RenderParams& p, const ShowSeam& host, const ComputeContext& ctx, RenderObserver* observer = nullptr);
+// (PictureFieldsRead, image/render_params.h); an observer sees whole records, and a source
+// writes whole records.
+void RenderImage(RenderParams& p, const ShowSeam& host, const ComputeContext& ctx, RenderObserver* observer = nullptr,
+                 const RecordSource* source = nullptr);
 
 // Runs one stage through the host, so that a host with a message loop keeps the window answering
 // while it runs; the stage gets `ctx` with the cancel flag the host hands over. An error raised on

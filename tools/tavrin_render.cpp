@@ -3,6 +3,7 @@
 //
 //   tavrin-render [--params FILE] [--size WxH] [--scene N] [--depth D] [--p1 RE,IM]
 //                 [--formula ID] [--view XMIN,YMIN,XMAX,YMAX] [--bailout B] [--maxiter M]
+//                 [--centre RE,IM --width W]
 //                 [--png OUT.png] [--bmp OUT.bmp] [--raw OUT.npy] [--grid OUT.npy]
 //                 [--frame K OUT.png] [--frame-scale WxH] [--engine scalar|fast] [--threads N] [--time]
 //   tavrin-render --view-file FILE [--params FILE] [--size WxH] [outputs as above]
@@ -12,7 +13,14 @@
 // Steps: load the parameters (the built-in ones unless --params), set P1 (--p1), run the scene step
 // of the show for scene N with depth D and random depth off (an index outside 0..13 keeps the
 // file's own scene), apply the overrides (--formula, --view, --bailout, --maxiter), render band by
-// band through the headless host, then write the outputs:
+// band through the headless host, then write the outputs.
+//   --centre/--width  the view as a centre and a width, decimal numbers of any length (W like
+//                  1.5e-640; the height follows the picture's aspect), in place of --view. A view
+//                  whose pixels a double tells apart is drawn by the formula engine; a deeper one
+//                  by the deep engine (deep/deep_engine.h: formulas 0 and 2 only, down to about
+//                  1e-2400), through the same filters and colouring. --p1 holds over the scene
+//                  step's P1 here.
+// Outputs:
 //   --png / --bmp  the window as the band renderer leaves it (PNG: RGB 8-bit; BMP: 24-bit bottom-up)
 //   --raw          the engine's records before any filter
 //   --grid         the records after the filters and the colouring's fold
@@ -64,6 +72,7 @@
 #include "common/numeric.h"
 #include "common/option_value.h"
 #include "common/random.h"
+#include "deep/deep_engine.h"
 #include "explore/explorer.h"
 #include "explore/view.h"
 #include "formula/compute_context.h"
@@ -98,6 +107,8 @@ struct Options {
   std::optional<std::array<double, 2>> p1;
   std::optional<uint8_t> formula;
   std::optional<std::array<double, 4>> view;
+  std::optional<std::array<std::string, 2>> centre;  // --centre, with width
+  std::optional<std::string> deepWidth;               // --width
   std::optional<double> bailout;
   std::optional<double> maxIter;
   std::optional<std::string> png;
@@ -209,6 +220,14 @@ void AddOptions(CLI::App& app, Options& o, std::vector<std::string>& frameArgs) 
                  [&o](S n, S v) { o.formula = static_cast<uint8_t>(WholeOptionValue(n, v, 0, 255)); });
   AddValueOption(app, "--view", "XMIN,YMIN,XMAX,YMAX", "view rectangle after the scene step",
                  [&o](S n, S v) { o.view = Numbers<4>(n, v, "XMIN,YMIN,XMAX,YMAX"); });
+  AddValueOption(app, "--centre", "RE,IM", "centre of the view, decimal numbers of any length (with --width)",
+                 [&o](S n, S v) {
+                   const auto parts = Split(v, ',');
+                   if (parts.size() != 2) throw UsageError{n + ": expected RE,IM, got \"" + v + "\""};
+                   o.centre = {std::string(parts[0]), std::string(parts[1])};
+                 });
+  AddValueOption(app, "--width", "W", "width of the view around --centre, a decimal number (e.g. 1.5e-640)",
+                 [&o](S, S v) { o.deepWidth = v; });
   AddValueOption(app, "--bailout", "B", "escape threshold after the scene step",
                  [&o](S n, S v) { o.bailout = Number(n, v); });
   AddValueOption(app, "--maxiter", "M", "iteration limit after the scene step",
@@ -261,7 +280,8 @@ void CheckExploreOptions(const CLI::App& app, const Options& o) {
     return;
   }
   const char* which = view ? "--view-file" : "--explore";
-  for (const char* name : {"--scene", "--depth", "--p1", "--formula", "--view", "--bailout", "--maxiter"})
+  for (const char* name :
+       {"--scene", "--depth", "--p1", "--formula", "--view", "--bailout", "--maxiter", "--centre", "--width"})
     if (app.count(name) > 0) throw UsageError{std::string(name) + ": does not go with " + which};
   if (view) {
     for (const char* name : {"--count", "--out"})
@@ -272,6 +292,8 @@ void CheckExploreOptions(const CLI::App& app, const Options& o) {
     if (app.count(name) > 0) throw UsageError{std::string(name) + ": does not go with --explore"};
   if (o.exploreOut.empty()) throw UsageError{"--explore: needs --out DIR"};
 }
+
+DeepView DeepViewOf(const Options& o) { return DeepView{(*o.centre)[0], (*o.centre)[1], *o.deepWidth}; }
 
 Options ParseArguments(int argc, char** argv, bool& helpShown) {
   Options o;
@@ -294,6 +316,17 @@ Options ParseArguments(int argc, char** argv, bool& helpShown) {
     o.frameOut = frameArgs[1];
   }
   if (o.frameScale && !o.frame) throw UsageError{"--frame-scale: needs --frame"};
+  if (o.centre.has_value() != o.deepWidth.has_value()) {
+    throw UsageError{o.centre ? "--centre: needs --width" : "--width: needs --centre"};
+  }
+  if (o.centre && o.view) throw UsageError{"--view: does not go with --centre"};
+  if (o.centre) {
+    try {
+      ViewFitsDouble(DeepViewOf(o), ScreenSize{o.width, o.height});  // checks the numbers
+    } catch (const TavrinError& e) {
+      throw UsageError{std::string("--centre/--width: ") + e.what()};
+    }
+  }
   CheckExploreOptions(app, o);
   return o;
 }
@@ -344,6 +377,28 @@ class RecordKeeper : public RenderObserver {
   int32_t width_;
 };
 
+// The deep engine behind the band renderer: the picture's reference orbits are made once, before
+// the first band.
+class DeepRecords : public RecordSource {
+ public:
+  DeepRecords(const RenderParams& p, const DeepView& view) : picture_(Inputs(p, view)) {}
+  void ComputeLines(const RenderParams&, int32_t firstLine, int32_t lastLine, const RecordBand& band,
+                    const ComputeContext& ctx) const override {
+    picture_.ComputeLines(firstLine, lastLine, band, ctx);
+  }
+
+ private:
+  static DeepInputs Inputs(const RenderParams& p, const DeepView& view) {
+    DeepInputs in;
+    static_cast<IterationSettings&>(in) = p;
+    static_cast<FormulaParams&>(in) = p;
+    static_cast<ScreenSize&>(in) = p;
+    in.View = view;
+    return in;
+  }
+  DeepPicture picture_;
+};
+
 struct RenderResult {
   RenderParams params;
   std::unique_ptr<HeadlessHost> host;
@@ -366,9 +421,29 @@ std::unique_ptr<RenderResult> Render(const Options& o) {
   } else {
     PrepareSceneWithOverrides(o, p);
   }
+  // A centre and width: the double engine while a double tells the pixels apart, else the deep one.
+  std::unique_ptr<DeepRecords> deep;
+  if (o.centre) {
+    // The scene step may have drawn a P1 of its own; a view given by its centre keeps the user's.
+    if (o.p1) {
+      p.P1Re = (*o.p1)[0];
+      p.P1Im = (*o.p1)[1];
+    }
+    const DeepView view = DeepViewOf(o);
+    const ScreenSize size{o.width, o.height};
+    static_cast<ViewRect&>(p) = DoubleViewRect(view, size);
+    if (!ViewFitsDouble(view, size)) {
+      if (!HasDeepForm(p.FormulaId)) {
+        Raise(ErrorKind::InvalidCall, "formula " + std::to_string(p.FormulaId) +
+                                          " has no deep form; it draws only views whose pixels a double tells apart "
+                                          "(a spacing of 2^-40 of the centre's size)");
+      }
+      deep = std::make_unique<DeepRecords>(p, view);
+    }
+  }
   result->host = std::make_unique<HeadlessHost>(o.width, o.height);
   result->records = std::make_unique<RecordKeeper>(o.width, o.height, o.raw.has_value(), o.grid.has_value());
-  RenderImage(p, *result->host, o.compute, result->records.get());
+  RenderImage(p, *result->host, o.compute, result->records.get(), deep.get());
   return result;
 }
 

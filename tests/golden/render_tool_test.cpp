@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/random.h"
+#include "deep/deep_engine.h"
 #include "show/band_renderer.h"
 #include "image/builtin_params.h"
 #include "image/filters.h"
@@ -126,6 +127,9 @@ TEST_F(RenderTool, BadArgumentsWriteNothing) {
       {"--frame 3", "--frame"},       {"--size=0x10", "--size"},       {"--frame 3 a.png b", "--frame"},
       {"--engine vector", "--engine"}, {"--threads 0", "--threads"},  {"--threads 65", "--threads"},
       {"--frame 3 a.png --frame-scale 0x5", "--frame-scale"}, {"--frame-scale 8x6", "--frame-scale"},
+      {"--centre 1,2", "--centre"}, {"--width 1e-9", "--width"}, {"--centre 1 --width 1", "--centre"},
+      {"--centre 0,x --width 1e-30", "--centre"}, {"--centre 0,0 --width -1e-3", "--centre"},
+      {"--centre 0,0 --width 1e-3 --view 0,0,1,1", "--view"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -152,6 +156,38 @@ TEST_F(RenderTool, EngineAndThreadsGiveTheSamePicture) {
   const std::string timed = ReadText(Path("time.txt"));
   EXPECT_EQ(timed.rfind("render_seconds ", 0), 0u) << timed;
   EXPECT_EQ(std::count(timed.begin(), timed.end(), '\n'), 1) << timed;
+}
+
+// A view given by centre and width: past a double's reach through the deep engine, whose records
+// the --raw file holds; within it, the same picture as the rectangle through --view.
+TEST_F(RenderTool, CentreAndWidthDrawDeepViews) {
+  const std::string deep = "--size 24x16 --scene 1 --p1 0,0 --formula 0 --bailout 4 --maxiter 2000 ";
+  ASSERT_EQ(Run(deep + "--centre 3e-101,1 --width 1e-100 --raw " + Path("raw.npy") + " --png " + Path("a.png")), 0)
+      << Err();
+  DeepInputs in;
+  in.View = {"3e-101", "1", "1e-100"};
+  in.Bailout = 4;
+  in.MaxIter = 2000;
+  in.ScreenWidth = 24;
+  in.ScreenHeight = 16;
+  std::vector<PixelRecord> want(24 * 16);
+  DeepPicture(in).ComputeLines(0, 15, RecordBand{want.data(), 24, 16}, ComputeContext{});
+  const Npy raw = ReadNpy(ReadText(Path("raw.npy")));
+  ASSERT_EQ(raw.data.size(), want.size() * 60u);
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(Field(raw, i, 0), want[i].Iter) << i;
+    EXPECT_EQ(Field(raw, i, 44), want[i].Xpos) << i;
+  }
+
+  const std::string shallow = "--size 24x16 --scene 1 --formula 0 --maxiter 200 --png ";
+  ASSERT_EQ(Run(shallow + Path("c.png") + " --centre -0.5,0 --width 3"), 0) << Err();
+  ASSERT_EQ(Run(shallow + Path("v.png") + " --view -2,-1,1,1"), 0) << Err();
+  EXPECT_EQ(ReadText(Path("c.png")), ReadText(Path("v.png")));
+
+  // A formula without a deep form stops at a double's reach, saying so.
+  EXPECT_EQ(Run("--size 8x6 --formula 5 --centre 0,1 --width 1e-30 --png " + Path("d.png")), 1);
+  EXPECT_NE(Err().find("no deep form"), std::string::npos) << Err();
+  EXPECT_FALSE(fs::exists(Path("d.png")));
 }
 
 }  // namespace

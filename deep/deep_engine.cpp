@@ -1,0 +1,487 @@
+// The deep engine: the view's points and the reference orbits in arbitrary precision (one of a
+// few fixed binary precisions, the only place the multiprecision type appears), then every pixel
+// as a difference from a reference in double or FloatExp (deep/floatexp.h).
+#include "deep/deep_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <regex>
+#include <type_traits>
+#include <vector>
+
+#include <boost/multiprecision/cpp_bin_float.hpp>
+
+#include "common/errors.h"
+#include "common/numeric.h"
+#include "common/parallel.h"
+#include "deep/floatexp.h"
+#include "formula/formula_table.h"
+#include "formula/pixel_record.h"
+
+namespace tavrin {
+
+namespace {
+
+using deep::CxD;
+using deep::CxF;
+using deep::FloatExp;
+namespace mp = boost::multiprecision;
+
+template <unsigned Bits>
+using Big = mp::number<mp::cpp_bin_float<Bits, mp::digit_base_2>, mp::et_off>;
+
+// The precisions a view is worked out in; the largest reaches widths of about 1e-2400.
+constexpr int kTiers[] = {128, 256, 512, 1024, 2048, 4096, 8192};
+constexpr int kMarginBits = 96;
+
+// Calls f with the tier's precision as a compile-time constant.
+template <class F>
+auto WithTier(int bits, F&& f) {
+  switch (bits) {
+    case 128: return f(std::integral_constant<unsigned, 128>{});
+    case 256: return f(std::integral_constant<unsigned, 256>{});
+    case 512: return f(std::integral_constant<unsigned, 512>{});
+    case 1024: return f(std::integral_constant<unsigned, 1024>{});
+    case 2048: return f(std::integral_constant<unsigned, 2048>{});
+    case 4096: return f(std::integral_constant<unsigned, 4096>{});
+    default: return f(std::integral_constant<unsigned, 8192>{});
+  }
+}
+
+// A decimal number: sign, digits with at most one point, an exponent of at most 9 digits.
+void CheckDecimal(const std::string& text, const char* what) {
+  static const std::regex kDecimal(R"([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]{1,9})?)");
+  if (!std::regex_match(text, kDecimal)) {
+    Raise(ErrorKind::InvalidCall, std::string("deep view: the ") + what + " \"" + text.substr(0, 40) +
+                                      "\" is not a decimal number");
+  }
+}
+
+template <unsigned Bits>
+FloatExp ToFloatExp(const Big<Bits>& x) {
+  if (x == 0) return FloatExp{};
+  if (!mp::isfinite(x)) return FloatExp(x.template convert_to<double>());
+  int e = 0;
+  const Big<Bits> m = mp::frexp(x, &e);
+  return FloatExp(m.template convert_to<double>(), e);
+}
+
+// The view's numbers at one precision.
+template <unsigned Bits>
+struct ViewNumbers {
+  Big<Bits> re, im, width, xMin, xSpan, yMin, ySpan;
+  ViewNumbers(const DeepView& v, ScreenSize size)
+      : re(v.Re), im(v.Im), width(v.Width) {
+    const Big<Bits> w = size.ScreenWidth, h = size.ScreenHeight;
+    xMin = re - width / 2;
+    const Big<Bits> xMax = re + width / 2;
+    xSpan = xMax - xMin;
+    const Big<Bits> halfHeight = (width * h) / (2 * w);
+    yMin = im - halfHeight;
+    const Big<Bits> yMax = im + halfHeight;
+    ySpan = yMax - yMin;
+  }
+  // The point of pixel `index` of `count` along a side: (index * span) / count + min.
+  static Big<Bits> Point(int32_t index, const Big<Bits>& min, const Big<Bits>& span, int32_t count) {
+    return (Big<Bits>(index) * span) / Big<Bits>(count) + min;
+  }
+};
+
+// The view checked: decimal strings, a width above 0, a screen of at least one pixel.
+void CheckView(const DeepView& view, ScreenSize size) {
+  CheckDecimal(view.Re, "centre's real part");
+  CheckDecimal(view.Im, "centre's imaginary part");
+  CheckDecimal(view.Width, "width");
+  if (size.ScreenWidth < 1 || size.ScreenHeight < 1) Raise(ErrorKind::InvalidCall, "deep view: no pixels");
+  if (!(Big<64>(view.Width) > 0)) Raise(ErrorKind::InvalidCall, "deep view: the width is not above 0");
+}
+
+// Binary exponents of the view's size and spacing, roughly (64-bit numbers suffice for them).
+struct ViewScale {
+  int64_t centreBits;   // binary places of the centre's larger part above 1 (0 below 1)
+  int64_t spacingBits;  // binary places below 1 of the pixel spacing
+};
+
+ViewScale ScaleOf(const DeepView& view, ScreenSize size) {
+  CheckView(view, size);
+  const Big<64> re(view.Re), im(view.Im), width(view.Width);
+  const Big<64> larger = std::max(mp::abs(re), mp::abs(im));
+  int centre = 0, spacing = 0;
+  if (larger > 1) mp::frexp(larger, &centre);
+  mp::frexp(width / std::max(size.ScreenWidth, size.ScreenHeight), &spacing);
+  return {centre, -static_cast<int64_t>(spacing)};
+}
+
+// Binary places below 1 of a start value s that is not the critical point: its first step
+// squares it, and the pixels' differences, s times the spacing, must still be kept (at most the
+// spacing's own places more).
+int64_t StartBits(const Big<64>& sr, const Big<64>& si, int64_t spacingBits) {
+  const Big<64> larger = std::max(mp::abs(sr), mp::abs(si));
+  if (larger >= 1) return 0;
+  if (larger == 0) return spacingBits;
+  int e = 0;
+  mp::frexp(larger, &e);
+  return std::min<int64_t>(-e, spacingBits);
+}
+
+int PrecisionFor(int64_t wanted) {
+  for (const int bits : kTiers)
+    if (bits >= wanted) return bits;
+  Raise(ErrorKind::InvalidCall, "deep view: too deep (the pixel spacing needs more than " +
+                                    std::to_string(kTiers[std::size(kTiers) - 1] - kMarginBits) + " binary places)");
+}
+
+// ----------------------------------------------------------------------------------------------
+// Linear steps: dz after `length` steps from reference index m is A dz + B dc while |dz| < R.
+
+struct Bla {
+  CxF a, b;
+  FloatExp r, r2;
+  CxD ad, bd;    // the same as doubles (infinite or 0 out of their range)
+  double r2d;    // 0 below a double's range: never taken in double
+};
+
+struct Orbit {
+  std::vector<CxD> xd;
+  std::vector<CxF> xf;
+  // Level L: entries from m = first + j * 2^L, 2^L steps each. The critical orbit's table starts
+  // at 1, where pixels start and where a rebased pixel is after its first step (0 is the
+  // critical point: no linear step holds there), so a pixel climbs the levels from its start.
+  std::vector<std::vector<Bla>> levels;
+  int64_t first = 0;
+  int64_t Last() const { return static_cast<int64_t>(xd.size()) - 1; }
+
+  // The longest table step from m that holds for a difference of squared size dz2 and takes at
+  // most `most` steps: each level's entry lies inside the one below it, so the search climbs
+  // while the entries hold.
+  struct Step {
+    const Bla* entry = nullptr;
+    int64_t length = 0;
+  };
+  template <class T>
+  Step Find(int64_t m, const T& dz2, int64_t most) const {
+    Step found;
+    const int64_t at = m - first;
+    if (at < 0) return found;
+    for (size_t level = 0; level < levels.size(); ++level) {
+      const int64_t length = int64_t{1} << level;
+      if ((at & (length - 1)) != 0 || length > most) break;
+      const auto j = static_cast<size_t>(at >> level);
+      if (j >= levels[level].size()) break;
+      const Bla& e = levels[level][j];
+      if constexpr (std::is_same_v<T, double>) {
+        if (!(dz2 < e.r2d)) break;
+      } else {
+        if (!deep::LessMagnitude(dz2, e.r2)) break;
+      }
+      found = {&e, length};
+    }
+    return found;
+  }
+};
+
+// A single step's linear part drops dz^2 against 2 X dz: taken while |dz| < eps |X|, which keeps
+// the dropped part below the double's own rounding.
+const FloatExp kBlaEpsilon(1.0, -53);
+
+void FinishBla(Bla& e) {
+  e.r2 = e.r * e.r;
+  e.ad = deep::ToDouble(e.a);
+  e.bd = deep::ToDouble(e.b);
+  e.r2d = e.r2.ToDouble();
+}
+
+void BuildBla(Orbit& o, int64_t first, bool addDc, const FloatExp& dcMax) {
+  o.first = first;
+  const int64_t steps = o.Last() - 1 - first;  // the last step ends before the orbit's last point
+  if (steps < 1) return;
+  std::vector<Bla> level(static_cast<size_t>(steps));
+  for (int64_t m = 0; m < steps; ++m) {
+    Bla& e = level[static_cast<size_t>(m)];
+    const CxF& x = o.xf[static_cast<size_t>(first + m)];
+    e.a = {deep::Twice(x.Re), deep::Twice(x.Im)};
+    e.b = {FloatExp(addDc ? 1.0 : 0.0), FloatExp{}};
+    e.r = kBlaEpsilon * deep::Sqrt(deep::Norm(x));
+    FinishBla(e);
+  }
+  o.levels.push_back(std::move(level));
+  while (o.levels.back().size() >= 2) {
+    const std::vector<Bla>& below = o.levels.back();
+    std::vector<Bla> up(below.size() / 2);
+    for (size_t j = 0; j < up.size(); ++j) {
+      const Bla& x = below[2 * j];
+      const Bla& y = below[2 * j + 1];
+      Bla& e = up[j];
+      e.a = y.a * x.a;
+      e.b = y.a * x.b + y.b;
+      // After x, |dz| is at most |Ax| |dz| + |Bx| |dc|, which y needs below Ry.
+      const FloatExp ax = deep::Sqrt(deep::Norm(x.a)), bx = deep::Sqrt(deep::Norm(x.b));
+      FloatExp room = y.r - bx * dcMax;
+      if (room.Mant <= 0 || ax.IsZero()) room = FloatExp{};
+      else room = room / ax;
+      e.r = deep::LessMagnitude(room, x.r) ? room : x.r;
+      FinishBla(e);
+    }
+    o.levels.push_back(std::move(up));
+  }
+}
+
+template <unsigned Bits>
+void MakeOrbit(Big<Bits> zr, Big<Bits> zi, const Big<Bits>& kr, const Big<Bits>& ki, int64_t mostPoints,
+               double bailout, Orbit& o) {
+  for (;;) {
+    const CxF f{ToFloatExp(zr), ToFloatExp(zi)};
+    const CxD d = deep::ToDouble(f);
+    o.xf.push_back(f);
+    o.xd.push_back(d);
+    const auto n = static_cast<int64_t>(o.xd.size());
+    if ((n >= 2 && d.Re * d.Re + d.Im * d.Im > bailout) || n >= mostPoints) return;
+    const Big<Bits> t = zr * zr - zi * zi + kr;
+    zi = 2 * zr * zi + ki;
+    zr = t;
+  }
+}
+
+inline void Store(PixelRecord& rec, double iter, CxD z0, CxD z1, int32_t inside, double x, double y) {
+  rec = PixelRecord{iter, z0.Re, z0.Im, z1.Re, z1.Im, inside, x, y};
+}
+
+// Below this squared size a difference goes on in FloatExp (a double would lose it or its
+// square); above the second it comes back to double.
+constexpr double kToFloatExp = 0x1p-1000;
+const FloatExp kToDouble(1.0, -800);
+
+}  // namespace
+
+struct DeepPicture::Impl {
+  int bits = 0;
+  bool addDc = true;  // z^2 + c: the pixel's own c; the Julia form adds the same P1 everywhere
+  double limit = 0, bailout = 0;
+  bool useBla = true;
+  int32_t width = 0, height = 0;
+  std::vector<FloatExp> dcx, dcy;  // each column's and row's offset from the centre
+  std::vector<double> xpos, ypos;
+  Orbit critical;  // from the critical point 0: where a pixel rebases to
+  Orbit start;     // from the centre's start value, when that is not on the critical orbit
+  const Orbit* startOrbit = nullptr;
+  int64_t startIndex = 0;
+
+  // Where the pixel is: which orbit, which point of it, and its difference from that point.
+  template <class T>
+  struct State {
+    const Orbit* o;
+    int64_t m;
+    double i;
+    deep::Cx<T> dz;
+  };
+
+  static CxD Ref(const Orbit& o, int64_t m, double) { return o.xd[static_cast<size_t>(m)]; }
+  static CxF Ref(const Orbit& o, int64_t m, const FloatExp&) { return o.xf[static_cast<size_t>(m)]; }
+  static CxD AsDouble(const CxD& z) { return z; }
+  static CxD AsDouble(const CxF& z) { return deep::ToDouble(z); }
+
+  // Steps in T until the pixel is done (true) or its difference wants the other representation.
+  template <class T>
+  bool Run(State<T>& s, const deep::Cx<T>& dc, PixelRecord& rec, double x, double y) const {
+    constexpr bool kDouble = std::is_same_v<T, double>;
+    // Whether the difference has left this representation's range (a linear step may shrink it
+    // as well as a single one).
+    const auto leaves = [&s] {
+      if constexpr (kDouble) {
+        return deep::Norm(s.dz) < kToFloatExp;
+      } else {
+        return deep::LessMagnitude(kToDouble, deep::Norm(s.dz));
+      }
+    };
+    for (;;) {
+      if (s.i > limit) {
+        const CxD z = AsDouble(Ref(*s.o, s.m, T{}) + s.dz);
+        Store(rec, 0, z, z, 1, x, y);
+        return true;
+      }
+      if (useBla) {
+        const int64_t most = static_cast<int64_t>(limit - s.i) + 1;
+        if (const Orbit::Step step = s.o->Find(s.m, deep::Norm(s.dz), most); step.entry != nullptr) {
+          const Bla* e = step.entry;
+          if constexpr (kDouble) {
+            s.dz = e->ad * s.dz + (addDc ? e->bd * dc : CxD{});
+          } else {
+            s.dz = e->a * s.dz + (addDc ? e->b * dc : CxF{});
+          }
+          s.m += step.length;
+          s.i += static_cast<double>(step.length);
+          if (leaves()) return false;
+          continue;
+        }
+      }
+      const deep::Cx<T> ref = Ref(*s.o, s.m, T{});
+      const CxD z0 = AsDouble(ref + s.dz);
+      s.dz = (ref + ref + s.dz) * s.dz;  // 2 X dz + dz^2
+      if (addDc) s.dz = s.dz + dc;
+      ++s.m;
+      const deep::Cx<T> z1t = Ref(*s.o, s.m, T{}) + s.dz;
+      const CxD z1 = AsDouble(z1t);
+      if (z1.Re * z1.Re + z1.Im * z1.Im > bailout) {
+        Store(rec, s.i, z0, z1, 0, x, y);
+        return true;
+      }
+      s.i += 1;
+      if (s.m == s.o->Last() || deep::NormLess(deep::Norm(z1t), deep::Norm(s.dz))) {
+        s.o = &critical;
+        s.m = 0;
+        s.dz = z1t;
+      }
+      if (leaves()) return false;
+    }
+  }
+
+  void Pixel(int32_t k, int32_t r, PixelRecord& rec) const {
+    const CxF dcF{dcx[static_cast<size_t>(k)], dcy[static_cast<size_t>(r)]};
+    const CxD dcD = deep::ToDouble(dcF);
+    const double x = xpos[static_cast<size_t>(k)], y = ypos[static_cast<size_t>(r)];
+    State<double> d{startOrbit, startIndex, 0, dcD};
+    State<FloatExp> f{startOrbit, startIndex, 0, dcF};
+    bool inDouble = !(deep::Norm(dcD) < kToFloatExp);
+    for (;;) {
+      if (inDouble) {
+        if (Run(d, dcD, rec, x, y)) return;
+        f = {d.o, d.m, d.i, deep::ToFloatExp(d.dz)};
+      } else {
+        if (Run(f, dcF, rec, x, y)) return;
+        d = {f.o, f.m, f.i, deep::ToDouble(f.dz)};
+      }
+      inDouble = !inDouble;
+    }
+  }
+};
+
+bool HasDeepForm(uint8_t formulaId) { return formulaId == 0 || formulaId == 2; }
+
+bool ViewFitsDouble(const DeepView& view, ScreenSize size) {
+  const ViewScale s = ScaleOf(view, size);
+  return s.spacingBits <= 40 - s.centreBits;
+}
+
+ViewRect DoubleViewRect(const DeepView& view, ScreenSize size) {
+  CheckView(view, size);
+  const ViewNumbers<128> n(view, size);
+  ViewRect r;
+  r.XMin = n.xMin.convert_to<double>();
+  r.XMax = (n.xMin + n.xSpan).convert_to<double>();
+  r.YMin = n.yMin.convert_to<double>();
+  r.YMax = (n.yMin + n.ySpan).convert_to<double>();
+  return r;
+}
+
+int DeepPrecisionBits(const DeepInputs& in) {
+  const ViewScale s = ScaleOf(in.View, in);
+  int64_t wanted = std::max<int64_t>(s.spacingBits, 0) + s.centreBits + kMarginBits;
+  const bool seeded = in.P1Re != 0 || in.P1Im != 0;
+  if (in.FormulaId == 2 || (HasDeepForm(in.FormulaId) && seeded)) {
+    const Big<64> re(in.View.Re), im(in.View.Im);
+    const bool julia = in.FormulaId == 2;
+    wanted += StartBits(julia ? re : re + in.P1Re, julia ? im : im + in.P1Im, std::max<int64_t>(s.spacingBits, 0));
+  }
+  return PrecisionFor(wanted);
+}
+
+DeepPicture::DeepPicture(const DeepInputs& in, const DeepOptions& options) : impl_(std::make_unique<Impl>()) {
+  if (!HasDeepForm(in.FormulaId)) {
+    Raise(ErrorKind::InvalidCall, "deep view: formula " + std::to_string(in.FormulaId) + " has no deep form");
+  }
+  const FormulaRow* row = FindFormula(in.FormulaId);
+  const int32_t iterLimit = ToInt32(in.MaxIter);  // Overflow as the double engine raises it
+  if (iterLimit > kMostDeepIterations) {
+    Raise(ErrorKind::InvalidCall, "deep view: more than " + std::to_string(kMostDeepIterations) + " iterations");
+  }
+  EngineInputs engineIn;
+  static_cast<IterationSettings&>(engineIn) = in;
+  static_cast<FormulaParams&>(engineIn) = in;
+  static_cast<ScreenSize&>(engineIn) = in;
+  const PreparedFormula k = PrepareFormula(*row, engineIn);
+  Impl& p = *impl_;
+  p.bits = DeepPrecisionBits(in);
+  p.addDc = in.FormulaId == 0;
+  p.limit = k.limit;
+  p.bailout = k.bailout;
+  p.useBla = options.UseBla;
+  p.width = in.ScreenWidth;
+  p.height = in.ScreenHeight;
+  try {
+    WithTier(p.bits, [&](auto tier) {
+      constexpr unsigned kBits = decltype(tier)::value;
+      using B = Big<kBits>;
+      const ViewNumbers<kBits> n(in.View, in);
+      // Each column's (row's) point, and its offset from the centre, the reference's c.
+      const auto side = [](int32_t count, const B& min, const B& span, const B& centre, std::vector<FloatExp>& offsets,
+                           std::vector<double>& points) {
+        offsets.resize(static_cast<size_t>(count));
+        points.resize(offsets.size());
+        for (int32_t i = 0; i < count; ++i) {
+          const B point = ViewNumbers<kBits>::Point(i, min, span, count);
+          offsets[static_cast<size_t>(i)] = ToFloatExp<kBits>(point - centre);
+          points[static_cast<size_t>(i)] = point.template convert_to<double>();
+        }
+      };
+      side(p.width, n.xMin, n.xSpan, n.re, p.dcx, p.xpos);
+      side(p.height, n.yMin, n.ySpan, n.im, p.dcy, p.ypos);
+      // At most limit + 1 steps from any start: limit + 2 points.
+      const int64_t mostPoints = std::max<int64_t>(int64_t{iterLimit} + 2, 2);
+      const B p1r(in.P1Re), p1i(in.P1Im);
+      const B kr = p.addDc ? n.re : p1r, ki = p.addDc ? n.im : p1i;
+      MakeOrbit<kBits>(B(0), B(0), kr, ki, mostPoints + 1, p.bailout, p.critical);
+      if (p.addDc && in.P1Re == 0 && in.P1Im == 0) {
+        p.startOrbit = &p.critical;  // c itself is the critical orbit's second point
+        p.startIndex = 1;
+      } else {
+        const B sr = p.addDc ? n.re + p1r : n.re, si = p.addDc ? n.im + p1i : n.im;
+        MakeOrbit<kBits>(sr, si, kr, ki, mostPoints, p.bailout, p.start);
+        p.startOrbit = &p.start;
+      }
+    });
+    if (p.useBla) {
+      FloatExp most2{};
+      for (const FloatExp& v : p.dcx)
+        if (deep::LessMagnitude(most2, v * v)) most2 = v * v;
+      FloatExp mostY2{};
+      for (const FloatExp& v : p.dcy)
+        if (deep::LessMagnitude(mostY2, v * v)) mostY2 = v * v;
+      const FloatExp dcMax = deep::Sqrt(most2 + mostY2);
+      BuildBla(p.critical, 1, p.addDc, dcMax);
+      if (p.startOrbit == &p.start) BuildBla(p.start, 0, p.addDc, dcMax);
+    }
+  } catch (const std::bad_alloc&) {
+    Raise(ErrorKind::OutOfMemory, "deep view: the reference orbit does not fit in memory");
+  }
+}
+
+DeepPicture::~DeepPicture() = default;
+
+void DeepPicture::ComputeLines(int32_t firstLine, int32_t lastLine, const RecordBand& band,
+                               const ComputeContext& ctx) const {
+  const Impl& p = *impl_;
+  if (firstLine > lastLine) return;
+  if (firstLine < 0 || lastLine >= p.height) Raise(ErrorKind::InvalidCall, "deep view: lines outside the screen");
+  if (int64_t{lastLine} - firstLine + 1 > band.Rows || p.width > band.Width) {
+    Raise(ErrorKind::InvalidCall, "deep view: lines do not fit the band");
+  }
+  const std::atomic<bool>& cancel = ctx.CancelFlag();
+  ForEachLine(firstLine, lastLine, ctx.ResolvedThreads(), cancel, [&](int32_t line) {
+    PixelRecord* out = band.Row(line - firstLine);
+    for (int32_t k = 0; k < p.width; ++k) {
+      if (cancel.load(std::memory_order_relaxed)) return;
+      p.Pixel(k, line, out[k]);
+    }
+  });
+}
+
+int DeepPicture::PrecisionBits() const { return impl_->bits; }
+
+int64_t DeepPicture::ReferenceSteps() const {
+  return static_cast<int64_t>(impl_->critical.xd.size() + impl_->start.xd.size());
+}
+
+int DeepPicture::BlaLevels() const { return static_cast<int>(impl_->critical.levels.size()); }
+
+}  // namespace tavrin
