@@ -227,16 +227,18 @@ void BuildBla(Orbit& o, int64_t first, bool addDc, const FloatExp& dcMax) {
   }
 }
 
+// The orbit of z under z^2 + k, kept up to its first escaped point (but at least `leastPoints`
+// points: a pixel's first step from the orbit's start needs the point after it) or `mostPoints`.
 template <unsigned Bits>
-void MakeOrbit(Big<Bits> zr, Big<Bits> zi, const Big<Bits>& kr, const Big<Bits>& ki, int64_t mostPoints,
-               double bailout, Orbit& o) {
+void MakeOrbit(Big<Bits> zr, Big<Bits> zi, const Big<Bits>& kr, const Big<Bits>& ki, int64_t leastPoints,
+               int64_t mostPoints, double bailout, Orbit& o) {
   for (;;) {
     const CxF f{ToFloatExp(zr), ToFloatExp(zi)};
     const CxD d = deep::ToDouble(f);
     o.xf.push_back(f);
     o.xd.push_back(d);
     const auto n = static_cast<int64_t>(o.xd.size());
-    if ((n >= 2 && d.Re * d.Re + d.Im * d.Im > bailout) || n >= mostPoints) return;
+    if ((n >= leastPoints && d.Re * d.Re + d.Im * d.Im > bailout) || n >= mostPoints) return;
     const Big<Bits> t = zr * zr - zi * zi + kr;
     zi = 2 * zr * zi + ki;
     zr = t;
@@ -430,13 +432,14 @@ DeepPicture::DeepPicture(const DeepInputs& in, const DeepOptions& options) : imp
       const int64_t mostPoints = std::max<int64_t>(int64_t{iterLimit} + 2, 2);
       const B p1r(in.P1Re), p1i(in.P1Im);
       const B kr = p.addDc ? n.re : p1r, ki = p.addDc ? n.im : p1i;
-      MakeOrbit<kBits>(B(0), B(0), kr, ki, mostPoints + 1, p.bailout, p.critical);
+      // The critical orbit serves pixels from its second point when c is the start.
+      MakeOrbit<kBits>(B(0), B(0), kr, ki, 3, mostPoints + 1, p.bailout, p.critical);
       if (p.addDc && in.P1Re == 0 && in.P1Im == 0) {
         p.startOrbit = &p.critical;  // c itself is the critical orbit's second point
         p.startIndex = 1;
       } else {
         const B sr = p.addDc ? n.re + p1r : n.re, si = p.addDc ? n.im + p1i : n.im;
-        MakeOrbit<kBits>(sr, si, kr, ki, mostPoints, p.bailout, p.start);
+        MakeOrbit<kBits>(sr, si, kr, ki, 2, mostPoints, p.bailout, p.start);
         p.startOrbit = &p.start;
       }
     });
