@@ -109,48 +109,46 @@ typename L::V CosPoly(typename L::V z) {
   return (c(1.0) - z * c(0.5)) + z * z * p;
 }
 
-}  // namespace vector_maths_detail
-
-// Both at once: the reduction and the two polynomials are shared.
+// sin(q * pi/2 + r): s, c, -s, -c by quadrant.
 template <class L>
-void SinCos(typename L::V x, typename L::V& sine, typename L::V& cosine) {
-  using namespace vector_maths_detail;
+typename L::V FromQuadrant(typename L::V r, typename L::V q) {
   using V = typename L::V;
-  V r, q;
-  Reduce<L>(x, r, q);
   const V z = r * r;
-  const V s = SinPoly<L>(r, z);
-  const V c = CosPoly<L>(z);
-  const auto q1 = q == L::Set1(1.0), q2 = q == L::Set1(2.0), q3 = q == L::Set1(3.0);
-  const V minus = L::Set1(-1.0);  // a product by -1 flips the sign of a zero too
-  // sin: s, c, -s, -c by quadrant; cos: c, -s, -c, s.
-  const V sinBase = Select(q1 | q3, c, s), cosBase = Select(q1 | q3, s, c);
-  sine = Select(q2 | q3, sinBase * minus, sinBase);
-  cosine = Select(q1 | q2, cosBase * minus, cosBase);
+  const auto q3 = q == L::Set1(3.0);
+  const V base = Select((q == L::Set1(1.0)) | q3, CosPoly<L>(z), SinPoly<L>(r, z));
+  return Select((q == L::Set1(2.0)) | q3, base * L::Set1(-1.0), base);  // -1 flips a zero's sign too
 }
+
+// cos(x) = sin(x + pi/2): the next quadrant.
+template <class L>
+typename L::V NextQuadrant(typename L::V q) {
+  const typename L::V next = q + L::Set1(1.0);
+  return Select(next == L::Set1(4.0), L::Set1(0.0), next);
+}
+
+}  // namespace vector_maths_detail
 
 template <class L>
 typename L::V Sin(typename L::V x) {
-  using namespace vector_maths_detail;
-  using V = typename L::V;
-  V r, q;
-  Reduce<L>(x, r, q);
-  const V z = r * r;
-  const auto q1 = q == L::Set1(1.0), q3 = q == L::Set1(3.0);
-  const V base = Select(q1 | q3, CosPoly<L>(z), SinPoly<L>(r, z));
-  return Select((q == L::Set1(2.0)) | q3, base * L::Set1(-1.0), base);
+  typename L::V r, q;
+  vector_maths_detail::Reduce<L>(x, r, q);
+  return vector_maths_detail::FromQuadrant<L>(r, q);
 }
 
 template <class L>
 typename L::V Cos(typename L::V x) {
-  using namespace vector_maths_detail;
-  using V = typename L::V;
-  V r, q;
-  Reduce<L>(x, r, q);
-  const V z = r * r;
-  const auto q1 = q == L::Set1(1.0), q3 = q == L::Set1(3.0);
-  const V base = Select(q1 | q3, SinPoly<L>(r, z), CosPoly<L>(z));
-  return Select(q1 | (q == L::Set1(2.0)), base * L::Set1(-1.0), base);
+  typename L::V r, q;
+  vector_maths_detail::Reduce<L>(x, r, q);
+  return vector_maths_detail::FromQuadrant<L>(r, vector_maths_detail::NextQuadrant<L>(q));
+}
+
+// Both at once: one reduction (and the compiler keeps one of each polynomial).
+template <class L>
+void SinCos(typename L::V x, typename L::V& sine, typename L::V& cosine) {
+  typename L::V r, q;
+  vector_maths_detail::Reduce<L>(x, r, q);
+  sine = vector_maths_detail::FromQuadrant<L>(r, q);
+  cosine = vector_maths_detail::FromQuadrant<L>(r, vector_maths_detail::NextQuadrant<L>(q));
 }
 
 // The reference code's forms.
