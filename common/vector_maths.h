@@ -34,6 +34,9 @@ inline constexpr double kReduceLimit = 0x1p20;
 // for infinities and NaN. Plain scalar code on whole numbers and doubles, the same in every build.
 void LargeReduce(double x, double& r, double& q);
 
+// The maths is inlined into each filter's loop: a call per vector costs as much as its polynomial.
+#define TAVRIN_MATHS_INLINE inline __attribute__((always_inline))
+
 // Everything below has internal linkage: a file compiled for a wider instruction set gets its own
 // copy, which the linker cannot hand to code that runs on any processor.
 namespace {
@@ -70,7 +73,7 @@ inline constexpr double kC4 = 0x1.5555555555555p-5, kC6 = -0x1.6c16c16c16c17p-10
 
 // x reduced: r and the quadrant q (0..3, as a double).
 template <class L>
-void Reduce(typename L::V x, typename L::V& r, typename L::V& q) {
+TAVRIN_MATHS_INLINE void Reduce(typename L::V x, typename L::V& r, typename L::V& q) {
   using V = typename L::V;
   const V round = L::Set1(kRound);
   const V n = (x * L::Set1(kTwoOverPi) + round) - round;
@@ -94,7 +97,7 @@ void Reduce(typename L::V x, typename L::V& r, typename L::V& q) {
 
 // sin(r) and cos(r) for |r| <= pi/4.
 template <class L>
-typename L::V SinPoly(typename L::V r, typename L::V z) {
+TAVRIN_MATHS_INLINE typename L::V SinPoly(typename L::V r, typename L::V z) {
   const auto c = [](double k) { return L::Set1(k); };
   const typename L::V p =
       c(kS3) + z * (c(kS5) + z * (c(kS7) + z * (c(kS9) + z * (c(kS11) + z * (c(kS13) + z * (c(kS15) + z * c(kS17)))))));
@@ -102,7 +105,7 @@ typename L::V SinPoly(typename L::V r, typename L::V z) {
   return Select(r == L::Set1(0.0), r, r + r * z * p);
 }
 template <class L>
-typename L::V CosPoly(typename L::V z) {
+TAVRIN_MATHS_INLINE typename L::V CosPoly(typename L::V z) {
   const auto c = [](double k) { return L::Set1(k); };
   const typename L::V p =
       c(kC4) + z * (c(kC6) + z * (c(kC8) + z * (c(kC10) + z * (c(kC12) + z * (c(kC14) + z * c(kC16))))));
@@ -111,7 +114,7 @@ typename L::V CosPoly(typename L::V z) {
 
 // sin(q * pi/2 + r): s, c, -s, -c by quadrant.
 template <class L>
-typename L::V FromQuadrant(typename L::V r, typename L::V q) {
+TAVRIN_MATHS_INLINE typename L::V FromQuadrant(typename L::V r, typename L::V q) {
   using V = typename L::V;
   const V z = r * r;
   const auto q3 = q == L::Set1(3.0);
@@ -121,7 +124,7 @@ typename L::V FromQuadrant(typename L::V r, typename L::V q) {
 
 // cos(x) = sin(x + pi/2): the next quadrant.
 template <class L>
-typename L::V NextQuadrant(typename L::V q) {
+TAVRIN_MATHS_INLINE typename L::V NextQuadrant(typename L::V q) {
   const typename L::V next = q + L::Set1(1.0);
   return Select(next == L::Set1(4.0), L::Set1(0.0), next);
 }
@@ -129,14 +132,14 @@ typename L::V NextQuadrant(typename L::V q) {
 }  // namespace vector_maths_detail
 
 template <class L>
-typename L::V Sin(typename L::V x) {
+TAVRIN_MATHS_INLINE typename L::V Sin(typename L::V x) {
   typename L::V r, q;
   vector_maths_detail::Reduce<L>(x, r, q);
   return vector_maths_detail::FromQuadrant<L>(r, q);
 }
 
 template <class L>
-typename L::V Cos(typename L::V x) {
+TAVRIN_MATHS_INLINE typename L::V Cos(typename L::V x) {
   typename L::V r, q;
   vector_maths_detail::Reduce<L>(x, r, q);
   return vector_maths_detail::FromQuadrant<L>(r, vector_maths_detail::NextQuadrant<L>(q));
@@ -144,7 +147,7 @@ typename L::V Cos(typename L::V x) {
 
 // Both at once: one reduction (and the compiler keeps one of each polynomial).
 template <class L>
-void SinCos(typename L::V x, typename L::V& sine, typename L::V& cosine) {
+TAVRIN_MATHS_INLINE void SinCos(typename L::V x, typename L::V& sine, typename L::V& cosine) {
   typename L::V r, q;
   vector_maths_detail::Reduce<L>(x, r, q);
   sine = vector_maths_detail::FromQuadrant<L>(r, q);
