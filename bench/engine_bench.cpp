@@ -232,18 +232,32 @@ void PrintStages(const Options& o, const std::vector<int>& formulas) {
       }
     });
   }
-  // Scene 0's filters and the colouring of its picture, band by band; the records are computed
-  // once and put back before every screen (that copy is in every figure of the two alike).
-  RenderParams p = Prepare(SceneOf(0), o.depth, o.width, o.height, o.height);
-  Settings settings;
-  settings.PresetIndex = 0;
-  settings.Depth = static_cast<int16_t>(std::min(o.depth, 200.0));
-  RandomSource random;
-  PrepareScene(p, settings, random);
+  // The filters of scene 0 and of the texture scenes 9 and 12, then the colouring of scene 0's
+  // picture, band by band; the records are computed once and put back before every screen (that
+  // copy is in every figure of the two alike).
+  const auto prepareScene = [&](int16_t scene) {
+    RenderParams p = Prepare(SceneOf(0), o.depth, o.width, o.height, o.height);
+    Settings settings;
+    settings.PresetIndex = scene;
+    settings.Depth = static_cast<int16_t>(std::min(o.depth, 200.0));
+    RandomSource random;
+    PrepareScene(p, settings, random);
+    test::ComputeLinesWith(ComputeContextFromEnvironment(), p, 0, o.height - 1);
+    return p;
+  };
+  for (const int16_t scene : {int16_t{9}, int16_t{12}}) {
+    RenderParams q = prepareScene(scene);
+    const std::vector<PixelRecord> kept(&q.Grid.Rec(0, 0), &q.Grid.Rec(0, 0) + static_cast<size_t>(o.width) * o.height);
+    const std::string name = "filters, scene " + std::to_string(scene);
+    PrintStage(name.c_str(), FilterStage(), o, [&](const ComputeContext& ctx) {
+      std::copy(kept.begin(), kept.end(), &q.Grid.Rec(0, 0));
+      ApplyBandFilters(q, q.Grid, o.width, q.Bailout, 0, o.height - 1, ctx);
+    });
+  }
+  RenderParams p = prepareScene(0);
   p.Palette.assign(256, PaletteEntry{});
   for (int32_t e = 0; e < 256; ++e) p.Palette[static_cast<size_t>(e)] = {e, 255 - e, (3 * e) & 0xFF};
   p.BandDib = MakeDibImage(o.width, o.height, true);
-  test::ComputeLinesWith(ComputeContextFromEnvironment(), p, 0, o.height - 1);
   const std::vector<PixelRecord> records(&p.Grid.Rec(0, 0), &p.Grid.Rec(0, 0) + static_cast<size_t>(o.width) * o.height);
   const auto restore = [&] { std::copy(records.begin(), records.end(), &p.Grid.Rec(0, 0)); };
   PrintStage("filters, scene 0", FilterStage(), o, [&](const ComputeContext& ctx) {

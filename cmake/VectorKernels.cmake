@@ -5,16 +5,21 @@
 # No FMA flag anywhere: products and sums are rounded separately, as in the scalar engine
 # (-ffp-contract=off from the top level applies here too).
 function(tavrin_add_vector_kernels target)
+  tavrin_add_isa_sources(${target} ${CMAKE_SOURCE_DIR}/formula/vector vector)
+endfunction()
+
+# <dir>/<prefix>_sse2.cpp, _avx2.cpp and _avx512.cpp into `target`, each with its set's flags, as
+# above; TAVRIN_VECTOR_SSE2 and TAVRIN_VECTOR_AVX tell the target's other files which are there.
+function(tavrin_add_isa_sources target dir prefix)
   if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86|x86)$")
-    return()  # no kernels: the fast engine runs the scalar kernels on its threads
+    return()  # no vector code: the stages run their reference entries
   endif()
-  set(dir ${CMAKE_SOURCE_DIR}/formula/vector)
-  set(sources ${dir}/vector_sse2.cpp)
+  set(sources ${dir}/${prefix}_sse2.cpp)
   target_compile_definitions(${target} PRIVATE TAVRIN_VECTOR_SSE2=1)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    list(APPEND sources ${dir}/vector_avx2.cpp ${dir}/vector_avx512.cpp)
-    set_source_files_properties(${dir}/vector_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2")
-    set_source_files_properties(${dir}/vector_avx512.cpp PROPERTIES COMPILE_OPTIONS "-mavx512f")
+    list(APPEND sources ${dir}/${prefix}_avx2.cpp ${dir}/${prefix}_avx512.cpp)
+    set_source_files_properties(${dir}/${prefix}_avx2.cpp PROPERTIES COMPILE_OPTIONS "-mavx2")
+    set_source_files_properties(${dir}/${prefix}_avx512.cpp PROPERTIES COMPILE_OPTIONS "-mavx512f")
     target_compile_definitions(${target} PRIVATE TAVRIN_VECTOR_AVX=1)
   endif()
   tavrin_unaligned_vector_moves(${sources})

@@ -55,6 +55,31 @@ TEST(StageTables, FiltersMatchTheReference) {
   EXPECT_GE(test::CheckStage("filters", FilterStage(), 40, 7100, run), 40);
 }
 
+// The vector maths' edge arguments in every lane position, next to ordinary ones: zeros, tiny,
+// near and past the reduction's limit (where a lane leaves the vector for the long reduction),
+// huge, NaN and infinities, through the filters that take sine and cosine of X0, X1 - X0 and Y1 - Y0.
+TEST(StageTables, SineAndCosineOfEdgeArgumentsMatchTheReference) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> edges = {0.0,        -0.0,   1e-300, -4.9e-324, 0.5,      -1.5707963267948966,
+                                     3.14159,   1e6,    1048575.9, 1048576.0, 1048576.5, -3e7,
+                                     1e22,       -1e300, 1.7e308, inf,       -inf,     std::numeric_limits<double>::quiet_NaN()};
+  const int16_t kinds[] = {9, 11, 22, 14};
+  const auto run = [&](const ComputeContext& ctx, uint64_t round) {
+    const int32_t w = static_cast<int32_t>(edges.size());
+    RenderParams p = MakeTestParams(w, 3, 3);
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        // Each line shifts the arguments by one column, so each meets every lane position.
+        const double a = edges[static_cast<size_t>((x + y) % w)], b = edges[static_cast<size_t>((x + 2 * y + 5) % w)];
+        p.Grid.Rec(y, x) = PixelRecord{0.0, a, b, b, a, 0, a, b};
+      }
+    p.OutsideFilter = FilterSpec{kinds[round % 4], -1, 1.0, 1.0};
+    ApplyBandFilters(p, p.Grid, w, 4.0, 0, 2, ctx);
+    return test::BytesOf(&p.Grid.Rec(0, 0), static_cast<size_t>(w) * 3);
+  };
+  EXPECT_GE(test::CheckStage("filters on edge arguments", FilterStage(), 4, 0, run), 4);
+}
+
 TEST(StageTables, ColouringMatchesTheReference) {
   const auto run = [](const ComputeContext& ctx, uint64_t seed) {
     std::mt19937_64 rng(seed);
