@@ -143,7 +143,7 @@ echo "no cycling frames: the picture stayed still with no message box, then the 
 # corner and black everywhere else (over a white window too).
 SHOW_DIR="$(e2e_workdir preview-picture)"
 dir="$SHOW_DIR"
-show_write_ini 0 3 20 100
+show_write_ini 0 4 20 100  # 4: beyond the dialog's modes, no scene
 e2e_scr "$dir" "$dir/scr.out" /p "$desktop"
 scr_pid=$E2E_PID
 # Drawn once the white window is covered.

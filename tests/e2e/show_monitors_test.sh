@@ -55,7 +55,7 @@ top_bar_black() { [ "$(show_pixel_count "$1" 1024x96+1280+0 '#000000')" = 98304 
 second_shows_picture() { [ "$(convert "$1" -crop 1024x576+1280+96 +repage -format '%k' info:)" -gt 100 ]; }
 # A selection mode without scenes: each monitor keeps its own part of the desktop for the whole show.
 show_prepare monitors-desktop
-show_write_ini 0 3 40 100
+show_write_ini 0 4 40 100  # 4: beyond the dialog's modes, no scene
 paint_desktop
 show_start /s
 show_expect_alive_for 2000
