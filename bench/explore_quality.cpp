@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     findSeconds.push_back(Seconds(start));
     probes += report.Probes;
     fallbacks += report.Fallback ? 1 : 0;
-    ApplyView(view, p);
+    ApplyView(view, p, ViewPalettes{p.Palette, {}});  // the shipped palette only: figures of the shipped look
     HeadlessHost host(w, h);
     RenderImage(p, host, ComputeContextFromEnvironment());
     const Picture m = Measure(host, w, h);
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
       auto start = Clock::now();
       const ExploreView view = FindView(big, seeds[static_cast<size_t>(i)], bigOptions);
       const double find = Seconds(start);
-      ApplyView(view, big);
+      ApplyView(view, big, ViewPalettes{big.Palette, {}});
       HeadlessHost host(drawW, drawH);
       start = Clock::now();
       RenderImage(big, host, ComputeContextFromEnvironment());

@@ -33,7 +33,7 @@
 #include "common/option_value.h"
 #include "explore/view.h"
 #include "image/param_file.h"
-#include "tools/palette_formats.h"
+#include "image/palette_formats.h"
 #include "tools/params_json.h"
 #include "tools/png_file.h"
 #include "tools/view_json.h"

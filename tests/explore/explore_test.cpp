@@ -37,11 +37,12 @@ const RenderParams& Loaded() {
   return p;
 }
 
-// The view drawn as the show draws it: ApplyView on the loaded parameters, then the band renderer.
-std::vector<uint32_t> Draw(const ExploreView& view) {
+// The view drawn as the show draws it: ApplyView on the loaded parameters (with the palettes
+// imported, beside the file's own), then the band renderer.
+std::vector<uint32_t> Draw(const ExploreView& view, const std::vector<NamedPalette>& imported = {}) {
   RenderParams p;
   LoadParamFile(p, "", MissingParamFile::Leave, kW, kH);
-  ApplyView(view, p);
+  ApplyView(view, p, ViewPalettes{p.Palette, imported});
   HeadlessHost host(kW, kH);
   RenderImage(p, host, ComputeContextFromEnvironment());
   std::vector<uint32_t> pixels;
@@ -51,7 +52,7 @@ std::vector<uint32_t> Draw(const ExploreView& view) {
 }
 
 ExploreView Find(uint64_t seed, ComputeContext engine = ComputeContextFromEnvironment()) {
-  return FindView(Loaded(), seed, ExploreOptions{kW, kH, {engine}});
+  return FindView(Loaded(), seed, ExploreOptions{kW, kH, {engine}, {}});
 }
 
 TEST(ExploreDeterminism, SameSeedSameViewAndPictureWhateverTheEngine) {

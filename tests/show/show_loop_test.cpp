@@ -490,12 +490,13 @@ class ExploringShow : public SaverShow {
 };
 
 // What the show should draw for a view: the view on fresh parameters, through the band renderer.
-std::vector<uint32_t> DrawnAlone(const ExploreView& view, const RenderParams& like) {
+std::vector<uint32_t> DrawnAlone(const ExploreView& view, const RenderParams& like,
+                                 const std::vector<NamedPalette>& imported = {}) {
   RenderParams p;
   testing::SetUpParams(p, 32, 24, 256, 4);
   p.OutsideFilter = like.OutsideFilter;
   p.InsideFilter = like.InsideFilter;
-  ApplyView(view, p);
+  ApplyView(view, p, ViewPalettes{p.Palette, imported});
   HeadlessHost host(32, 24);
   RenderImage(p, host, ComputeContextFromEnvironment());
   return host.window;
@@ -529,7 +530,7 @@ TEST(Explore, EveryScenesViewIsTheSequencesNextDrawnThroughTheSceneSteps) {
   RandomSource reference;
   reference.SeedFromTimeOfDay(seconds);
   const ExploreSequence sequence(static_cast<uint64_t>(reference.Next() * 9007199254740992.0));
-  EXPECT_EQ(keeper.views[0], FindView(loaded, sequence.SeedOf(0), ExploreOptions{32, 24, {}}));
+  EXPECT_EQ(keeper.views[0], FindView(loaded, sequence.SeedOf(0), ExploreOptions{32, 24, {}, {}}));
   for (size_t i = 0; i < keeper.views.size(); ++i) {
     EXPECT_EQ(keeper.views[i].Seed, sequence.SeedOf(i)) << i;
     EXPECT_EQ(show.pictures[i], DrawnAlone(keeper.views[i], loaded)) << "scene " << i;
