@@ -10,10 +10,12 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <set>
 
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "explore/explorer.h"
+#include "explore/palette_folder.h"
 #include "image/filters.h"
 #include "show/band_renderer.h"
 #include "show/scene_presets.h"
@@ -550,6 +552,59 @@ TEST(Explore, EveryScenesViewIsTheSequencesNextDrawnThroughTheSceneSteps) {
   ASSERT_THROW(laterShow.Run(), ProgramEnded);
   ASSERT_EQ(laterKeeper.views.size(), 1u);
   EXPECT_NE(laterKeeper.views[0].Seed, keeper.views[0].Seed);
+}
+
+// With a palettes folder each view takes the palette the seed chooses among the folder's good
+// ones, is found as without palettes (the probes keep the file's palette after a scene that took
+// another), and the window shows what the view drawn alone with the same palettes shows.
+TEST(Explore, ViewsTakeTheFoldersPalettesAndDrawAsTheViewAloneDoes) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("tavrin_show_palettes_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (const auto& [name, step] : {std::pair{"dawn.gpl", 3}, std::pair{"dusk.gpl", 11}}) {
+    std::ofstream gpl(folder / name);
+    gpl << "GIMP Palette\n";
+    for (int i = 0; i < 300; ++i) gpl << (i * step) % 256 << " " << 255 - i % 256 << " " << (i * 5) % 256 << "\n";
+  }
+  std::ofstream(folder / "broken.map") << "not a palette\n";
+  const std::vector<std::string> names = {"dawn.gpl", "dusk.gpl"};
+  const std::vector<NamedPalette> imported = ReadPaletteFolder(folder).Palettes;
+  ASSERT_EQ(PaletteNames(imported), names);
+
+  RealSceneRig rig;
+  auto& [calls, host, sys, settings, params, random] = rig;
+  settings.SelectionMode = kModeExplore;
+  const float seconds = 4321.5f;
+  host.SetSecondsSinceMidnight(seconds);
+  const RenderParams loaded = [&] {
+    RenderParams copy;
+    SetUpParams(copy, 32, 24, 256, 4);
+    copy.OutsideFilter = params.OutsideFilter;
+    copy.InsideFilter = params.InsideFilter;
+    return copy;
+  }();
+  RecordingKeeper keeper;
+  ExploringShow show(host, sys, settings, params, random, 6);
+  show.KeepExploredViews(&keeper);
+  show.UsePaletteFolder(folder);
+  host.SetEvents(&show);
+  ASSERT_THROW(show.Run(), ProgramEnded);
+  fs::remove_all(folder);
+
+  ASSERT_EQ(keeper.views.size(), 6u);
+  std::set<std::string> taken;
+  for (size_t i = 0; i < keeper.views.size(); ++i) {
+    const ExploreView& view = keeper.views[i];
+    EXPECT_EQ(view, FindView(loaded, view.Seed, ExploreOptions{32, 24, {}, names})) << "scene " << i;
+    EXPECT_EQ(show.pictures[i], DrawnAlone(view, loaded, imported)) << "scene " << i;
+    if (view.Palette != kFilePalette) {
+      EXPECT_NE(show.pictures[i], DrawnAlone(view, loaded)) << "scene " << i;
+    }
+    taken.insert(view.Palette);
+  }
+  EXPECT_GE(taken.size(), 2u) << "the six scenes took one palette only: the test shows too little";
+  EXPECT_TRUE(taken.count("dawn.gpl") || taken.count("dusk.gpl")) << "no scene took an imported palette";
 }
 
 TEST(Explore, WithoutAKeeperOrWithOneThatCannotWriteTheShowGoesOn) {
