@@ -504,24 +504,33 @@ std::vector<uint32_t> DrawnAlone(const ExploreView& view, const RenderParams& li
   return host.window;
 }
 
-TEST(Explore, EveryScenesViewIsTheSequencesNextDrawnThroughTheSceneSteps) {
+// An Explore show of `scenes` scenes on the real scene rig at a time of day, its views kept, its
+// palettes from `palettes` (none when empty).
+struct ExploreRun {
   RealSceneRig rig;
-  auto& [calls, host, sys, settings, params, random] = rig;
-  settings.SelectionMode = kModeExplore;
-  const float seconds = 4321.5f;
-  host.SetSecondsSinceMidnight(seconds);
-  const RenderParams loaded = [&] {
-    RenderParams copy;
-    SetUpParams(copy, 32, 24, 256, 4);
-    copy.OutsideFilter = params.OutsideFilter;
-    copy.InsideFilter = params.InsideFilter;
-    return copy;
-  }();
   RecordingKeeper keeper;
-  ExploringShow show(host, sys, settings, params, random, 3);
-  show.KeepExploredViews(&keeper);
-  host.SetEvents(&show);
-  ASSERT_THROW(show.Run(), ProgramEnded);
+  RenderParams loaded;  // the parameters as the show has them before its first scene
+  std::unique_ptr<ExploringShow> show;
+  ExploreRun(int scenes, float seconds, const std::filesystem::path& palettes = {}) {
+    rig.settings.SelectionMode = kModeExplore;
+    rig.host.SetSecondsSinceMidnight(seconds);
+    SetUpParams(loaded, 32, 24, 256, 4);
+    loaded.OutsideFilter = rig.params.OutsideFilter;
+    loaded.InsideFilter = rig.params.InsideFilter;
+    show = std::make_unique<ExploringShow>(rig.host, rig.sys, rig.settings, rig.params, rig.random, scenes);
+    show->KeepExploredViews(&keeper);
+    show->UsePaletteFolder(palettes);
+    rig.host.SetEvents(show.get());
+  }
+};
+
+TEST(Explore, EveryScenesViewIsTheSequencesNextDrawnThroughTheSceneSteps) {
+  const float seconds = 4321.5f;
+  ExploreRun run(3, seconds);
+  ASSERT_THROW(run.show->Run(), ProgramEnded);
+  const RecordingKeeper& keeper = run.keeper;
+  const ExploringShow& show = *run.show;
+  const RenderParams& loaded = run.loaded;
 
   // Three scenes, each rendered, cycled and melted like a scene of the table.
   ASSERT_EQ(keeper.views.size(), 3u);
@@ -542,16 +551,10 @@ TEST(Explore, EveryScenesViewIsTheSequencesNextDrawnThroughTheSceneSteps) {
     }
   }
   // Another time of day, another sequence.
-  RealSceneRig later;
-  later.settings.SelectionMode = kModeExplore;
-  later.host.SetSecondsSinceMidnight(seconds + 1.0f);
-  RecordingKeeper laterKeeper;
-  ExploringShow laterShow(later.host, later.sys, later.settings, later.params, later.random, 1);
-  laterShow.KeepExploredViews(&laterKeeper);
-  later.host.SetEvents(&laterShow);
-  ASSERT_THROW(laterShow.Run(), ProgramEnded);
-  ASSERT_EQ(laterKeeper.views.size(), 1u);
-  EXPECT_NE(laterKeeper.views[0].Seed, keeper.views[0].Seed);
+  ExploreRun later(1, seconds + 1.0f);
+  ASSERT_THROW(later.show->Run(), ProgramEnded);
+  ASSERT_EQ(later.keeper.views.size(), 1u);
+  EXPECT_NE(later.keeper.views[0].Seed, keeper.views[0].Seed);
 }
 
 // With a palettes folder each view takes the palette the seed chooses among the folder's good
@@ -572,25 +575,12 @@ TEST(Explore, ViewsTakeTheFoldersPalettesAndDrawAsTheViewAloneDoes) {
   const std::vector<NamedPalette> imported = ReadPaletteFolder(folder).Palettes;
   ASSERT_EQ(PaletteNames(imported), names);
 
-  RealSceneRig rig;
-  auto& [calls, host, sys, settings, params, random] = rig;
-  settings.SelectionMode = kModeExplore;
-  const float seconds = 4321.5f;
-  host.SetSecondsSinceMidnight(seconds);
-  const RenderParams loaded = [&] {
-    RenderParams copy;
-    SetUpParams(copy, 32, 24, 256, 4);
-    copy.OutsideFilter = params.OutsideFilter;
-    copy.InsideFilter = params.InsideFilter;
-    return copy;
-  }();
-  RecordingKeeper keeper;
-  ExploringShow show(host, sys, settings, params, random, 6);
-  show.KeepExploredViews(&keeper);
-  show.UsePaletteFolder(folder);
-  host.SetEvents(&show);
-  ASSERT_THROW(show.Run(), ProgramEnded);
+  ExploreRun run(6, 4321.5f, folder);
+  ASSERT_THROW(run.show->Run(), ProgramEnded);
   fs::remove_all(folder);
+  const RecordingKeeper& keeper = run.keeper;
+  const ExploringShow& show = *run.show;
+  const RenderParams& loaded = run.loaded;
 
   ASSERT_EQ(keeper.views.size(), 6u);
   std::set<std::string> taken;
