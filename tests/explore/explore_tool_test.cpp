@@ -72,6 +72,19 @@ TEST_F(ExploreTool, ViewsWithImportedPalettesDrawAgainAndFallBackWhenThePaletteH
     }
   }
   EXPECT_GT(imported, 0) << "no view took the imported palette";
+  // tavrin-params from-view takes the palette into the parameter file: drawn as it is, the view.
+  const std::string params = std::string(TAVRIN_BINARY_DIR) + "/tools/tavrin-params ";
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "view-000" + std::to_string(i);
+    const std::string json = ReadText(Path("a/") + name + ".json");
+    if (json.find("\"palette\": \"mine.gpl\"") == std::string::npos) continue;
+    ASSERT_EQ(std::system((params + "from-view " + Path("a/") + name + ".json " + Path("p.fs1") +
+                           " --size 96x54 --palettes " + Path("pal")).c_str()),
+              0);
+    ASSERT_EQ(Run("--as-is --params " + Path("p.fs1") + " --size 96x54 --png " + Path("p.png")), 0) << Err();
+    EXPECT_EQ(ReadText(Path("p.png")), ReadText(Path("a/") + name + ".png")) << name;
+    break;
+  }
   EXPECT_LT(imported, 8) << "no view took the file's palette";
   EXPECT_EQ(Run("--palettes " + Path("pal") + " --png " + Path("x.png")), 2);
   EXPECT_NE(Err().find("--palettes: needs --view-file or --explore"), std::string::npos) << Err();
