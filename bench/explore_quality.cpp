@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     sceneDetail.push_back(Measure(host, w, h).detail);
   }
 
-  const ExploreOptions options{w, h, {}};
+  const ExploreOptions options{w, h, {}, {}};  // no imported palettes: the shipped look
   ExploreSequence sequence(seed);
   std::vector<double> detail, findSeconds;
   std::map<int, std::pair<int, int>> byFormula;  // id: views, flat ones
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     findSeconds.push_back(Seconds(start));
     probes += report.Probes;
     fallbacks += report.Fallback ? 1 : 0;
-    ApplyView(view, p);
+    ApplyView(view, p, ViewPalettes{p.Palette, {}});
     HeadlessHost host(w, h);
     RenderImage(p, host, ComputeContextFromEnvironment());
     const Picture m = Measure(host, w, h);
@@ -136,12 +136,12 @@ int main(int argc, char** argv) {
   std::vector<double> ratios;
   if (timed > 0) {
     Load(big, drawW, drawH);
-    const ExploreOptions bigOptions{drawW, drawH, {}};
+    const ExploreOptions bigOptions{drawW, drawH, {}, {}};
     for (int i = 0; i < std::min(timed, views); ++i) {
       auto start = Clock::now();
       const ExploreView view = FindView(big, seeds[static_cast<size_t>(i)], bigOptions);
       const double find = Seconds(start);
-      ApplyView(view, big);
+      ApplyView(view, big, ViewPalettes{big.Palette, {}});
       HeadlessHost host(drawW, drawH);
       start = Clock::now();
       RenderImage(big, host, ComputeContextFromEnvironment());

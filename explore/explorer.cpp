@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "explore/palette_folder.h"
+
 namespace tavrin {
 
 namespace {
@@ -238,11 +240,15 @@ ExploreView FindView(const RenderParams& loaded, uint64_t seed, const ExploreOpt
     search.DrawEnough(v, std::clamp(DepthFromProbe(probe) * 2, 256.0, kMaxExploreDepth), kFinalProbeWidth, last);
     v.Depth = DepthFromProbe(last);
     search.Draw(v, v.Depth, kFinalProbeWidth, last);  // the picture itself, small
-    if (JudgeProbe(last, search.minDetail) == ProbeVerdict::Good) return v;
+    if (JudgeProbe(last, search.minDetail) == ProbeVerdict::Good) {
+      v.Palette = ChoosePalette(seed, options.Palettes);
+      return v;
+    }
     const double share = std::max(LargestColourShare(last), InsideShare(last));
     if (share < fallbackShare) fallback = v, fallbackShare = share;
   }
   r.Fallback = true;
+  fallback.Palette = ChoosePalette(seed, options.Palettes);
   return fallback;
 }
 

@@ -7,13 +7,16 @@
 //
 // The show asks for one view per scene:
 //   ExploreSequence sequence(seedOfTheSession);                  // explore/explore_random.h
+//   p.Palette = palettes.File;                                   // the probes' colours: the file's
 //   ExploreView view = FindView(p, sequence.NextSeed(), options);  // p: the loaded parameters
-//   ApplyView(view, p);                                          // explore/view.h, then render
+//   ApplyView(view, p, palettes);                                // explore/view.h, then render
 //   KeepViewInHistory(folder, ViewToJson(view), now, index);      // explore/view_history.h
 // (the preview keeps nothing). FindView takes some tens of milliseconds: the show can run it on
 // its worker thread while the previous scene shows.
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "explore/explore_random.h"
 #include "explore/probe.h"
@@ -28,6 +31,10 @@ struct ExploreOptions {
   int32_t PictureWidth = 1920;
   int32_t PictureHeight = 1080;
   ProbeCompute Compute;
+  // The names of the palettes the user imported (explore/palette_folder.h), sorted: the view takes
+  // one of them or the parameter file's own (ChoosePalette). The probes are coloured with the
+  // palette of `loaded` whatever the view takes, so the rest of the view does not depend on them.
+  std::vector<std::string> Palettes;
 };
 
 // The deepest zoom: at kDeepestPictureWidth pixels across, a pixel still spans kMinPixelSpacing

@@ -1,5 +1,6 @@
 #include "explore/view.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +53,7 @@ ViewRect ViewRectFor(const ExploreView& view, int32_t width, int32_t height) {
                   view.CentreIm + halfHeight};
 }
 
-void ApplyView(const ExploreView& view, RenderParams& p) {
+bool ApplyView(const ExploreView& view, RenderParams& p, const ViewPalettes& palettes) {
   p.FormulaId = view.FormulaId;
   p.P1Re = view.P1Re;
   p.P1Im = view.P1Im;
@@ -61,6 +62,18 @@ void ApplyView(const ExploreView& view, RenderParams& p) {
   p.Bailout = view.Bailout;
   p.MaxIter = view.Depth;
   WriteViewFilters(view, p);
+  // The palette replaces the whole of ColourSettings::Palette, so colouring and colour cycling see
+  // only its size and colours, exactly as they would see a parameter file holding it.
+  if (view.Palette != kFilePalette) {
+    const auto it = std::lower_bound(palettes.Imported.begin(), palettes.Imported.end(), view.Palette,
+                                     [](const NamedPalette& n, const std::string& name) { return n.Name < name; });
+    if (it != palettes.Imported.end() && it->Name == view.Palette) {
+      p.Palette = it->Colours;
+      return true;
+    }
+  }
+  p.Palette = palettes.File;
+  return view.Palette == kFilePalette;
 }
 
 void WriteViewFilters(const ExploreView& view, FilterSet& filters) {

@@ -19,8 +19,21 @@ struct ViewFilter {
   bool operator==(const ViewFilter&) const = default;
 };
 
-// The one palette explore uses so far: the one the parameter file carries.
+// A view's palette: the parameter file's own by this name, else the file name (".gpl" or ".map")
+// of a palette in the user's palettes folder (explore/palette_folder.h).
 inline constexpr const char* kFilePalette = "parameter-file";
+
+// A palette of the palettes folder, named by its file name.
+struct NamedPalette {
+  std::string Name;
+  std::vector<PaletteEntry> Colours;  // at least 2, at most kMaxPaletteCount: as a parameter file's
+};
+
+// The palettes a view may be drawn with.
+struct ViewPalettes {
+  std::vector<PaletteEntry> File;     // the parameter file's own, as loaded
+  std::vector<NamedPalette> Imported;  // sorted by name, each name once
+};
 
 struct ExploreView {
   uint64_t Seed = 0;        // the seed it was found from (FindView)
@@ -44,17 +57,19 @@ ViewRect ViewRectFor(const ExploreView& view, int32_t width, int32_t height);
 
 // Writes the view into parameters loaded from a parameter file and allocated for the screen (the
 // show's and tavrin-render's way to draw it): formula, P1, P2, rectangle for p's screen size,
-// escape threshold, depth, both primary filters, and both extra lists in place of what they held.
-// Everything else (palette, band height, colouring switches) stays as loaded.
+// escape threshold, depth, both primary filters, both extra lists in place of what they held, and
+// the palette the view names, taken from `palettes`. Everything else (band height, colouring
+// switches) stays as loaded. Returns false when the view names a palette `palettes` does not hold:
+// it is drawn with the parameter file's own then.
 // A filter id outside the catalogue in a list raises TavrinError(Subscript).
-void ApplyView(const ExploreView& view, RenderParams& p);
+bool ApplyView(const ExploreView& view, RenderParams& p, const ViewPalettes& palettes);
 
 // The view's filters as the pipeline takes them: both primaries and both lists (replaced).
 void WriteViewFilters(const ExploreView& view, FilterSet& filters);
 
 // Writes the view into a parameter file's contents for pictures of width x height (the rectangle
-// takes that aspect): what ApplyView writes, the depth as MaxIter and both lists with their
-// counts. Palette, band height and every other field stay. Drawn as it is (tavrin-render --as-is)
+// takes that aspect): what ApplyView writes but the palette, the depth as MaxIter and both lists
+// with their counts. Palette, band height and every other field stay. Drawn as it is (tavrin-render --as-is)
 // at that size, the file gives the view's picture. A list's filter id outside the catalogue
 // raises TavrinError(Subscript).
 void WriteViewToParamFile(const ExploreView& view, int32_t width, int32_t height, ParamFileContents& file);

@@ -9,6 +9,7 @@
 #include "common/numeric.h"
 #include "explore/explore_random.h"
 #include "explore/explorer.h"
+#include "explore/palette_folder.h"
 #include "explore/view.h"
 #include "show/band_renderer.h"
 #include "show/dib_buffer.h"
@@ -154,6 +155,13 @@ void SaverShow::RunSceneLoop() {
       });
       exploreSeed_ = seed;
       exploreNext_ = 0;
+      SkipOnError([&] {
+        auto palettes = std::make_shared<ViewPalettes>();
+        palettes->File = params_.Palette;
+        palettes->Imported = ReadPaletteFolder(paletteFolder_).Palettes;
+        paletteNames_ = PaletteNames(palettes->Imported);
+        palettes_ = std::move(palettes);
+      });
       for (;;) RunScene();
     }
     default:  // no scene: the captured screen stays until input ends the show
@@ -193,6 +201,13 @@ void SaverShow::ExploreSceneStep() {
     options.PictureHeight = params_.ScreenHeight;
   }
   const uint64_t seed = ExploreSequence(*exploreSeed_).SeedOf(exploreNext_++);
+  if (!palettes_) {  // no memory for the palettes at the start: the file's own as it is
+    palettes_ = std::make_shared<ViewPalettes>();
+    palettes_->File = params_.Palette;
+  }
+  // The probes are coloured with the file's palette, whatever the last view took.
+  params_.Palette = palettes_->File;
+  options.Palettes = paletteNames_;
   std::optional<ExploreView> view;
   // Some tens of milliseconds of probes: on the host's computation, so the window keeps answering.
   RunOnHost(host_.loop, compute_, [&](const ComputeContext& ctx) {
@@ -202,7 +217,7 @@ void SaverShow::ExploreSceneStep() {
   // A new size during the search: the next scene starts at that size with the next view.
   if (!view || pendingSize_) return;
   if (viewKeeper_ != nullptr) viewKeeper_->Keep(*view);
-  ApplyView(*view, params_);
+  ApplyView(*view, params_, *palettes_);
   RenderImage(params_, host_, compute_);
 }
 void SaverShow::CycleColoursStep() { CycleColours(params_, int32_t{settings_.CycleInterval} + 1, host_, compute_); }

@@ -30,7 +30,9 @@
 //   MeltTransition    SecondsSinceMidnight (seed), ClientWidth/Height; per move CopyWithinWindow and
 //                     PumpMessages; after every pass of 101 moves Resting (and the wait), SleepUntilMs
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,6 +48,8 @@
 #include "startup/startup.h"
 
 namespace tavrin {
+
+struct ViewPalettes;
 
 // What the show does to the system besides drawing (and IsNtPlatform, from PlatformFamily).
 // Windows passes the real calls; tests record.
@@ -140,6 +144,9 @@ class SaverShow : public ShowEvents {
   // Explore hands every view it is about to draw to `keeper` (the history folder); without one
   // (the preview) views are kept nowhere. The keeper must outlive the show.
   void KeepExploredViews(ViewKeeper* keeper) { viewKeeper_ = keeper; }
+  // The user's palettes folder (explore/palette_folder.h), read when Explore starts: its palettes
+  // colour explored views beside the parameter file's own. Without one, the file's palette only.
+  void UsePaletteFolder(std::filesystem::path folder) { paletteFolder_ = std::move(folder); }
 
  protected:
   // The three scene steps; tests replace them to watch the loop. In Explore the first finds the
@@ -179,6 +186,10 @@ class SaverShow : public ShowEvents {
   bool checkingPassword_ = false;
   std::optional<std::pair<int32_t, int32_t>> pendingSize_;
   ViewKeeper* viewKeeper_ = nullptr;
+  std::filesystem::path paletteFolder_;
+  // Explore's palettes: the parameter file's own as loaded and the folder's, read once per show.
+  std::shared_ptr<ViewPalettes> palettes_;
+  std::vector<std::string> paletteNames_;
 };
 
 // What a show with no system to change passes: no cursor, no system parameters, no password.

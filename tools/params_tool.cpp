@@ -5,7 +5,7 @@
 //   tavrin-params import-palette PALETTE OUT             puts a .gpl or .map palette into OUT
 //   tavrin-params export-palette IN OUT.gpl              writes IN's palette as a GIMP palette
 //   tavrin-params palette-strip IN OUT.png               draws IN's palette
-//   tavrin-params from-view VIEW.json OUT [--params BASE] [--size WxH]
+//   tavrin-params from-view VIEW.json OUT [--params BASE] [--size WxH] [--palettes DIR]
 //                                                        the parameter file of an explored view
 //
 // dump then build gives back the file byte for byte. OUT of import-palette and IN of the palette
@@ -14,14 +14,18 @@
 // every other field and a JSON "comment", and starts a new OUT from the built-in parameters.
 // from-view writes the view (a file Explore kept) over BASE (default: the built-in parameters), its
 // rectangle for pictures of WxH (default 1920x1080), as OUT (.json or .fs1); drawn as it is
-// (tavrin-render --as-is --size WxH) it gives the view's picture.
+// (tavrin-render --as-is --size WxH) it gives the view's picture. A view coloured with a palette of
+// the palettes folder (--palettes DIR, default the show's: explore/palette_folder.h) takes that
+// palette into OUT; without it there, OUT keeps BASE's palette and stderr says so.
 // Errors print one line; bad arguments, an unreadable or bad input and a result that cannot be
 // made end with status 2 and write nothing, a failed write with status 1.
 #include "tools/params_tool.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -31,9 +35,11 @@
 
 #include "common/errors.h"
 #include "common/option_value.h"
+#include "explore/palette_folder.h"
 #include "explore/view.h"
 #include "image/param_file.h"
-#include "tools/palette_formats.h"
+#include "image/palette_formats.h"
+#include "platform/x11/hack_options.h"
 #include "tools/params_json.h"
 #include "tools/png_file.h"
 #include "tools/view_json.h"
@@ -202,7 +208,8 @@ void PaletteStrip(const std::string& inPath, const std::string& outPath) {
 }
 
 void FromView(const std::string& viewPath, const std::string& outPath, const std::string& basePath,
-              const std::string& size, std::optional<std::span<const uint8_t>> builtinFile) {
+              const std::string& size, const std::string& paletteFolder,
+              std::optional<std::span<const uint8_t>> builtinFile) {
   const std::string outExtension = std::filesystem::path(outPath).extension().string();
   if (outExtension != ".json" && outExtension != ".fs1") Fail(outPath + ": the output ends in .json or .fs1");
   const auto view = ReadViewJson(ReadWhole(viewPath));
@@ -225,6 +232,22 @@ void FromView(const std::string& viewPath, const std::string& outPath, const std
     WriteViewToParamFile(std::get<ExploreView>(view), picture[0], picture[1], d.Contents);
   } catch (const TavrinError& e) {
     Fail(viewPath + ": " + e.what());
+  }
+  if (const std::string& name = std::get<ExploreView>(view).Palette; name != kFilePalette) {
+    const PaletteFolderContents folder = ReadPaletteFolder(paletteFolder);
+    const auto it = std::find_if(folder.Palettes.begin(), folder.Palettes.end(),
+                                 [&](const NamedPalette& p) { return p.Name == name; });
+    if (it == folder.Palettes.end()) {
+      std::cerr << kToolName << ": palette \"" << name
+                << "\" not in the palettes folder; the file keeps the palette it starts from\n";
+    } else {
+      d.Contents.Palette.clear();
+      for (const PaletteEntry& c : it->Colours) {
+        d.Contents.Palette.push_back(PaletteTriple{static_cast<uint8_t>(c.Blue), static_cast<uint8_t>(c.Green),
+                                                   static_cast<uint8_t>(c.Red)});
+      }
+      d.Contents.PaletteCount = static_cast<int32_t>(d.Contents.Palette.size());
+    }
   }
   d.Contents.FileSize.reset();
   WriteAtomically(outPath, EncodeParams(outPath, d));
@@ -260,12 +283,13 @@ int RunParamsTool(int argc, char** argv, std::optional<std::span<const uint8_t>>
       {{"IN", "the parameter file (.fs1 or .json)"}, {"OUT", "the .gpl file"}}, [&] { ExportPalette(first, second); });
   add("palette-strip", "Draw the palette of a parameter file as a PNG picture",
       {{"IN", "the parameter file (.fs1 or .json)"}, {"OUT", "the .png file"}}, [&] { PaletteStrip(first, second); });
-  std::string base, size = "1920x1080";
+  std::string base, size = "1920x1080", palettes = x11::PaletteFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   add("from-view", "Write the parameter file of an explored view (draw it with tavrin-render --as-is)",
       {{"VIEW", "the view file (.json) Explore kept"}, {"OUT", "the parameter file to write (.fs1 or .json)"}},
-      [&] { FromView(first, second, base, size, builtinFile); });
+      [&] { FromView(first, second, base, size, palettes, builtinFile); });
   commands.back().app->add_option("--params", base, "the parameter file to start from (default: the built-in one)");
   commands.back().app->add_option("--size", size, "the pictures' size WxH: the rectangle takes its aspect (default 1920x1080)");
+  commands.back().app->add_option("--palettes", palettes, "the palettes folder of the view's palette (default: the show's)");
 
   try {
     app.parse(argc, argv);

@@ -6,9 +6,9 @@
 //                 [--centre RE,IM --width W]
 //                 [--png OUT.png] [--bmp OUT.bmp] [--raw OUT.npy] [--grid OUT.npy]
 //                 [--frame K OUT.png] [--frame-scale WxH] [--engine scalar|fast] [--threads N] [--time]
-//   tavrin-render --view-file FILE [--params FILE] [--size WxH] [outputs as above]
+//   tavrin-render --view-file FILE [--params FILE] [--palettes DIR] [--size WxH] [outputs as above]
 //   tavrin-render --as-is [--params FILE] [--size WxH] [overrides and outputs as above]
-//   tavrin-render --explore SEED --out DIR [--count N] [--params FILE] [--size WxH]
+//   tavrin-render --explore SEED --out DIR [--count N] [--params FILE] [--palettes DIR] [--size WxH]
 //
 // Steps: load the parameters (the built-in ones unless --params), set P1 (--p1), run the scene step
 // of the show for scene N with depth D and random depth off (an index outside 0..13 keeps the
@@ -41,6 +41,10 @@
 //   --explore      finds N views (--count, default 1) from the sequence of SEED, the same views for
 //                  the same seed and aspect, and writes each as DIR/view-NNNN.json with its picture
 //                  DIR/view-NNNN.png beside it (--out, made when missing)
+//   --palettes     the palettes folder the views take their palettes from (explore/palette_folder.h),
+//                  by default the show's: $XDG_DATA_HOME/tavrin/palettes, else
+//                  ~/.local/share/tavrin/palettes. A kept view whose palette is not there (or no
+//                  longer reads) is drawn with the parameter file's palette, and stderr says so.
 //   --as-is       draws the parameter file as it is: no scene step, so its own depth (MaxIter) and
 //                 filter lists count (the file tavrin-params from-view makes of a view draws the
 //                 view this way); --scene and --depth do not go with it
@@ -74,6 +78,7 @@
 #include "common/random.h"
 #include "deep/deep_engine.h"
 #include "explore/explorer.h"
+#include "explore/palette_folder.h"
 #include "explore/view.h"
 #include "formula/compute_context.h"
 #include "image/colour_cycling.h"
@@ -81,6 +86,7 @@
 #include "image/load_param_file.h"
 #include "image/render_params.h"
 #include "platform/headless/headless_host.h"
+#include "platform/x11/hack_options.h"
 #include "show/band_renderer.h"
 #include "display/picture_scaler.h"
 #include "show/scene_presets.h"
@@ -125,6 +131,7 @@ struct Options {
   std::optional<uint64_t> exploreSeed;  // --explore
   int32_t exploreCount = 1;
   std::string exploreOut;
+  std::optional<std::string> palettes;  // --palettes
 };
 
 // A bad argument: the message names it.
@@ -257,6 +264,8 @@ void AddOptions(CLI::App& app, Options& o, std::vector<std::string>& frameArgs) 
   AddValueOption(app, "--count", "N", "views --explore writes, 1 to 100000 (default 1)",
                  [&o](S n, S v) { o.exploreCount = static_cast<int32_t>(WholeOptionValue(n, v, 1, 100000)); });
   AddValueOption(app, "--out", "DIR", "the folder --explore writes its views into", [&o](S, S v) { o.exploreOut = v; });
+  AddValueOption(app, "--palettes", "DIR", "the palettes folder of --view-file and --explore (default: the show's)",
+                 [&o](S, S v) { o.palettes = v; });
   AddValueOption(app, "--frame-scale", "WxH", "--frame's picture scaled to WxH as another monitor shows it",
                  [&o](S n, S v) { o.frameScale = Size(n, v); });
   for (CLI::Option* option : app.get_options()) {
@@ -277,6 +286,7 @@ void CheckExploreOptions(const CLI::App& app, const Options& o) {
   if (!view && !explore) {
     for (const char* name : {"--count", "--out"})
       if (app.count(name) > 0) throw UsageError{std::string(name) + ": needs --explore"};
+    if (app.count("--palettes") > 0) throw UsageError{"--palettes: needs --view-file or --explore"};
     return;
   }
   const char* which = view ? "--view-file" : "--explore";
@@ -349,6 +359,14 @@ void LoadParameters(const Options& o, RenderParams& p) {
             << "); using the built-in parameters, as the show does\n";
 }
 
+// The palettes of --view-file and --explore: the loaded file's own and the folder's.
+ViewPalettes ReadPalettes(const Options& o, const RenderParams& p, std::vector<std::string>* skipped) {
+  const std::string folder = o.palettes ? *o.palettes : x11::PaletteFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  PaletteFolderContents read = ReadPaletteFolder(folder);
+  if (skipped) *skipped = std::move(read.Skipped);
+  return ViewPalettes{p.Palette, std::move(read.Palettes)};
+}
+
 // ---------------------------------------------------------------------------------------------
 // The render.
 
@@ -417,7 +435,14 @@ std::unique_ptr<RenderResult> Render(const Options& o) {
     p.P1Im = (*o.p1)[1];
   }
   if (o.keptView) {
-    ApplyView(*o.keptView, p);
+    std::vector<std::string> skipped;
+    if (!ApplyView(*o.keptView, p, ReadPalettes(o, p, &skipped))) {
+      std::string why = "not in the palettes folder";
+      for (const std::string& s : skipped)
+        if (s.starts_with(o.keptView->Palette + ": ")) why = "skipped: " + s.substr(o.keptView->Palette.size() + 2);
+      std::cerr << kToolName << ": palette \"" << o.keptView->Palette << "\" " << why
+                << "; drawn with the parameter file's palette\n";
+    }
   } else {
     PrepareSceneWithOverrides(o, p);
   }
@@ -611,10 +636,14 @@ std::string WriteExploredViews(const Options& o) {
   RenderParams p;
   LoadParameters(o, p);
   ExploreSequence sequence(*o.exploreSeed);
-  const ExploreOptions options{o.width, o.height, o.compute};
+  std::vector<std::string> skipped;
+  const ViewPalettes palettes = ReadPalettes(o, p, &skipped);
+  for (const std::string& s : skipped) std::cerr << kToolName << ": palette skipped: " << s << "\n";
+  const ExploreOptions options{o.width, o.height, o.compute, PaletteNames(palettes.Imported)};
   for (int32_t i = 0; i < o.exploreCount; ++i) {
+    p.Palette = palettes.File;  // the probes' colours, as in the show
     const ExploreView view = FindView(p, sequence.NextSeed(), options);
-    ApplyView(view, p);
+    ApplyView(view, p, palettes);
     HeadlessHost host(o.width, o.height);
     RenderImage(p, host, o.compute);
     char name[32];

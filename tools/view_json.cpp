@@ -5,6 +5,7 @@
 
 #include "common/numeric.h"
 #include "image/filters.h"
+#include "image/palette_formats.h"
 #include "tools/params_json.h"
 
 namespace tavrin {
@@ -102,8 +103,15 @@ std::variant<ExploreView, std::string> ReadViewJson(std::string_view text) {
     v.OutsideList = List(Member(doc, "outsideList"), "outsideList");
     v.InsideList = List(Member(doc, "insideList"), "insideList");
     const Json& palette = Member(doc, "palette");
-    if (!palette.is_string() || palette.get<std::string>() != kFilePalette) {
-      throw ViewError{std::string("palette: expected \"") + kFilePalette + "\""};
+    // The file's own, or a file name of the palettes folder: no folder part, so a view file
+    // never names a file outside it.
+    const auto isPaletteName = [](const std::string& name) {
+      return name == kFilePalette || (palette_formats::PaletteFormatOf(name) && name.size() > 4 &&
+                                      name.find_first_of("/\\") == std::string::npos);
+    };
+    if (!palette.is_string() || !isPaletteName(palette.get<std::string>())) {
+      throw ViewError{std::string("palette: expected \"") + kFilePalette +
+                      "\" or the file name of a .gpl or .map palette"};
     }
     v.Palette = palette.get<std::string>();
     return v;

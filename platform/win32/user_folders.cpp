@@ -35,6 +35,13 @@ std::wstring EnvironmentAppDataFolder() {
   return value;
 }
 
+// %APPDATA%\Tavrin\<leaf> as a wide path; empty without an application-data folder.
+std::filesystem::path TavrinDataFolder(const wchar_t* leaf) {
+  const std::string appData = UserAppDataFolder();
+  if (appData.empty()) return {};
+  return std::filesystem::path(WideFromUtf8(appData)) / L"Tavrin" / leaf;
+}
+
 }  // namespace
 
 std::string UserAppDataFolder() {
@@ -45,10 +52,8 @@ std::string UserAppDataFolder() {
   return Utf8FromWide(folder);
 }
 
-std::filesystem::path ViewHistoryFolder() {
-  const std::string appData = UserAppDataFolder();
-  if (appData.empty()) return {};
-  return std::filesystem::path(WideFromUtf8(appData)) / L"Tavrin" / L"views";
-}
+std::filesystem::path ViewHistoryFolder() { return TavrinDataFolder(L"views"); }
+
+std::filesystem::path PaletteFolder() { return TavrinDataFolder(L"palettes"); }
 
 }  // namespace tavrin::win32

@@ -149,6 +149,10 @@ std::string ViewHistoryFolder(const char* xdgDataHome, const char* home) {
   return XdgFolder(xdgDataHome, home, ".local/share", "tavrin/views");
 }
 
+std::string PaletteFolder(const char* xdgDataHome, const char* home) {
+  return XdgFolder(xdgDataHome, home, ".local/share", "tavrin/palettes");
+}
+
 Settings HackSettings(const HackOptions& options, IniStore& ini, const std::string& iniPath) {
   Settings s = LoadSettings(ini, iniPath);
   if (options.scene) {

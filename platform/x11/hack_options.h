@@ -84,6 +84,11 @@ std::string ConfigFolder(const char* xdgConfigHome, const char* home);
 // is kept).
 std::string ViewHistoryFolder(const char* xdgDataHome, const char* home);
 
+// The palettes Explore may take (explore/palette_folder.h), beside the history by the same rules:
+// $XDG_DATA_HOME/tavrin/palettes, else $HOME/.local/share/tavrin/palettes; empty when neither is
+// known. tavrin-render reads the same folder by default.
+std::string PaletteFolder(const char* xdgDataHome, const char* home);
+
 // The settings the show runs with: the ini file read with the program's own rules, then the
 // options on top: -scene N shows scene N again and again (selection mode 0), -scene -1 all 14 in
 // shuffled order (mode 2); -explore a new view every scene (Explore, whatever -scene says), and

@@ -118,6 +118,7 @@ int Main(int argc, char** argv) {
     parts->views = std::make_unique<HistoryFolderKeeper>(views);
     show.KeepExploredViews(parts->views.get());
   }
+  show.UsePaletteFolder(PaletteFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
   host.SetEvents(&show);
   host.SetUnloadHandler([&show] { show.Unload(); });
   host.SetResizeHandler([&show](int32_t width, int32_t height) { show.OnResize(width, height); });

@@ -3,19 +3,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "formula/compute_context.h"
 #include "explore/explorer.h"
+#include "explore/palette_folder.h"
 #include "explore/view.h"
 #include "explore/view_history.h"
 #include "formula/formula_table.h"
+#include "image/colour_cycling.h"
 #include "image/load_param_file.h"
 #include "platform/headless/headless_host.h"
 #include "show/band_renderer.h"
@@ -37,11 +41,12 @@ const RenderParams& Loaded() {
   return p;
 }
 
-// The view drawn as the show draws it: ApplyView on the loaded parameters, then the band renderer.
-std::vector<uint32_t> Draw(const ExploreView& view) {
+// The view drawn as the show draws it: ApplyView on the loaded parameters (with the palettes
+// imported, beside the file's own), then the band renderer.
+std::vector<uint32_t> Draw(const ExploreView& view, const std::vector<NamedPalette>& imported = {}) {
   RenderParams p;
   LoadParamFile(p, "", MissingParamFile::Leave, kW, kH);
-  ApplyView(view, p);
+  ApplyView(view, p, ViewPalettes{p.Palette, imported});
   HeadlessHost host(kW, kH);
   RenderImage(p, host, ComputeContextFromEnvironment());
   std::vector<uint32_t> pixels;
@@ -51,7 +56,7 @@ std::vector<uint32_t> Draw(const ExploreView& view) {
 }
 
 ExploreView Find(uint64_t seed, ComputeContext engine = ComputeContextFromEnvironment()) {
-  return FindView(Loaded(), seed, ExploreOptions{kW, kH, {engine}});
+  return FindView(Loaded(), seed, ExploreOptions{kW, kH, {engine}, {}});
 }
 
 TEST(ExploreDeterminism, SameSeedSameViewAndPictureWhateverTheEngine) {
@@ -117,6 +122,8 @@ TEST(ExploreViewFile, BadFilesSayWhatIsWrong) {
       {replaced("\"depth\"", "\"deep\""), "\"depth\" is missing"},
       {replaced("\"outsideFilter\": {\"id\": ", "\"outsideFilter\": {\"id\": 9"), "outsideFilter id"},
       {replaced("\"palette\": \"parameter-file\"", "\"palette\": \"mine\""), "palette"},
+      {replaced("\"palette\": \"parameter-file\"", "\"palette\": \"../mine.gpl\""), "palette"},
+      {replaced("\"palette\": \"parameter-file\"", "\"palette\": \".gpl\""), "palette"},
       {replaced("\"julia\"", "\"formula\": 1, \"julia\""), "given twice"},
       {replaced("\"seed\": \"", "\"seed\": \"-"), "seed"},
   };
@@ -239,6 +246,149 @@ TEST(ExploreTables, EveryScenesLookIsALookAndEveryFormulaCanComeUp) {
     explored.insert(f.Id);
   }
   for (const FormulaRow& row : FormulaTable()) EXPECT_TRUE(explored.count(row.Id)) << int(row.Id);
+}
+
+// ---- Palettes -----------------------------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+// A GIMP palette of `count` colours running from one end of the cube to another.
+std::string Gpl(int count, int tint) {
+  std::string text = "GIMP Palette\nName: test\n#\n";
+  for (int i = 0; i < count; ++i) {
+    text += std::to_string(i * 255 / (count - 1)) + " " + std::to_string((i * 7 + tint) % 256) + " " +
+            std::to_string(255 - i * 255 / (count - 1)) + "\tcolour\n";
+  }
+  return text;
+}
+
+std::string Map(int tint) {
+  std::string text;
+  for (int i = 0; i < 256; ++i) text += std::to_string(i) + " " + std::to_string((i + tint) % 256) + " 9\n";
+  return text;
+}
+
+// A palettes folder of good files, bad ones and others the reader must leave alone.
+struct PaletteFolderFixture {
+  fs::path folder = fs::temp_directory_path() / ("tavrin_palettes_" + std::to_string(::getpid()));
+  PaletteFolderFixture() {
+    fs::remove_all(folder);
+    fs::create_directories(folder / "folder.gpl");
+    const std::pair<const char*, std::string> files[] = {
+        {"warm.gpl", Gpl(5, 40)},           {"Cool.GPL", Gpl(300, 90)},       {"sea.map", Map(17)},
+        {"big.gpl", Gpl(16384, 3)},  // room to cycle at the views' depths
+        {"empty.gpl", ""},                  {"one colour.gpl", Gpl(2, 0).substr(0, Gpl(2, 0).rfind("255 "))},
+        {"short.map", Map(1).substr(0, 90)}, {"broken.gpl", "GIMP Palette\n1 2 x\n"},
+        {"quo\"te.gpl", Gpl(4, 1)},         {"notes.txt", Gpl(4, 2)},
+    };
+    for (const auto& [name, text] : files) std::ofstream(folder / name, std::ios::binary) << text;
+  }
+  ~PaletteFolderFixture() { fs::remove_all(folder); }
+};
+
+TEST(ExplorePalettes, TheFolderGivesItsGoodPalettesSortedAndSkipsTheRest) {
+  PaletteFolderFixture f;
+  const PaletteFolderContents read = ReadPaletteFolder(f.folder);
+  EXPECT_EQ(PaletteNames(read.Palettes), (std::vector<std::string>{"Cool.GPL", "big.gpl", "sea.map", "warm.gpl"}));
+  ASSERT_EQ(read.Palettes.size(), 4u);
+  EXPECT_EQ(read.Palettes[0].Colours.size(), 300u);
+  EXPECT_EQ(read.Palettes[1].Colours.size(), 16384u);
+  EXPECT_EQ(read.Palettes[2].Colours.size(), 256u);
+  ASSERT_EQ(read.Palettes[3].Colours.size(), 5u);
+  const PaletteEntry last = read.Palettes[3].Colours[4];  // "255 68 0": red, green, blue
+  EXPECT_EQ(last.Red, 255);
+  EXPECT_EQ(last.Green, (4 * 7 + 40) % 256);
+  EXPECT_EQ(last.Blue, 0);
+  ASSERT_EQ(read.Skipped.size(), 5u) << "empty, one colour, short, broken, the quote";
+  for (const char* name : {"empty.gpl: ", "one colour.gpl: ", "short.map: ", "broken.gpl: ", "quo\"te.gpl: "}) {
+    EXPECT_TRUE(std::any_of(read.Skipped.begin(), read.Skipped.end(),
+                            [&](const std::string& s) { return s.starts_with(name); }))
+        << name;
+  }
+  // No folder, or none named: nothing, and nothing thrown.
+  EXPECT_TRUE(ReadPaletteFolder(f.folder / "none").Palettes.empty());
+  EXPECT_TRUE(ReadPaletteFolder(fs::path()).Palettes.empty());
+}
+
+TEST(ExplorePalettes, TheChoiceFollowsTheSeedAndTheNamesAndCoversThemAll) {
+  const std::vector<std::string> names = {"a.gpl", "b.map", "c.gpl", "d.gpl"};
+  std::map<std::string, int> taken;
+  ExploreSequence sequence(3);
+  for (int i = 0; i < 500; ++i) {
+    const uint64_t seed = sequence.NextSeed();
+    const std::string choice = ChoosePalette(seed, names);
+    EXPECT_EQ(choice, ChoosePalette(seed, std::vector<std::string>(names))) << seed;
+    EXPECT_EQ(ChoosePalette(seed, {}), kFilePalette);
+    ++taken[choice];
+  }
+  ASSERT_EQ(taken.size(), names.size() + 1) << "the file's palette and every imported one come up";
+  for (const auto& [name, count] : taken) EXPECT_GT(count, 50) << name << " is rare: " << count << " of 500";
+
+  // The view takes the choice and is otherwise the view found without palettes.
+  for (uint64_t seed : {7u, 8u, 9u}) {
+    const ExploreView plain = Find(seed);
+    ExploreView imported = FindView(Loaded(), seed, ExploreOptions{kW, kH, {}, names});
+    EXPECT_EQ(imported.Palette, ChoosePalette(seed, names));
+    imported.Palette = plain.Palette;
+    EXPECT_EQ(imported, plain) << seed;
+  }
+}
+
+// The picture drawn as the show draws the view, then colour cycling's frames of it.
+std::vector<std::vector<uint32_t>> CycleFrames(const ExploreView& view, const ViewPalettes& palettes, bool& applied) {
+  RenderParams p;
+  LoadParamFile(p, "", MissingParamFile::Leave, kW, kH);
+  applied = ApplyView(view, p, palettes);
+  HeadlessHost host(kW, kH);
+  RenderImage(p, host, ComputeContextFromEnvironment());
+  std::vector<std::vector<uint32_t>> frames{host.window};
+  for (int32_t k : {0, 1, 5, 40}) {
+    std::vector<uint32_t> frame;
+    if (CycleFrameTopDown(p.Grid, p, p, k, frame)) frames.push_back(std::move(frame));
+  }
+  return frames;
+}
+
+TEST(ExplorePalettes, AnImportedPaletteDrawsAndCyclesAsTheFilesOwnOfTheSameColours) {
+  PaletteFolderFixture f;
+  const std::vector<NamedPalette> imported = ReadPaletteFolder(f.folder).Palettes;
+  RenderParams loaded;
+  LoadParamFile(loaded, "", MissingParamFile::Leave, kW, kH);
+  bool someCycled = false;
+  for (const NamedPalette& palette : imported) {
+    ExploreView view = Find(7);
+    view.Palette = palette.Name;
+    bool applied = false;
+    const auto frames = CycleFrames(view, ViewPalettes{loaded.Palette, imported}, applied);
+    EXPECT_TRUE(applied) << palette.Name;
+    someCycled = someCycled || frames.size() > 1;
+    // The same colours as the parameter file's own palette: the same picture and frames.
+    ExploreView own = view;
+    own.Palette = kFilePalette;
+    bool ownApplied = false;
+    EXPECT_EQ(frames, CycleFrames(own, ViewPalettes{palette.Colours, {}}, ownApplied)) << palette.Name;
+    EXPECT_TRUE(ownApplied);
+    EXPECT_NE(Draw(view, imported), Draw(own)) << palette.Name;
+  }
+  EXPECT_TRUE(someCycled) << "no palette left cycling room: the frames were never compared";
+  // A palette gone when the view is drawn again: the file's own, and ApplyView says so.
+  ExploreView gone = Find(7);
+  gone.Palette = "gone.gpl";
+  bool applied = true;
+  EXPECT_EQ(CycleFrames(gone, ViewPalettes{loaded.Palette, imported}, applied),
+            CycleFrames(Find(7), ViewPalettes{loaded.Palette, {}}, applied));
+  EXPECT_FALSE(applied);
+  EXPECT_EQ(Draw(gone, imported), Draw(Find(7)));
+}
+
+TEST(ExplorePalettes, ThePalettesNameRoundTripsThroughTheViewFile) {
+  for (const char* name : {"parameter-file", "warm.gpl", "Ünïcode farben.MAP"}) {
+    ExploreView view = Find(7);
+    view.Palette = name;
+    const auto read = ReadViewJson(ViewToJson(view));
+    ASSERT_TRUE(std::holds_alternative<ExploreView>(read)) << std::get<std::string>(read);
+    EXPECT_EQ(std::get<ExploreView>(read), view) << name;
+  }
 }
 
 // ---- History ------------------------------------------------------------------------------------

@@ -33,6 +33,63 @@ TEST_F(ExploreTool, SameSeedSameFilesAndViewFilesDrawThemAgain) {
   EXPECT_NE(ReadText(Path("a/view-0000.json")), ReadText(Path("a/view-0001.json")));
 }
 
+// Views found with a palettes folder take its palettes and draw again from it exactly; a view
+// whose palette has gone draws with the parameter file's, and says so.
+TEST_F(ExploreTool, ViewsWithImportedPalettesDrawAgainAndFallBackWhenThePaletteHasGone) {
+  fs::create_directories(Path("pal"));
+  std::string gpl = "GIMP Palette\n";
+  for (int i = 0; i < 64; ++i) gpl += std::to_string(i * 4) + " " + std::to_string(255 - i * 4) + " 128\n";
+  WriteText(Path("pal/mine.gpl"), gpl);
+  WriteText(Path("pal/bad.map"), "1 2 3\n");
+  ASSERT_EQ(Run("--explore 5 --count 8 --size 96x54 --palettes " + Path("pal") + " --out " + Path("a")), 0) << Err();
+  EXPECT_NE(Err().find("palette skipped: bad.map: "), std::string::npos) << Err();
+  ASSERT_EQ(Run("--explore 5 --count 8 --size 96x54 --palettes " + Path("none") + " --out " + Path("plain")), 0)
+      << Err();
+  int imported = 0;
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "view-000" + std::to_string(i);
+    const std::string json = ReadText(Path("a/") + name + ".json"), png = ReadText(Path("a/") + name + ".png");
+    const bool takesMine = json.find("\"palette\": \"mine.gpl\"") != std::string::npos;
+    imported += takesMine ? 1 : 0;
+    ASSERT_EQ(Run("--view-file " + Path("a/") + name + ".json --palettes " + Path("pal") + " --size 96x54 --png " +
+                  Path("again.png")),
+              0)
+        << Err();
+    EXPECT_EQ(ReadText(Path("again.png")), png) << name;
+    EXPECT_EQ(Err(), "") << name;
+    // The same view without the palette: the parameter file's, as the view found without palettes.
+    ASSERT_EQ(Run("--view-file " + Path("a/") + name + ".json --palettes " + Path("none") + " --size 96x54 --png " +
+                  Path("fallback.png")),
+              0)
+        << Err();
+    EXPECT_EQ(ReadText(Path("fallback.png")), ReadText(Path("plain/") + name + ".png")) << name;
+    EXPECT_EQ(Err() == "tavrin-render: palette \"mine.gpl\" not in the palettes folder; drawn with the parameter "
+                       "file's palette\n",
+              takesMine)
+        << name << ": " << Err();
+    if (takesMine) {
+      EXPECT_NE(ReadText(Path("fallback.png")), png) << name;
+    }
+  }
+  EXPECT_GT(imported, 0) << "no view took the imported palette";
+  // tavrin-params from-view takes the palette into the parameter file: drawn as it is, the view.
+  const std::string params = std::string(TAVRIN_BINARY_DIR) + "/tools/tavrin-params ";
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "view-000" + std::to_string(i);
+    const std::string json = ReadText(Path("a/") + name + ".json");
+    if (json.find("\"palette\": \"mine.gpl\"") == std::string::npos) continue;
+    ASSERT_EQ(std::system((params + "from-view " + Path("a/") + name + ".json " + Path("p.fs1") +
+                           " --size 96x54 --palettes " + Path("pal")).c_str()),
+              0);
+    ASSERT_EQ(Run("--as-is --params " + Path("p.fs1") + " --size 96x54 --png " + Path("p.png")), 0) << Err();
+    EXPECT_EQ(ReadText(Path("p.png")), ReadText(Path("a/") + name + ".png")) << name;
+    break;
+  }
+  EXPECT_LT(imported, 8) << "no view took the file's palette";
+  EXPECT_EQ(Run("--palettes " + Path("pal") + " --png " + Path("x.png")), 2);
+  EXPECT_NE(Err().find("--palettes: needs --view-file or --explore"), std::string::npos) << Err();
+}
+
 TEST_F(ExploreTool, MisusedOptionsWriteNothing) {
   std::ofstream(Path("broken.json")) << "{\"tavrinView\": 1}";
   const struct {

@@ -11,7 +11,7 @@
 #include "fuzz_input.h"
 #include "image/builtin_params.h"
 #include "image/param_file.h"
-#include "tools/palette_formats.h"
+#include "image/palette_formats.h"
 
 namespace {
 

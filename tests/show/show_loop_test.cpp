@@ -10,10 +10,12 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <set>
 
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "explore/explorer.h"
+#include "explore/palette_folder.h"
 #include "image/filters.h"
 #include "show/band_renderer.h"
 #include "show/scene_presets.h"
@@ -490,35 +492,45 @@ class ExploringShow : public SaverShow {
 };
 
 // What the show should draw for a view: the view on fresh parameters, through the band renderer.
-std::vector<uint32_t> DrawnAlone(const ExploreView& view, const RenderParams& like) {
+std::vector<uint32_t> DrawnAlone(const ExploreView& view, const RenderParams& like,
+                                 const std::vector<NamedPalette>& imported = {}) {
   RenderParams p;
   testing::SetUpParams(p, 32, 24, 256, 4);
   p.OutsideFilter = like.OutsideFilter;
   p.InsideFilter = like.InsideFilter;
-  ApplyView(view, p);
+  ApplyView(view, p, ViewPalettes{p.Palette, imported});
   HeadlessHost host(32, 24);
   RenderImage(p, host, ComputeContextFromEnvironment());
   return host.window;
 }
 
-TEST(Explore, EveryScenesViewIsTheSequencesNextDrawnThroughTheSceneSteps) {
+// An Explore show of `scenes` scenes on the real scene rig at a time of day, its views kept, its
+// palettes from `palettes` (none when empty).
+struct ExploreRun {
   RealSceneRig rig;
-  auto& [calls, host, sys, settings, params, random] = rig;
-  settings.SelectionMode = kModeExplore;
-  const float seconds = 4321.5f;
-  host.SetSecondsSinceMidnight(seconds);
-  const RenderParams loaded = [&] {
-    RenderParams copy;
-    SetUpParams(copy, 32, 24, 256, 4);
-    copy.OutsideFilter = params.OutsideFilter;
-    copy.InsideFilter = params.InsideFilter;
-    return copy;
-  }();
   RecordingKeeper keeper;
-  ExploringShow show(host, sys, settings, params, random, 3);
-  show.KeepExploredViews(&keeper);
-  host.SetEvents(&show);
-  ASSERT_THROW(show.Run(), ProgramEnded);
+  RenderParams loaded;  // the parameters as the show has them before its first scene
+  std::unique_ptr<ExploringShow> show;
+  ExploreRun(int scenes, float seconds, const std::filesystem::path& palettes = {}) {
+    rig.settings.SelectionMode = kModeExplore;
+    rig.host.SetSecondsSinceMidnight(seconds);
+    SetUpParams(loaded, 32, 24, 256, 4);
+    loaded.OutsideFilter = rig.params.OutsideFilter;
+    loaded.InsideFilter = rig.params.InsideFilter;
+    show = std::make_unique<ExploringShow>(rig.host, rig.sys, rig.settings, rig.params, rig.random, scenes);
+    show->KeepExploredViews(&keeper);
+    show->UsePaletteFolder(palettes);
+    rig.host.SetEvents(show.get());
+  }
+};
+
+TEST(Explore, EveryScenesViewIsTheSequencesNextDrawnThroughTheSceneSteps) {
+  const float seconds = 4321.5f;
+  ExploreRun run(3, seconds);
+  ASSERT_THROW(run.show->Run(), ProgramEnded);
+  const RecordingKeeper& keeper = run.keeper;
+  const ExploringShow& show = *run.show;
+  const RenderParams& loaded = run.loaded;
 
   // Three scenes, each rendered, cycled and melted like a scene of the table.
   ASSERT_EQ(keeper.views.size(), 3u);
@@ -529,7 +541,7 @@ TEST(Explore, EveryScenesViewIsTheSequencesNextDrawnThroughTheSceneSteps) {
   RandomSource reference;
   reference.SeedFromTimeOfDay(seconds);
   const ExploreSequence sequence(static_cast<uint64_t>(reference.Next() * 9007199254740992.0));
-  EXPECT_EQ(keeper.views[0], FindView(loaded, sequence.SeedOf(0), ExploreOptions{32, 24, {}}));
+  EXPECT_EQ(keeper.views[0], FindView(loaded, sequence.SeedOf(0), ExploreOptions{32, 24, {}, {}}));
   for (size_t i = 0; i < keeper.views.size(); ++i) {
     EXPECT_EQ(keeper.views[i].Seed, sequence.SeedOf(i)) << i;
     EXPECT_EQ(show.pictures[i], DrawnAlone(keeper.views[i], loaded)) << "scene " << i;
@@ -539,16 +551,50 @@ TEST(Explore, EveryScenesViewIsTheSequencesNextDrawnThroughTheSceneSteps) {
     }
   }
   // Another time of day, another sequence.
-  RealSceneRig later;
-  later.settings.SelectionMode = kModeExplore;
-  later.host.SetSecondsSinceMidnight(seconds + 1.0f);
-  RecordingKeeper laterKeeper;
-  ExploringShow laterShow(later.host, later.sys, later.settings, later.params, later.random, 1);
-  laterShow.KeepExploredViews(&laterKeeper);
-  later.host.SetEvents(&laterShow);
-  ASSERT_THROW(laterShow.Run(), ProgramEnded);
-  ASSERT_EQ(laterKeeper.views.size(), 1u);
-  EXPECT_NE(laterKeeper.views[0].Seed, keeper.views[0].Seed);
+  ExploreRun later(1, seconds + 1.0f);
+  ASSERT_THROW(later.show->Run(), ProgramEnded);
+  ASSERT_EQ(later.keeper.views.size(), 1u);
+  EXPECT_NE(later.keeper.views[0].Seed, keeper.views[0].Seed);
+}
+
+// With a palettes folder each view takes the palette the seed chooses among the folder's good
+// ones, is found as without palettes (the probes keep the file's palette after a scene that took
+// another), and the window shows what the view drawn alone with the same palettes shows.
+TEST(Explore, ViewsTakeTheFoldersPalettesAndDrawAsTheViewAloneDoes) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("tavrin_show_palettes_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (const auto& [name, step] : {std::pair{"dawn.gpl", 3}, std::pair{"dusk.gpl", 11}}) {
+    std::ofstream gpl(folder / name);
+    gpl << "GIMP Palette\n";
+    for (int i = 0; i < 300; ++i) gpl << (i * step) % 256 << " " << 255 - i % 256 << " " << (i * 5) % 256 << "\n";
+  }
+  std::ofstream(folder / "broken.map") << "not a palette\n";
+  const std::vector<std::string> names = {"dawn.gpl", "dusk.gpl"};
+  const std::vector<NamedPalette> imported = ReadPaletteFolder(folder).Palettes;
+  ASSERT_EQ(PaletteNames(imported), names);
+
+  ExploreRun run(6, 4321.5f, folder);
+  ASSERT_THROW(run.show->Run(), ProgramEnded);
+  fs::remove_all(folder);
+  const RecordingKeeper& keeper = run.keeper;
+  const ExploringShow& show = *run.show;
+  const RenderParams& loaded = run.loaded;
+
+  ASSERT_EQ(keeper.views.size(), 6u);
+  std::set<std::string> taken;
+  for (size_t i = 0; i < keeper.views.size(); ++i) {
+    const ExploreView& view = keeper.views[i];
+    EXPECT_EQ(view, FindView(loaded, view.Seed, ExploreOptions{32, 24, {}, names})) << "scene " << i;
+    EXPECT_EQ(show.pictures[i], DrawnAlone(view, loaded, imported)) << "scene " << i;
+    if (view.Palette != kFilePalette) {
+      EXPECT_NE(show.pictures[i], DrawnAlone(view, loaded)) << "scene " << i;
+    }
+    taken.insert(view.Palette);
+  }
+  EXPECT_GE(taken.size(), 2u) << "the six scenes took one palette only: the test shows too little";
+  EXPECT_TRUE(taken.count("dawn.gpl") || taken.count("dusk.gpl")) << "no scene took an imported palette";
 }
 
 TEST(Explore, WithoutAKeeperOrWithOneThatCannotWriteTheShowGoesOn) {

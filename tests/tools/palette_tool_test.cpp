@@ -10,7 +10,7 @@
 #include "image/builtin_params.h"
 #include "image/param_file.h"
 #include "tests/tools/params_tool_fixture.h"
-#include "tools/palette_formats.h"
+#include "image/palette_formats.h"
 #include "tools/params_json.h"
 
 namespace tavrin {

@@ -165,6 +165,11 @@ TEST(ConfigFolder, TableOfEnvironments) {
   for (const Case& c : history) {
     EXPECT_EQ(ViewHistoryFolder(c.xdg, c.home), c.folder)
         << (c.xdg ? c.xdg : "(unset)") << " / " << (c.home ? c.home : "(unset)");
+    // The palettes folder sits beside it.
+    std::string palettes = c.folder;
+    if (!palettes.empty()) palettes.replace(palettes.size() - 5, 5, "palettes");
+    EXPECT_EQ(PaletteFolder(c.xdg, c.home), palettes)
+        << (c.xdg ? c.xdg : "(unset)") << " / " << (c.home ? c.home : "(unset)");
   }
 }
 

@@ -9,6 +9,7 @@
 #include "image/render_params.h"
 #include "platform/win32/preview_window.h"
 #include "platform/win32/system_info.h"
+#include "platform/win32/user_folders.h"
 #include "show/show_loop.h"
 
 namespace tavrin::win32 {
@@ -176,6 +177,7 @@ void RunPreviewShow(StartupState& ctx, HWND preview, HWND parent) {
 
   PreviewShowHost& host = *parts->host;
   SaverShow& show = *parts->show;
+  show.UsePaletteFolder(PaletteFolder());  // the preview's views take the user's palettes too
   SetPreviewPainter([&host](HDC dc, const RECT& area) { host.Paint(dc, area); });
   SetPreviewDestroyHandler([&show] { show.Unload(); });
   show.Run();

@@ -72,6 +72,7 @@ void RunShowMode(StartupState& ctx) {
     parts->views = std::make_unique<HistoryFolderKeeper>(views);
     show.KeepExploredViews(parts->views.get());
   }
+  show.UsePaletteFolder(PaletteFolder());
   SaverWindow& window = parts->window;
   MonitorMirrors& mirrors = *parts->mirrors;
   // Keys, buttons and closes on any window of the show (the system closing one, the session

@@ -1,6 +1,6 @@
 // Palette files: what tavrin-params reads from .gpl and .map files, what it refuses and why, and
 // the picture of a palette. Fixtures in tests/tools/fixtures.
-#include "tools/palette_formats.h"
+#include "image/palette_formats.h"
 
 #include <gtest/gtest.h>
 

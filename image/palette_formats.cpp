@@ -1,4 +1,4 @@
-#include "tools/palette_formats.h"
+#include "image/palette_formats.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,7 @@
 #pragma once
-// Palette files for tavrin-params: GIMP palettes (.gpl) and map files (.map, 256 lines of
-// "R G B"), and a picture of a palette. Bytes in, result out: nothing here touches a file.
+// Palette files: GIMP palettes (.gpl) and map files (.map, 256 lines of "R G B"), and a picture of
+// a palette. tavrin-params imports and exports them; Explore takes the user's palettes folder
+// (explore/palette_folder.h). Bytes in, result out: nothing here touches a file.
 //
 // .gpl: the first line is "GIMP Palette"; then, before the first colour, optional "Name:" and
 //   "Columns:" lines; blank lines and lines starting with '#' anywhere; one colour a line as three
