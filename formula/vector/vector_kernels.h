@@ -152,108 +152,6 @@ class RecordQueue {
   int32_t count_ = 0;
 };
 
-// Adjacent pixels in lockstep: each vector takes N pixels in a row and steps until all of its
-// lanes have finished (a finished lane keeps its outcome and idles), then queues their records
-// whole and takes the next N. No lane is refilled alone and nothing is packed, which is what short
-// orbits spend their time on; the price is the steps of lanes waiting for their vector's longest
-// orbit. While lanes wait fewer than kLockstepWaste steps a pixel on average (beyond a first
-// allowance, so that one long orbit early on does not decide), that is cheaper than a refill; once
-// the worker's vectors so far wasted more, the vectors finish what they hold and the rest of the
-// pixels go to the refilling loop (returns false). Returns true when the lines ran out (or the
-// job was cancelled).
-constexpr double kLockstepWaste = 3.0;
-
-template <class I, class F>
-bool DriveLockstep(const F& f, PixelSource<I>& pixels, RecordQueue<I>& records, const LineFeed& feed) {
-  using V = typename I::V;
-  using M = typename I::M;
-  constexpr int N = I::N, U = I::U, K = F::kExtras;
-  const V idleZ = I::Set1(kIdleZ), idleMark = I::Set1(kIdleMark);
-  const V zero = I::Set1(0), one = I::Set1(1);
-  const M all = zero == zero;
-  double wasted = 0, pixelsRun = 0;
-  bool draining = false;
-  Lanes<I, K> s;
-  Outcome<I> out[U];
-  M finished[U];
-  double first[U];  // the step number before a vector's pixels' first step
-  double n = -1;    // the step being taken, as `step`
-  V step = zero - one;
-  int live = 0;     // vectors holding pixels
-  // Vector u takes the next N pixels (idle lanes once the lines ran out); false if it got none.
-  const auto take = [&](int u) {
-    V ex[K > 0 ? K : 1];
-    pixels.Take(all, s.cx[u], s.cy[u], s.at[u]);
-    f.template Start<I>(s.cx[u], s.cy[u], s.zx[u], s.zy[u], ex);
-    for (int k = 0; k < K; ++k) s.ex[k][u] = ex[k];
-    finished[u] = s.at[u] < zero;
-    s.zx[u] = Select(finished[u], idleZ, s.zx[u]);
-    s.zy[u] = Select(finished[u], idleZ, s.zy[u]);
-    s.mark[u] = Select(finished[u], idleMark, f.template Mark<I>(step + one));
-    out[u] = {zero, zero, zero, zero, zero, zero};
-    first[u] = n;
-    const int count = N - PopCount(finished[u]);
-    pixelsRun += count;
-    return count > 0;
-  };
-  TAVRIN_UNROLL for (int u = 0; u < U; ++u) live += take(u);
-  step = zero;
-  n = 0;
-  for (; live > 0; step = step + one, ++n) {
-    if (static_cast<int64_t>(n) % kCancelEvery == 0 && feed.cancelled(feed.ctx)) return true;
-    V ox[U], oy[U], rx0[U], ry0[U];
-    M lim[U], exit[U], done[U];
-    TAVRIN_UNROLL for (int u = 0; u < U; ++u) {
-      ox[u] = s.zx[u];
-      oy[u] = s.zy[u];
-      lim[u] = f.template Limited<I>(step, s.mark[u]);
-    }
-    f.template Step<I>(s, step, lim, rx0, ry0, exit);
-    M any = lim[0] | exit[0];
-    TAVRIN_UNROLL for (int u = 0; u < U; ++u) {
-      done[u] = lim[u] | exit[u];
-      any = any | done[u];
-    }
-    if (Bits(any) == 0) [[likely]] continue;
-    TAVRIN_UNROLL for (int u = 0; u < U; ++u) {
-      const M d = AndNot(done[u], finished[u]);
-      if (Bits(done[u]) == 0) continue;
-      if (Bits(d) != 0) {
-        V e[K > 0 ? K : 1];
-        for (int k = 0; k < K; ++k) e[k] = s.ex[k][u];
-        const Outcome<I> o = f.template Finish<I>(lim[u], f.template Count<I>(step, s.mark[u]), ox[u], oy[u],
-                                                  rx0[u], ry0[u], s.zx[u], s.zy[u], e);
-        out[u] = {Select(d, o.iter, out[u].iter), Select(d, o.x0, out[u].x0), Select(d, o.y0, out[u].y0),
-                  Select(d, o.x1, out[u].x1),     Select(d, o.y1, out[u].y1), Select(d, o.inside, out[u].inside)};
-        finished[u] = finished[u] | d;
-        wasted -= PopCount(d) * (n - first[u]);
-      }
-      // Finished lanes idle (an idle lane that converges again is made idle again).
-      s.zx[u] = Select(done[u], idleZ, s.zx[u]);
-      s.zy[u] = Select(done[u], idleZ, s.zy[u]);
-      s.mark[u] = Select(done[u], idleMark, s.mark[u]);
-      if (Bits(d) == 0 || Bits(finished[u]) != Bits(all)) continue;
-
-      // The whole vector finished: its records to the queue, the next pixels into its lanes.
-      wasted += N * (n - first[u]);
-      if (records.Full(N)) records.Flush();
-      const V fields[RecordQueue<I>::kFields] = {out[u].iter, out[u].x0, out[u].y0, out[u].x1, out[u].y1,
-                                                 out[u].inside, s.cx[u], s.cy[u], s.at[u]};
-      for (int i = 0; i < RecordQueue<I>::kFields; ++i) {
-        if (i == RecordQueue<I>::kFields - 1 || records.Wanted(i)) I::Store(records.Field(i), fields[i]);
-      }
-      records.Added(N);
-      draining = draining || wasted > kLockstepWaste * (pixelsRun + 2 * N * U);
-      if (draining || pixels.Ended() || !take(u)) {
-        --live;
-        s.at[u] = I::Set1(-1);
-        s.mark[u] = idleMark;  // z is idle already
-      }
-    }
-  }
-  return !draining;
-}
-
 // The lane loop of one formula on one worker's lines.
 template <class I, class F>
 void Drive(const F& f, const FormulaJob& job, const LineFeed& feed) {
@@ -264,10 +162,6 @@ void Drive(const F& f, const FormulaJob& job, const LineFeed& feed) {
 
   PixelSource<I> pixels(job, feed);
   RecordQueue<I> records(job);
-  if (DriveLockstep<I>(f, pixels, records, feed)) {
-    records.Flush();
-    return;
-  }
   Lanes<I, K> s;
   int active = 0;  // lanes holding a pixel
 
