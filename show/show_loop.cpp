@@ -176,6 +176,11 @@ void SaverShow::RunScene() {
 }
 
 void SaverShow::ApplySceneStep() {
+  diveShown_ = false;
+  if (exploreSeed_ && settings_.Dive != 0) {
+    DiveSceneStep();
+    return;
+  }
   if (exploreSeed_) {
     ExploreSceneStep();
     return;
@@ -183,7 +188,7 @@ void SaverShow::ApplySceneStep() {
   ApplyScenePreset(params_, settings_, random_, host_, compute_);
 }
 
-void SaverShow::ExploreSceneStep() {
+std::optional<ExploreView> SaverShow::FindExploredView() {
   // The view for pictures of the grid's shape (the probes take only its aspect), found from the
   // parameters as the previous scene left them, as tavrin-render --explore does: the same seed
   // gives the show's sequence of views there too.
@@ -200,12 +205,43 @@ void SaverShow::ExploreSceneStep() {
     view = FindView(params_, seed, options);
   });
   // A new size during the search: the next scene starts at that size with the next view.
-  if (!view || pendingSize_) return;
+  if (!view || pendingSize_) return std::nullopt;
   if (viewKeeper_ != nullptr) viewKeeper_->Keep(*view);
+  return view;
+}
+
+void SaverShow::ExploreSceneStep() {
+  const std::optional<ExploreView> view = FindExploredView();
+  if (!view) return;
   ApplyView(*view, params_);
   RenderImage(params_, host_, compute_);
 }
-void SaverShow::CycleColoursStep() { CycleColours(params_, int32_t{settings_.CycleInterval} + 1, host_, compute_); }
+
+void SaverShow::DiveSceneStep() {
+  const std::optional<ExploreView> view = FindExploredView();
+  if (!view) return;
+  // The still picture's parameters too, so what follows the dive (the melt, a kept view) sees the
+  // explored view.
+  ApplyView(*view, params_);
+  const ScreenSize keySize = DiveKeySize(params_.ScreenWidth, params_.ScreenHeight);
+  DivePlan plan;
+  RunOnHost(host_.loop, compute_, [&](const ComputeContext&) { plan = PlanDive(*view, keySize.ScreenWidth); });
+  const RenderParams look = DiveLookOf(params_);
+  BackgroundDiveKeys keys([&](int32_t index, const std::atomic<bool>& cancel) {
+    return RenderDiveKey(plan, look, index, keySize, compute_.WithCancel(cancel));
+  });
+  DiveRunSettings run;
+  run.SecondsPerHalving = DiveSecondsPerHalving(settings_.DivePace);
+  // As long as the still scene's cycling would run.
+  run.Seconds = (int32_t{settings_.CycleInterval} + 1) / std::max(host_.clock.CycleFramesPerSecond(), 1.0);
+  lastDive_ = RunDive(params_, host_, keys, plan, run, [this] { return pendingSize_.has_value(); });
+  diveShown_ = true;
+}
+
+void SaverShow::CycleColoursStep() {
+  if (diveShown_) return;  // the dive cycled its colours as it went
+  CycleColours(params_, int32_t{settings_.CycleInterval} + 1, host_, compute_);
+}
 void SaverShow::MeltTransitionStep() {
   MeltTransition(host_, random_, [this] { return pendingSize_.has_value(); });
 }
