@@ -113,7 +113,8 @@ DiveReport RunDive(RenderParams& p, const ShowSeam& host, DiveKeySource& keys, c
   const int32_t lastKey = plan.FloorDoublings < 0 ? INT32_MAX - 1 : static_cast<int32_t>(std::floor(plan.FloorDoublings));
   const auto cancelled = [&] { return p.StopRequested || stop(); };
 
-  // The first key before the first frame; the window keeps answering meanwhile.
+  // The first key before the first frame; the window keeps answering meanwhile. As a still
+  // scene's cycling starts after its picture, the scene's time starts with the first frame.
   int32_t asked = std::min(settings.KeysAhead, lastKey);
   for (int32_t i = 0; i <= asked; ++i) keys.Request(i);
   std::shared_ptr<const DiveKey> current, next;
@@ -153,7 +154,8 @@ DiveReport RunDive(RenderParams& p, const ShowSeam& host, DiveKeySource& keys, c
   for (;;) {
     if (WaitOutRest(host.clock) > 0) due = CycleFramePacer(host.clock.NowMs()), last = host.clock.NowMs();
     if (cancelled()) break;
-    const double now = host.clock.NowMs();
+    // The frame's moment: when it goes out, not when it is made.
+    const double now = std::max(host.clock.NowMs(), due.DueMs());
     if (now - start >= settings.Seconds * 1000) break;
     // The keys in hand: the one showing and, once made, the next.
     if (!next) next = keys.Take(current->Index + 1);

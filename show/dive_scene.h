@@ -29,7 +29,7 @@ DiveKey RenderDiveKey(const DivePlan& plan, const RenderParams& look, int32_t in
 
 struct DiveRunSettings {
   double SecondsPerHalving = 4;
-  double Seconds = 16;         // the scene's time on the show's clock
+  double Seconds = 16;         // the scene's time on the show's clock, from the first frame
   int32_t KeysAhead = 2;       // keys asked for past the one showing
 };
 

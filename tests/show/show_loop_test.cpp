@@ -1,6 +1,8 @@
 #include "show/show_loop.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 #include <unistd.h>
 
 #include <array>
@@ -17,6 +19,7 @@
 #include "image/filters.h"
 #include "show/band_renderer.h"
 #include "show/scene_presets.h"
+#include "image/load_param_file.h"
 #include "show_test_support.h"
 
 namespace tavrin {
@@ -549,6 +552,27 @@ TEST(Explore, EveryScenesViewIsTheSequencesNextDrawnThroughTheSceneSteps) {
   ASSERT_THROW(laterShow.Run(), ProgramEnded);
   ASSERT_EQ(laterKeeper.views.size(), 1u);
   EXPECT_NE(laterKeeper.views[0].Seed, keeper.views[0].Seed);
+}
+
+TEST(Explore, WithTheDiveEveryScenesViewIsADiveThenTheMeltWithNoStillCyclingBetween) {
+  RealSceneRig rig;
+  auto& [calls, host, sys, settings, params, random] = rig;
+  LoadParamFile(params, "", MissingParamFile::Leave, 32, 24);
+  settings.SelectionMode = kModeExplore;
+  settings.Dive = 1;
+  settings.CycleInterval = 119;  // two seconds of the clock a scene
+  RecordingKeeper keeper;
+  ExploringShow show(host, sys, settings, params, random, 2);
+  show.KeepExploredViews(&keeper);
+  host.SetEvents(&show);
+  ASSERT_THROW(show.Run(), ProgramEnded);
+  ASSERT_EQ(keeper.views.size(), 2u);
+  EXPECT_EQ(show.notes, (std::vector<std::string>{"render", "no cycle", "melt", "render", "no cycle", "melt"}));
+  // The last scene's dive filled its time with frames from its first key on.
+  EXPECT_NEAR(show.LastDive().Frames, 120, 3);
+  EXPECT_FALSE(show.LastDive().KeyFailed);
+  // The window shows a picture, not one flat colour.
+  EXPECT_GT(std::set<uint32_t>(show.pictures[1].begin(), show.pictures[1].end()).size(), 4u);
 }
 
 TEST(Explore, WithoutAKeeperOrWithOneThatCannotWriteTheShowGoesOn) {
