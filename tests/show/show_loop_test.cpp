@@ -492,6 +492,17 @@ class ExploringShow : public SaverShow {
   int scenes_;
 };
 
+// An Explore show of `scenes` scenes on the rig, run until it ends the program; `keeper` keeps its
+// views.
+std::unique_ptr<ExploringShow> RunExploring(RealSceneRig& rig, RecordingKeeper& keeper, int scenes) {
+  rig.settings.SelectionMode = kModeExplore;
+  auto show = std::make_unique<ExploringShow>(rig.host, rig.sys, rig.settings, rig.params, rig.random, scenes);
+  show->KeepExploredViews(&keeper);
+  rig.host.SetEvents(show.get());
+  EXPECT_THROW(show->Run(), ProgramEnded);
+  return show;
+}
+
 // What the show should draw for a view: the view on fresh parameters, through the band renderer.
 std::vector<uint32_t> DrawnAlone(const ExploreView& view, const RenderParams& like) {
   RenderParams p;
@@ -558,14 +569,11 @@ TEST(Explore, WithTheDiveEveryScenesViewIsADiveThenTheMeltWithNoStillCyclingBetw
   RealSceneRig rig;
   auto& [calls, host, sys, settings, params, random] = rig;
   LoadParamFile(params, "", MissingParamFile::Leave, 32, 24);
-  settings.SelectionMode = kModeExplore;
   settings.Dive = 1;
   settings.CycleInterval = 119;  // two seconds of the clock a scene
   RecordingKeeper keeper;
-  ExploringShow show(host, sys, settings, params, random, 2);
-  show.KeepExploredViews(&keeper);
-  host.SetEvents(&show);
-  ASSERT_THROW(show.Run(), ProgramEnded);
+  const auto run = RunExploring(rig, keeper, 2);
+  const ExploringShow& show = *run;
   ASSERT_EQ(keeper.views.size(), 2u);
   EXPECT_EQ(show.notes, (std::vector<std::string>{"render", "no cycle", "melt", "render", "no cycle", "melt"}));
   // The last scene's dive filled its time with frames from its first key on.
