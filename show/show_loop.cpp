@@ -188,7 +188,7 @@ void SaverShow::ApplySceneStep() {
   ApplyScenePreset(params_, settings_, random_, host_, compute_);
 }
 
-std::optional<ExploreView> SaverShow::FindExploredView() {
+std::optional<ExploreView> SaverShow::FindExploredView(bool keep) {
   // The view for pictures of the grid's shape (the probes take only its aspect), found from the
   // parameters as the previous scene left them, as tavrin-render --explore does: the same seed
   // gives the show's sequence of views there too.
@@ -206,20 +206,42 @@ std::optional<ExploreView> SaverShow::FindExploredView() {
   });
   // A new size during the search: the next scene starts at that size with the next view.
   if (!view || pendingSize_) return std::nullopt;
-  if (viewKeeper_ != nullptr) viewKeeper_->Keep(*view);
+  if (keep && viewKeeper_ != nullptr) viewKeeper_->Keep(*view);
   return view;
 }
 
 void SaverShow::ExploreSceneStep() {
-  const std::optional<ExploreView> view = FindExploredView();
+  const std::optional<ExploreView> view = FindExploredView(true);
   if (!view) return;
   ApplyView(*view, params_);
   RenderImage(params_, host_, compute_);
 }
 
 void SaverShow::DiveSceneStep() {
-  const std::optional<ExploreView> view = FindExploredView();
+  // A dive keeps its detail at every depth only towards a boundary point it can refine, which the
+  // Mandelbrot form of formula 0 has (dive/dive_plan.h): the sequence's next such view, within a
+  // few dozen. Failing that, the last view's look on a view of formula 0 that is known to hold a
+  // small copy: a flat dive is worse than a familiar place.
+  constexpr int kViewsToLookAt = 64;
+  const auto dives = [](const ExploreView& v) { return v.FormulaId == 0 && v.P1Re == 0 && v.P1Im == 0; };
+  std::optional<ExploreView> view;
+  for (int i = 0; i < kViewsToLookAt; ++i) {
+    view = FindExploredView(false);
+    if (!view || dives(*view)) break;
+  }
   if (!view) return;
+  if (!dives(*view)) {
+    view->FormulaId = 0;
+    view->Julia = false;
+    view->P1Re = view->P1Im = 0;
+    view->P2Re = 2;
+    view->Bailout = 4;
+    view->CentreRe = -0.743644786;
+    view->CentreIm = 0.1318252536;
+    view->Width = 1e-4;
+    view->Depth = std::max(view->Depth, 300.0);
+  }
+  if (viewKeeper_ != nullptr) viewKeeper_->Keep(*view);
   // The still picture's parameters too, so what follows the dive (the melt, a kept view) sees the
   // explored view.
   ApplyView(*view, params_);

@@ -174,8 +174,9 @@ class SaverShow : public ShowEvents {
   void ExploreSceneStep();
   // The dive in place of the still picture and its cycling (Settings::Dive, in Explore).
   void DiveSceneStep();
-  // The sequence's next view, handed to the keeper; nothing when a new size came meanwhile.
-  std::optional<ExploreView> FindExploredView();
+  // The sequence's next view, handed to the keeper when `keep`; nothing when a new size came
+  // meanwhile.
+  std::optional<ExploreView> FindExploredView(bool keep);
   void RunLoadHandler();
   // One music operation, left out without a music module; a failure is skipped.
   void RunMusic(void (ShowMusic::*operation)());
