@@ -3,13 +3,16 @@
 // as decimal strings long enough for the deepest width the deep engine draws, and how deep each
 // moment of the dive is.
 //
-// Formula 0 (z^2 + c, started at c) dives towards a point where the critical orbit lands on a
-// cycle after a few steps (a pre-periodic point of the boundary, found by Newton's method on
-// f^(k+p)(0) = f^k(0) near the explored centre, then refined in the deep engine's precision): the
-// picture around such a point repeats itself at every scale, so no depth is flat and the escape
-// counts grow only slowly. Other formulas, and formula 0 with an offset start, dive towards the
-// explored centre itself; those without a deep form stop at double's floor (FloorDoublings), where
-// the scene ends early (the melt and the next scene follow as after any scene).
+// Formula 0 (z^2 + c, started at c) dives towards the tip of a small copy of the set near the
+// explored view: the copy's period from the atom domains over the view, its centre by Newton's
+// method on that period, then the tip (the whole set's -2 carried into the copy, a point whose
+// critical orbit lands on a cycle of the period after twice the period's steps) by Newton's
+// method on that, refined in the deep engine's arithmetic to every digit kept. The picture around
+// such a point repeats itself at every scale, so no depth is flat and the escape counts grow only
+// slowly. Without a copy in the view, a pre-periodic point of low order inside it; without that,
+// the centre. Other formulas, and formula 0 with an offset start, dive towards the explored
+// centre; those without a deep form stop at double's floor (FloorDoublings), where the scene
+// ends early (the melt and the next scene follow as after any scene).
 #include <cstdint>
 #include <string>
 
