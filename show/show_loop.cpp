@@ -184,6 +184,11 @@ void SaverShow::RunScene() {
 }
 
 void SaverShow::ApplySceneStep() {
+  diveShown_ = false;
+  if (exploreSeed_ && settings_.Dive != 0) {
+    DiveSceneStep();
+    return;
+  }
   if (exploreSeed_) {
     ExploreSceneStep();
     return;
@@ -191,7 +196,7 @@ void SaverShow::ApplySceneStep() {
   ApplyScenePreset(params_, settings_, random_, host_, compute_);
 }
 
-void SaverShow::ExploreSceneStep() {
+std::optional<ExploreView> SaverShow::FindExploredView(bool keep) {
   // The view for pictures of the grid's shape (the probes take only its aspect), found from the
   // parameters as the previous scene left them, as tavrin-render --explore does: the same seed
   // gives the show's sequence of views there too.
@@ -215,12 +220,65 @@ void SaverShow::ExploreSceneStep() {
     view = FindView(params_, seed, options);
   });
   // A new size during the search: the next scene starts at that size with the next view.
-  if (!view || pendingSize_) return;
-  if (viewKeeper_ != nullptr) viewKeeper_->Keep(*view);
+  if (!view || pendingSize_) return std::nullopt;
+  if (keep && viewKeeper_ != nullptr) viewKeeper_->Keep(*view);
+  return view;
+}
+
+void SaverShow::ExploreSceneStep() {
+  const std::optional<ExploreView> view = FindExploredView(true);
+  if (!view) return;
   ApplyView(*view, params_, *palettes_);
   RenderImage(params_, host_, compute_);
 }
-void SaverShow::CycleColoursStep() { CycleColours(params_, int32_t{settings_.CycleInterval} + 1, host_, compute_); }
+
+void SaverShow::DiveSceneStep() {
+  // A dive keeps its detail at every depth only towards a boundary point it can refine, which the
+  // Mandelbrot form of formula 0 has (dive/dive_plan.h): the sequence's next such view, within a
+  // few dozen. Failing that, the last view's look on a view of formula 0 that is known to hold a
+  // small copy: a flat dive is worse than a familiar place.
+  constexpr int kViewsToLookAt = 64;
+  const auto dives = [](const ExploreView& v) { return v.FormulaId == 0 && v.P1Re == 0 && v.P1Im == 0; };
+  std::optional<ExploreView> view;
+  for (int i = 0; i < kViewsToLookAt; ++i) {
+    view = FindExploredView(false);
+    if (!view || dives(*view)) break;
+  }
+  if (!view) return;
+  if (!dives(*view)) {
+    view->FormulaId = 0;
+    view->Julia = false;
+    view->P1Re = view->P1Im = 0;
+    view->P2Re = 2;
+    view->Bailout = 4;
+    view->CentreRe = -0.743644786;
+    view->CentreIm = 0.1318252536;
+    view->Width = 1e-4;
+    view->Depth = std::max(view->Depth, 300.0);
+  }
+  if (viewKeeper_ != nullptr) viewKeeper_->Keep(*view);
+  // The still picture's parameters too, so what follows the dive (the melt, a kept view) sees the
+  // explored view.
+  ApplyView(*view, params_, *palettes_);
+  const ScreenSize keySize = DiveKeySize(params_.ScreenWidth, params_.ScreenHeight);
+  DivePlan plan;
+  RunOnHost(host_.loop, compute_, [&](const ComputeContext&) { plan = PlanDive(*view, keySize.ScreenWidth); });
+  const RenderParams look = DiveLookOf(params_);
+  BackgroundDiveKeys keys([&](int32_t index, const std::atomic<bool>& cancel) {
+    return RenderDiveKey(plan, look, index, keySize, compute_.WithCancel(cancel));
+  });
+  DiveRunSettings run;
+  run.SecondsPerHalving = DiveSecondsPerHalving(settings_.DivePace);
+  // As long as the still scene's cycling would run.
+  run.Seconds = (int32_t{settings_.CycleInterval} + 1) / std::max(host_.clock.CycleFramesPerSecond(), 1.0);
+  lastDive_ = RunDive(params_, host_, keys, plan, run, [this] { return pendingSize_.has_value(); });
+  diveShown_ = true;
+}
+
+void SaverShow::CycleColoursStep() {
+  if (diveShown_) return;  // the dive cycled its colours as it went
+  CycleColours(params_, int32_t{settings_.CycleInterval} + 1, host_, compute_);
+}
 void SaverShow::MeltTransitionStep() {
   MeltTransition(host_, random_, [this] { return pendingSize_.has_value(); });
 }

@@ -43,6 +43,7 @@
 #include "formula/compute_context.h"
 #include "image/render_params.h"
 #include "music/music.h"
+#include "show/dive_scene.h"
 #include "show/show_host.h"
 #include "startup/settings.h"
 #include "startup/startup.h"
@@ -140,6 +141,8 @@ class SaverShow : public ShowEvents {
   bool ResizePending() const { return pendingSize_.has_value(); }
 
   int32_t CursorCount() const { return cursorCount_; }
+  // What the last dive scene did (frames, late keys, depth), for tests and measurements.
+  const DiveReport& LastDive() const { return lastDive_; }
 
   // Explore hands every view it is about to draw to `keeper` (the history folder); without one
   // (the preview) views are kept nowhere. The keeper must outlive the show.
@@ -176,6 +179,11 @@ class SaverShow : public ShowEvents {
  private:
   // Explore's scene step: FindView on a computation of the host, the keeper, ApplyView, the render.
   void ExploreSceneStep();
+  // The dive in place of the still picture and its cycling (Settings::Dive, in Explore).
+  void DiveSceneStep();
+  // The sequence's next view, handed to the keeper when `keep`; nothing when a new size came
+  // meanwhile.
+  std::optional<ExploreView> FindExploredView(bool keep);
   void RunLoadHandler();
   // One music operation, left out without a music module; a failure is skipped.
   void RunMusic(void (ShowMusic::*operation)());
@@ -190,6 +198,8 @@ class SaverShow : public ShowEvents {
   // Explore's palettes: the parameter file's own as loaded and the folder's, read once per show.
   std::shared_ptr<ViewPalettes> palettes_;
   std::vector<std::string> paletteNames_;
+  bool diveShown_ = false;  // this scene was a dive: no cycling step after it
+  DiveReport lastDive_;
 };
 
 // What a show with no system to change passes: no cursor, no system parameters, no password.

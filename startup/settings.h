@@ -28,6 +28,11 @@ struct Settings {
   int16_t BgmKind = 0;
   int16_t BgmRepeat = 0;
   std::string BgmFile;  // a path as the program carries it (UTF-8 on Windows), see IniStore::PathFromIni
+  // Explore's dive show style: each scene zooms on into its view (0: off, the still scenes). Not
+  // an ini key yet: a front end that offers the dive sets it. DivePace runs from 1 (slow) to 9
+  // (fast); 5 halves the width every 4 seconds.
+  int16_t Dive = 0;
+  int16_t DivePace = 5;
 };
 
 // Access to the ini file and to files: the real private-profile functions on Windows, a small

@@ -88,6 +88,7 @@
 #include "platform/headless/headless_host.h"
 #include "platform/x11/hack_options.h"
 #include "show/band_renderer.h"
+#include "show/deep_records.h"
 #include "display/picture_scaler.h"
 #include "show/scene_presets.h"
 #include "show/scene_transitions.h"
@@ -393,28 +394,6 @@ class RecordKeeper : public RenderObserver {
     }
   }
   int32_t width_;
-};
-
-// The deep engine behind the band renderer: the picture's reference orbits are made once, before
-// the first band.
-class DeepRecords : public RecordSource {
- public:
-  DeepRecords(const RenderParams& p, const DeepView& view) : picture_(Inputs(p, view)) {}
-  void ComputeLines(const RenderParams&, int32_t firstLine, int32_t lastLine, const RecordBand& band,
-                    const ComputeContext& ctx) const override {
-    picture_.ComputeLines(firstLine, lastLine, band, ctx);
-  }
-
- private:
-  static DeepInputs Inputs(const RenderParams& p, const DeepView& view) {
-    DeepInputs in;
-    static_cast<IterationSettings&>(in) = p;
-    static_cast<FormulaParams&>(in) = p;
-    static_cast<ScreenSize&>(in) = p;
-    in.View = view;
-    return in;
-  }
-  DeepPicture picture_;
 };
 
 struct RenderResult {

@@ -70,6 +70,13 @@ const std::vector<HackOption>& HackOptionTable() {
          o.cycleFrames = n < 0 ? std::nullopt : std::optional<int16_t>(static_cast<int16_t>(n));
        },
        -1},
+      {"dive", nullptr, 0, -1, "every scene of Explore zooms on into its view (turns Explore on)",
+       [](HackOptions& o, S, long long) { o.dive = true; }},
+      {"dive-pace", "P", 0, 9, "the dive's pace, 1 slow .. 9 fast; 0: 5, twice as deep every 4 s",
+       [](HackOptions& o, S, long long n) {
+         o.divePace = n == 0 ? std::nullopt : std::optional<int16_t>(static_cast<int16_t>(n));
+       },
+       0},
       {"params", "FILE", 0, -1, "the parameter file (default: Tavrin.fs1 beside Tavrin.ini)",
        [](HackOptions& o, S v, long long) { o.params = v; }},
       {"help", nullptr, 0, -1, "this text", [](HackOptions& o, S, long long) { o.help = true; }},
@@ -108,7 +115,8 @@ ParsedOptions ParseHackOptions(const std::vector<std::string>& args) {
 std::string HackUsage() {
   std::string usage =
       "usage: tavrin [-root | -window | -window-id ID] [-display NAME] [-scene N] [-explore | -no-explore]\n"
-      "              [-depth D] [-random-depth | -no-random-depth] [-cycle-frames N] [-params FILE.fs1]\n";
+      "              [-depth D] [-random-depth | -no-random-depth] [-cycle-frames N] [-dive] [-dive-pace P]\n"
+      "              [-params FILE.fs1]\n";
   for (const HackOption& row : HackOptionTable()) {
     std::string left = std::string("  -") + row.name;
     if (row.valueForm != nullptr) left += std::string(" ") + row.valueForm;
@@ -171,6 +179,11 @@ Settings HackSettings(const HackOptions& options, IniStore& ini, const std::stri
   }
   if (options.randomDepth) s.DepthRandom = *options.randomDepth ? 1 : 0;
   if (options.cycleFrames) s.CycleInterval = *options.cycleFrames;
+  if (options.dive) {
+    s.SelectionMode = kModeExplore;
+    s.Dive = 1;
+  }
+  if (options.divePace) s.DivePace = *options.divePace;
   // Music plays only on Windows: no track keys, no watch timers here.
   s.BgmKind = 0;
   return s;

@@ -3,7 +3,8 @@
 // plain text handling, shared by the program and its unit tests.
 //
 //   tavrin [-root | -window | -window-id ID] [-display NAME] [-scene N] [-explore | -no-explore]
-//          [-depth D] [-random-depth | -no-random-depth] [-cycle-frames N] [-params FILE.fs1] [-help]
+//          [-depth D] [-random-depth | -no-random-depth] [-cycle-frames N] [-dive] [-dive-pace P]
+//          [-params FILE.fs1] [-help]
 //
 // Every option may also be written with two dashes (--root): the screen-saver daemon starts its
 // hacks that way. A value is the next argument. When an option is given more than once, the last
@@ -33,6 +34,8 @@ struct HackOptions {
   std::optional<bool> randomDepth;
   std::optional<int16_t> cycleFrames;  // 0..32767
   std::optional<std::string> params;
+  bool dive = false;                   // Explore's scenes dive (Explore on)
+  std::optional<int16_t> divePace;     // 1..9
   bool help = false;
 };
 

@@ -1,6 +1,8 @@
 #include "show/show_loop.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 #include <unistd.h>
 
 #include <array>
@@ -19,6 +21,7 @@
 #include "image/filters.h"
 #include "show/band_renderer.h"
 #include "show/scene_presets.h"
+#include "image/load_param_file.h"
 #include "show_test_support.h"
 
 namespace tavrin {
@@ -491,6 +494,17 @@ class ExploringShow : public SaverShow {
   int scenes_;
 };
 
+// An Explore show of `scenes` scenes on the rig, run until it ends the program; `keeper` keeps its
+// views.
+std::unique_ptr<ExploringShow> RunExploring(RealSceneRig& rig, RecordingKeeper& keeper, int scenes) {
+  rig.settings.SelectionMode = kModeExplore;
+  auto show = std::make_unique<ExploringShow>(rig.host, rig.sys, rig.settings, rig.params, rig.random, scenes);
+  show->KeepExploredViews(&keeper);
+  rig.host.SetEvents(show.get());
+  EXPECT_THROW(show->Run(), ProgramEnded);
+  return show;
+}
+
 // What the show should draw for a view: the view on fresh parameters, through the band renderer.
 std::vector<uint32_t> DrawnAlone(const ExploreView& view, const RenderParams& like,
                                  const std::vector<NamedPalette>& imported = {}) {
@@ -595,6 +609,24 @@ TEST(Explore, ViewsTakeTheFoldersPalettesAndDrawAsTheViewAloneDoes) {
   }
   EXPECT_GE(taken.size(), 2u) << "the six scenes took one palette only: the test shows too little";
   EXPECT_TRUE(taken.count("dawn.gpl") || taken.count("dusk.gpl")) << "no scene took an imported palette";
+}
+
+TEST(Explore, WithTheDiveEveryScenesViewIsADiveThenTheMeltWithNoStillCyclingBetween) {
+  RealSceneRig rig;
+  auto& [calls, host, sys, settings, params, random] = rig;
+  LoadParamFile(params, "", MissingParamFile::Leave, 32, 24);
+  settings.Dive = 1;
+  settings.CycleInterval = 119;  // two seconds of the clock a scene
+  RecordingKeeper keeper;
+  const auto run = RunExploring(rig, keeper, 2);
+  const ExploringShow& show = *run;
+  ASSERT_EQ(keeper.views.size(), 2u);
+  EXPECT_EQ(show.notes, (std::vector<std::string>{"render", "no cycle", "melt", "render", "no cycle", "melt"}));
+  // The last scene's dive filled its time with frames from its first key on.
+  EXPECT_NEAR(show.LastDive().Frames, 120, 3);
+  EXPECT_FALSE(show.LastDive().KeyFailed);
+  // The window shows a picture, not one flat colour.
+  EXPECT_GT(std::set<uint32_t>(show.pictures[1].begin(), show.pictures[1].end()).size(), 4u);
 }
 
 TEST(Explore, WithoutAKeeperOrWithOneThatCannotWriteTheShowGoesOn) {

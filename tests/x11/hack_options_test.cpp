@@ -253,6 +253,36 @@ TEST_F(HackSettingsTest, NoExploreTurnsAnExploringIniFileBackToTheShuffledScenes
   }
 }
 
+TEST_F(HackSettingsTest, DiveTurnsExploreOnWithItsPaceAndIsOffWithoutIt) {
+  WriteIni("[Section]\r\n" + Line(kScene, "5") + Line(kMode, "1"));
+  struct Case {
+    std::vector<std::string> args;
+    int16_t mode, dive, pace;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, 1, 0, 5, ""},  // no dive: nothing changes
+      {{"-dive"}, 3, 1, 5, ""},
+      {{"--dive", "--dive-pace", "9"}, 3, 1, 9, ""},
+      {{"-dive", "-dive-pace", "0"}, 3, 1, 5, ""},  // the page's default: the default pace
+      {{"-dive-pace", "2"}, 1, 0, 2, ""},            // a pace alone dives nowhere
+      {{"-dive", "-dive-pace", "10"}, 1, 0, 5, "-dive-pace"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"tavrin"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ParsedOptions parsed = ParseHackOptions(args);
+    const std::string shown = ::testing::PrintToString(c.args);
+    if (!c.error.empty()) {
+      EXPECT_NE(parsed.error.find(c.error), std::string::npos) << shown << ": " << parsed.error;
+      continue;
+    }
+    ASSERT_EQ(parsed.error, "") << shown;
+    const Settings s = HackSettings(parsed.options, store_, ini_);
+    EXPECT_EQ(std::tie(s.SelectionMode, s.Dive, s.DivePace), std::tie(c.mode, c.dive, c.pace)) << shown;
+  }
+}
+
 TEST_F(HackSettingsTest, WithoutAnIniFileTheProgramsDefaultsServe) {
   for (const std::string& path : {ini_, std::string()}) {
     const Settings s = HackSettings(HackOptions{}, store_, path);

@@ -6,7 +6,7 @@
 //   x11-option-table parse ARGS...
 //       what the hack makes of the command line ARGS, one setting a line, "ini" for a setting
 //       left to Tavrin.ini: scene=, explore= (on, off), depth=, random-depth= (on, off),
-//       cycle-frames=, params=; or
+//       cycle-frames=, dive= (on, off), dive-pace=, params=; or
 //       "error=<message>" and status 1
 #include <cstdio>
 #include <cstring>
@@ -40,9 +40,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     const HackOptions& o = parsed.options;
-    std::printf("scene=%s\nexplore=%s\ndepth=%s\nrandom-depth=%s\ncycle-frames=%s\nparams=%s\n",
+    std::printf("scene=%s\nexplore=%s\ndepth=%s\nrandom-depth=%s\ncycle-frames=%s\ndive=%s\ndive-pace=%s\nparams=%s\n",
                 Shown(o.scene).c_str(), Shown(o.explore).c_str(), Shown(o.depth).c_str(), Shown(o.randomDepth).c_str(), Shown(o.cycleFrames).c_str(),
-                Shown(o.params).c_str());
+                o.dive ? "on" : "off", Shown(o.divePace).c_str(), Shown(o.params).c_str());
     return 0;
   }
   for (const HackOption& row : HackOptionTable()) {
