@@ -113,14 +113,19 @@ show_start /s
 presenter="$(show_cycling_log_line "$SHOW_DIR/show.log" | tr -d '\r' | cut -d' ' -f2)"
 e2e_log "cycling with $presenter"
 first="$(show_wait_screen monitors-cycling-1 "the second monitor showed the cycling picture ($presenter)" second_shows_picture)"
-sleep 1  # a second of cycling for the second monitor to follow
-second="$(show_screenshot monitors-cycling-2)"
 check_second_monitor "$first"
-check_second_monitor "$second"
 convert "$first" -crop 1024x576+1280+96 +repage "$SHOW_DIR/mirror-1.png"
-convert "$second" -crop 1024x576+1280+96 +repage "$SHOW_DIR/mirror-2.png"
+# mirror_followed SHOT: the second monitor's picture in SHOT moved on from the first's by more
+# than 10000 pixels. The second monitor is refreshed at a small share of the processor, so on a
+# busy machine the next refresh may take longer than a frame or two.
+mirror_followed() {
+  convert "$1" -crop 1024x576+1280+96 +repage "$SHOW_DIR/mirror-2.png"
+  changed="$(compare -metric AE "$SHOW_DIR/mirror-1.png" "$SHOW_DIR/mirror-2.png" null: 2>&1 || true)"
+  [ "${changed%% *}" -gt 10000 ] 2>/dev/null
+}
+second="$(show_wait_screen monitors-cycling-2 "the second monitor following the cycling ($presenter)" mirror_followed)"
+check_second_monitor "$second"
 changed="$(compare -metric AE "$SHOW_DIR/mirror-1.png" "$SHOW_DIR/mirror-2.png" null: 2>&1 || true)"
-[ "${changed%% *}" -gt 10000 ] 2>/dev/null || e2e_fail "the second monitor did not follow the cycling ($changed pixels changed, $presenter)"
 for xy in "1400 200" "2200 700" "1800 400" "1300 20"; do
   # shellcheck disable=SC2086
   xdotool mousemove $xy
@@ -130,4 +135,4 @@ done
 show_expect_alive_for 1000
 show_viewable_window '"Tavrin_mirror"' >/dev/null || e2e_fail "the second monitor's window went after the notice"
 ms="$(show_input_ends_show 1000 xdotool click 1)"
-echo "cycling: the second monitor followed it ($changed pixels changed in a second), moving the mouse and a display-change notice left it running, a click ended it within ${ms} ms"
+echo "cycling: the second monitor followed it ($changed pixels changed), moving the mouse and a display-change notice left it running, a click ended it within ${ms} ms"
