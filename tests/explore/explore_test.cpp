@@ -375,9 +375,11 @@ TEST(ExplorePalettes, AnImportedPaletteDrawsAndCyclesAsTheFilesOwnOfTheSameColou
   ExploreView gone = Find(7);
   gone.Palette = "gone.gpl";
   bool applied = true;
-  EXPECT_EQ(CycleFrames(gone, ViewPalettes{loaded.Palette, imported}, applied),
-            CycleFrames(Find(7), ViewPalettes{loaded.Palette, {}}, applied));
+  bool ownApplied = false;
+  const auto goneFrames = CycleFrames(gone, ViewPalettes{loaded.Palette, imported}, applied);
+  EXPECT_EQ(goneFrames, CycleFrames(Find(7), ViewPalettes{loaded.Palette, {}}, ownApplied));
   EXPECT_FALSE(applied);
+  EXPECT_TRUE(ownApplied);
   EXPECT_EQ(Draw(gone, imported), Draw(Find(7)));
 }
 

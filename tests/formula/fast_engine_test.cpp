@@ -2,6 +2,7 @@
 // the scalar engine on threads, the fast engine of the environment's choice and the fast engine
 // with every instruction set this machine has, on one and several threads, and screens whose
 // width leaves vectors partly filled; every row's kernel table through the stage check.
+#include <cstddef>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -121,7 +122,16 @@ std::vector<uint8_t> RandomPictureRecords(const FormulaRow& row, const ComputeCo
   RenderParams p = Image(c.width, c.height, c.setup, c.xMin, c.yMin, c.xMax, c.yMax);
   FillPattern(p.Grid);
   ComputeRowRecords(row, p, 0, c.height - 1, p.Grid.WindowRecords(), ctx);
-  return BytesOf(&p.Grid.Rec(0, 0), static_cast<size_t>(c.width) * static_cast<size_t>(c.height));
+  std::vector<uint8_t> bytes = BytesOf(&p.Grid.Rec(0, 0), static_cast<size_t>(c.width) * static_cast<size_t>(c.height));
+  // The four bytes between Inside and Xpos hold nothing: a whole-record copy may carry whatever a
+  // temporary's padding held (a sanitizer's fill, say), so they are left out of the comparison.
+  constexpr size_t kPadFrom = offsetof(PixelRecord, Inside) + sizeof(int32_t);
+  constexpr size_t kPadTo = offsetof(PixelRecord, Xpos);
+  for (size_t at = 0; at + sizeof(PixelRecord) <= bytes.size(); at += sizeof(PixelRecord)) {
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at + kPadFrom),
+              bytes.begin() + static_cast<std::ptrdiff_t>(at + kPadTo), uint8_t{0});
+  }
+  return bytes;
 }
 
 // Every row's kernels, the reference and the entry of every set this machine runs, on random
