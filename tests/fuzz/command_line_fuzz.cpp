@@ -80,7 +80,10 @@ void CheckHackCommandLine(std::string_view text) {
   if (o.target == x11::Target::WindowId && o.windowId == 0) Broken("window 0 was taken");
   EmptyIniStore ini;
   const Settings s = x11::HackSettings(o, ini, "Tavrin.ini");
-  if (o.scene && s.SelectionMode != (*o.scene < 0 ? 2 : 0)) Broken("-scene did not choose the selection mode");
+  // -explore and -dive choose Explore whatever -scene says.
+  const bool exploring = o.explore == true || o.dive;
+  if (exploring && s.SelectionMode != kModeExplore) Broken("-explore or -dive did not choose Explore");
+  if (!exploring && o.scene && s.SelectionMode != (*o.scene < 0 ? 2 : 0)) Broken("-scene did not choose the selection mode");
   if (o.scene && *o.scene >= 0 && s.PresetIndex != *o.scene) Broken("-scene did not choose the scene");
   if (o.randomDepth && s.DepthRandom != (*o.randomDepth ? 1 : 0)) Broken("-random-depth");
   if (o.depth && (s.Depth != *o.depth || (!o.randomDepth && s.DepthRandom != 0))) Broken("-depth");
