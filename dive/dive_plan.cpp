@@ -194,13 +194,15 @@ std::string DecimalOf(const Big& value) { return value.str(kDiveTargetDigits, st
 
 }  // namespace
 
+bool DiveFindsBoundary(uint8_t formulaId) { return formulaId == 0; }
+
 DivePlan PlanDive(const ExploreView& view, int32_t pictureWidth) {
   DivePlan plan;
   plan.Look = view;
   plan.StartWidth = view.Width > 0 && std::isfinite(view.Width) ? view.Width : 4.0;
   plan.TargetRe = FormatExact(view.CentreRe);
   plan.TargetIm = FormatExact(view.CentreIm);
-  const bool mandelbrotStart = view.FormulaId == 0 && view.P1Re == 0 && view.P1Im == 0;
+  const bool mandelbrotStart = DiveFindsBoundary(view.FormulaId) && view.P1Re == 0 && view.P1Im == 0;
   if (mandelbrotStart) {
     auto found = TipOfSmallCopy(view);
     if (!found) found = FindBoundaryPoint(view);

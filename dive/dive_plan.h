@@ -29,6 +29,10 @@ struct DivePlan {
   int PrePeriod = 0, Period = 0;
 };
 
+// Whether dives of the formula (in its Mandelbrot form, as the explorer draws it) head for a
+// boundary target, so that every depth keeps its detail.
+bool DiveFindsBoundary(uint8_t formulaId);
+
 // The digits the target is kept to: enough for widths down to about 1e-2400.
 inline constexpr int kDiveTargetDigits = 2500;
 

@@ -62,24 +62,22 @@ constexpr ExploreFormula kFormulas[] = {
     {28, 0.4, 0.0, 0.0, 4.0, 1e-20, true, kNoPlane, -0.3, 0.3, -0.3, 0.3, 0, 0, false, 0.5, kAnyDepth},
 };
 
-template <class Row>
-const Row& PickWeighted(std::span<const Row> rows, ExploreRandom& random, bool (*allowed)(const Row&, bool), bool flag) {
+// One row of those `allowed` takes, by weight (the first row when it takes none).
+template <class Row, class Allowed>
+const Row& PickWeighted(std::span<const Row> rows, ExploreRandom& random, Allowed allowed) {
   double total = 0;
   for (const Row& r : rows)
-    if (allowed(r, flag)) total += r.Weight;
+    if (allowed(r)) total += r.Weight;
   double at = random.Uniform(0, total);
   for (const Row& r : rows) {
-    if (!allowed(r, flag)) continue;
+    if (!allowed(r)) continue;
     if (at < r.Weight) return r;
     at -= r.Weight;
   }
   for (const Row& r : rows)
-    if (allowed(r, flag)) return r;
+    if (allowed(r)) return r;
   return rows.front();
 }
-
-bool AnyFormula(const ExploreFormula&, bool) { return true; }
-bool LookFits(const ExploreLook& look, bool rootFinder) { return look.ForRootFinders == rootFinder; }
 
 const ProbeCandidate& PickCandidate(const std::vector<ProbeCandidate>& candidates, ExploreRandom& random) {
   double total = 0;
@@ -131,7 +129,8 @@ struct Search {
 
   // Formula, parameters and look; the view shows the formula's whole set.
   ExploreView Start(uint64_t seed) {
-    const ExploreFormula& f = PickWeighted<ExploreFormula>(kFormulas, random, AnyFormula, false);
+    const ExploreFormula& f = PickWeighted<ExploreFormula>(
+        kFormulas, random, [&](const ExploreFormula& r) { return !options.FormulaAllowed || options.FormulaAllowed(r.Id); });
     minDetail = f.MinDetail;
     deepestDecades = f.DeepestDecades;
     ExploreView v;
@@ -149,7 +148,8 @@ struct Search {
       const double n = f.ExponentLow + random.Below(f.ExponentHigh - f.ExponentLow + 1);
       (f.ExponentInP1Re ? v.P1Re : v.P2Re) = n;
     }
-    const ExploreLook& look = PickWeighted<ExploreLook>(kLooks, random, LookFits, f.RootFinder);
+    const ExploreLook& look =
+        PickWeighted<ExploreLook>(kLooks, random, [&](const ExploreLook& l) { return l.ForRootFinders == f.RootFinder; });
     v.OutsideFilter = {loaded.OutsideFilter.FilterId, loaded.OutsideFilter.Enabled != 0, loaded.OutsideFilter.P1,
                        loaded.OutsideFilter.P2, loaded.OutsideFilter.P3, loaded.OutsideFilter.P4,
                        loaded.OutsideFilter.P5};

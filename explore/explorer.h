@@ -35,6 +35,8 @@ struct ExploreOptions {
   // one of them or the parameter file's own (ChoosePalette). The probes are coloured with the
   // palette of `loaded` whatever the view takes, so the rest of the view does not depend on them.
   std::vector<std::string> Palettes;
+  // The formulas the view may take, for a show style that needs some (the dive): nullptr, any.
+  bool (*FormulaAllowed)(uint8_t formulaId) = nullptr;
 };
 
 // The deepest zoom: at kDeepestPictureWidth pixels across, a pixel still spans kMinPixelSpacing

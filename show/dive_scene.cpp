@@ -98,12 +98,8 @@ DiveKey RenderDiveKey(const DivePlan& plan, const RenderParams& look, int32_t in
   key.Table = MakeColourTable(k.Palette);
   key.MaxOffset = std::max(offsets.MaxOffset, 0);
   // Cycling's offsets run bottom-up; frames are made top-down.
-  key.Offsets.resize(offsets.Offsets.size());
-  const auto w = static_cast<size_t>(key.Width);
-  for (size_t r = 0; r < static_cast<size_t>(key.Height); ++r) {
-    std::copy_n(offsets.Offsets.begin() + static_cast<ptrdiff_t>(r * w), w,
-                key.Offsets.begin() + static_cast<ptrdiff_t>((key.Height - 1 - r) * w));
-  }
+  key.Offsets = offsets.Offsets;
+  TurnRowsOver(key.Offsets, static_cast<size_t>(key.Width));
   for (int32_t& o : key.Offsets) o = std::max(o, 0);
   return key;
 }
@@ -131,11 +127,7 @@ DiveReport RunDive(RenderParams& p, const ShowSeam& host, DiveKeySource& keys, c
     host.clock.SleepUntilMs(host.clock.NowMs() + 5);
   }
 
-  BitmapInfoHeader header = p.ScreenDib.InfoHeader;
-  header.biWidth = w;
-  header.biHeight = h;
-  header.biBitCount = 32;
-  header.biSizeImage = static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4u;
+  const BitmapInfoHeader header = CycleFrameHeader(p);
   const SurfaceResult made = host.surface.CreateSurface(p.ScreenDib);
   struct SurfaceGuard {
     ShowSurface& s;

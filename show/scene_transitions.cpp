@@ -56,7 +56,8 @@ class CycleFrameDrawer {
   bool split_ = false;
 };
 
-// Puts the rows of a bottom-up picture (`width` values each) in top-down order, in place.
+}  // namespace
+
 void TurnRowsOver(std::vector<int32_t>& values, size_t width) {
   if (width == 0) return;
   const size_t rows = values.size() / width;
@@ -67,7 +68,15 @@ void TurnRowsOver(std::vector<int32_t>& values, size_t width) {
   }
 }
 
-}  // namespace
+
+BitmapInfoHeader CycleFrameHeader(const RenderParams& p) {
+  BitmapInfoHeader header = p.ScreenDib.InfoHeader;
+  header.biWidth = std::max(p.ScreenWidth, 0);
+  header.biHeight = std::max(p.ScreenHeight, 0);
+  header.biBitCount = 32;
+  header.biSizeImage = static_cast<uint32_t>(header.biWidth) * static_cast<uint32_t>(header.biHeight) * 4u;
+  return header;
+}
 
 void CycleColours(RenderParams& p, int32_t frameCount, const ShowSeam& host, const ComputeContext& ctx) {
   p.StopRequested = false;
@@ -88,12 +97,7 @@ void CycleColours(RenderParams& p, int32_t frameCount, const ShowSeam& host, con
 
   const int32_t w = std::max(p.ScreenWidth, 0);
   const int32_t h = std::max(p.ScreenHeight, 0);
-  // The frame's description: the screen image's header, sized to the frame we hand over.
-  BitmapInfoHeader header = p.ScreenDib.InfoHeader;
-  header.biWidth = w;
-  header.biHeight = h;
-  header.biBitCount = 32;
-  header.biSizeImage = static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4u;
+  const BitmapInfoHeader header = CycleFrameHeader(p);
 
   // Frames go straight into memory the host hands out for the frame buffer when it does (its
   // surface has the screen image's size, which is the frame's); otherwise into memory of our own

@@ -11,6 +11,7 @@
 // can see the show) both wait at their next frame or pass and go on from there.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "common/random.h"
 #include "formula/compute_context.h"
@@ -38,6 +39,13 @@ inline constexpr int32_t kMeltMovesPerPass = 101;
 // not fit) end the call. The frames are drawn with `ctx`'s instruction set, on its threads when
 // one thread falls behind.
 void CycleColours(RenderParams& p, int32_t frameCount, const ShowSeam& host, const ComputeContext& ctx);
+
+// The description of a frame the screen's size, 32 bits a pixel: the screen image's header, sized
+// to the frames cycling and the dive hand over.
+BitmapInfoHeader CycleFrameHeader(const RenderParams& p);
+
+// Puts the rows of a bottom-up picture (`width` values each) in top-down order, in place.
+void TurnRowsOver(std::vector<int32_t>& values, size_t width);
 
 // The transition: seeded from the time of day, passes 0 .. floor(1.5 * ClientHeight) of 101 random
 // one-pixel moves of blocks 100 wide and min(pass, 128) high; messages handled after every move.

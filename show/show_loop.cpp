@@ -155,12 +155,13 @@ void SaverShow::RunSceneLoop() {
       });
       exploreSeed_ = seed;
       exploreNext_ = 0;
+      // The file's own palette always; the imported ones when the folder reads.
+      palettes_ = std::make_shared<ViewPalettes>();
+      palettes_->File = params_.Palette;
       SkipOnError([&] {
-        auto palettes = std::make_shared<ViewPalettes>();
-        palettes->File = params_.Palette;
-        palettes->Imported = ReadPaletteFolder(paletteFolder_).Palettes;
-        paletteNames_ = PaletteNames(palettes->Imported);
-        palettes_ = std::move(palettes);
+        std::vector<NamedPalette> imported = ReadPaletteFolder(paletteFolder_).Palettes;
+        paletteNames_ = PaletteNames(imported);
+        palettes_->Imported = std::move(imported);
       });
       for (;;) RunScene();
     }
@@ -196,7 +197,7 @@ void SaverShow::ApplySceneStep() {
   ApplyScenePreset(params_, settings_, random_, host_, compute_);
 }
 
-std::optional<ExploreView> SaverShow::FindExploredView(bool keep) {
+std::optional<ExploreView> SaverShow::FindExploredView(bool keep, bool (*formulas)(uint8_t)) {
   // The view for pictures of the grid's shape (the probes take only its aspect), found from the
   // parameters as the previous scene left them, as tavrin-render --explore does: the same seed
   // gives the show's sequence of views there too.
@@ -205,11 +206,8 @@ std::optional<ExploreView> SaverShow::FindExploredView(bool keep) {
     options.PictureWidth = params_.ScreenWidth;
     options.PictureHeight = params_.ScreenHeight;
   }
+  options.FormulaAllowed = formulas;
   const uint64_t seed = ExploreSequence(*exploreSeed_).SeedOf(exploreNext_++);
-  if (!palettes_) {  // no memory for the palettes at the start: the file's own as it is
-    palettes_ = std::make_shared<ViewPalettes>();
-    palettes_->File = params_.Palette;
-  }
   // The probes are coloured with the file's palette, whatever the last view took.
   params_.Palette = palettes_->File;
   options.Palettes = paletteNames_;
@@ -233,29 +231,10 @@ void SaverShow::ExploreSceneStep() {
 }
 
 void SaverShow::DiveSceneStep() {
-  // A dive keeps its detail at every depth only towards a boundary point it can refine, which the
-  // Mandelbrot form of formula 0 has (dive/dive_plan.h): the sequence's next such view, within a
-  // few dozen. Failing that, the last view's look on a view of formula 0 that is known to hold a
-  // small copy: a flat dive is worse than a familiar place.
-  constexpr int kViewsToLookAt = 64;
-  const auto dives = [](const ExploreView& v) { return v.FormulaId == 0 && v.P1Re == 0 && v.P1Im == 0; };
-  std::optional<ExploreView> view;
-  for (int i = 0; i < kViewsToLookAt; ++i) {
-    view = FindExploredView(false);
-    if (!view || dives(*view)) break;
-  }
+  // A dive keeps its detail at every depth only towards a boundary point it can refine
+  // (dive/dive_plan.h), so the explorer is asked for those formulas only.
+  const std::optional<ExploreView> view = FindExploredView(false, DiveFindsBoundary);
   if (!view) return;
-  if (!dives(*view)) {
-    view->FormulaId = 0;
-    view->Julia = false;
-    view->P1Re = view->P1Im = 0;
-    view->P2Re = 2;
-    view->Bailout = 4;
-    view->CentreRe = -0.743644786;
-    view->CentreIm = 0.1318252536;
-    view->Width = 1e-4;
-    view->Depth = std::max(view->Depth, 300.0);
-  }
   if (viewKeeper_ != nullptr) viewKeeper_->Keep(*view);
   // The still picture's parameters too, so what follows the dive (the melt, a kept view) sees the
   // explored view.

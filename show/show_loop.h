@@ -183,7 +183,8 @@ class SaverShow : public ShowEvents {
   void DiveSceneStep();
   // The sequence's next view, handed to the keeper when `keep`; nothing when a new size came
   // meanwhile.
-  std::optional<ExploreView> FindExploredView(bool keep);
+  // `formulas`, when given, names the formulas the view may take (a show style that needs some).
+  std::optional<ExploreView> FindExploredView(bool keep, bool (*formulas)(uint8_t) = nullptr);
   void RunLoadHandler();
   // One music operation, left out without a music module; a failure is skipped.
   void RunMusic(void (ShowMusic::*operation)());

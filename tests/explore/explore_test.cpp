@@ -248,6 +248,21 @@ TEST(ExploreTables, EveryScenesLookIsALookAndEveryFormulaCanComeUp) {
   for (const FormulaRow& row : FormulaTable()) EXPECT_TRUE(explored.count(row.Id)) << int(row.Id);
 }
 
+TEST(ExploreTables, TheViewTakesOnlyTheFormulasAskedFor) {
+  // Formula 0 (no parameter), and 16, whose seed comes from another formula's plane.
+  const std::pair<bool (*)(uint8_t), uint8_t> asked[] = {{[](uint8_t id) { return id == 0; }, 0},
+                                                         {[](uint8_t id) { return id == 16; }, 16}};
+  for (const auto& [allowed, formula] : asked) {
+    for (uint64_t seed : {3u, 4u, 5u}) {
+      ExploreOptions options{kW, kH, {}, {}};
+      options.FormulaAllowed = allowed;
+      const ExploreView view = FindView(Loaded(), seed, options);
+      EXPECT_EQ(view.FormulaId, formula) << "seed " << seed;
+      EXPECT_EQ(view.Julia, formula == 16) << "seed " << seed;
+    }
+  }
+}
+
 // ---- Palettes -----------------------------------------------------------------------------------
 
 namespace fs = std::filesystem;
