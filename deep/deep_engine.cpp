@@ -231,8 +231,12 @@ void BuildBla(Orbit& o, int64_t first, bool addDc, const FloatExp& dcMax) {
 // points: a pixel's first step from the orbit's start needs the point after it) or `mostPoints`.
 template <unsigned Bits>
 void MakeOrbit(Big<Bits> zr, Big<Bits> zi, const Big<Bits>& kr, const Big<Bits>& ki, int64_t leastPoints,
-               int64_t mostPoints, double bailout, Orbit& o) {
+               int64_t mostPoints, double bailout, const std::atomic<bool>* cancel, Orbit& o) {
+  constexpr int64_t kPointsBetweenLooks = 1024;
   for (;;) {
+    if (cancel != nullptr && o.xd.size() % kPointsBetweenLooks == 0 && cancel->load(std::memory_order_relaxed)) {
+      Raise(ErrorKind::InvalidCall, "deep view: given up while making the reference orbit");
+    }
     const CxF f{ToFloatExp(zr), ToFloatExp(zi)};
     const CxD d = deep::ToDouble(f);
     o.xf.push_back(f);
@@ -433,13 +437,13 @@ DeepPicture::DeepPicture(const DeepInputs& in, const DeepOptions& options) : imp
       const B p1r(in.P1Re), p1i(in.P1Im);
       const B kr = p.addDc ? n.re : p1r, ki = p.addDc ? n.im : p1i;
       // The critical orbit serves pixels from its second point when c is the start.
-      MakeOrbit<kBits>(B(0), B(0), kr, ki, 3, mostPoints + 1, p.bailout, p.critical);
+      MakeOrbit<kBits>(B(0), B(0), kr, ki, 3, mostPoints + 1, p.bailout, options.Cancel, p.critical);
       if (p.addDc && in.P1Re == 0 && in.P1Im == 0) {
         p.startOrbit = &p.critical;  // c itself is the critical orbit's second point
         p.startIndex = 1;
       } else {
         const B sr = p.addDc ? n.re + p1r : n.re, si = p.addDc ? n.im + p1i : n.im;
-        MakeOrbit<kBits>(sr, si, kr, ki, 2, mostPoints, p.bailout, p.start);
+        MakeOrbit<kBits>(sr, si, kr, ki, 2, mostPoints, p.bailout, options.Cancel, p.start);
         p.startOrbit = &p.start;
       }
     });

@@ -19,6 +19,7 @@
 // (the limit test before every step, an escape when |z1|^2 > Bailout), Inside when the limit is
 // reached, X0/Y0 and X1/Y1 the last step's value and result and Xpos/Ypos the pixel's point, as
 // doubles.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,9 @@ struct DeepInputs : IterationSettings, FormulaParams, ScreenSize {
 
 struct DeepOptions {
   bool UseBla = true;  // false: every step one at a time (for measurements and tests)
+  // When given and it turns true, making the reference orbits stops soon after: a deep orbit of
+  // millions of steps takes seconds, which the one who gave up the picture should not wait.
+  const std::atomic<bool>* Cancel = nullptr;
 };
 
 // Formulas with a deep form.
@@ -65,7 +69,8 @@ class DeepPicture {
  public:
   // Throws TavrinError: InvalidCall for a formula without a deep form, a bad view or a screen
   // size below 1; Overflow when MaxIter does not round into 32 bits; InvalidCall when the limit
-  // is above kMostDeepIterations; OutOfMemory when the tables do not fit.
+  // is above kMostDeepIterations; OutOfMemory when the tables do not fit; InvalidCall when
+  // options.Cancel turned true before the orbits were made.
   DeepPicture(const DeepInputs& in, const DeepOptions& options = {});
   ~DeepPicture();
   DeepPicture(const DeepPicture&) = delete;

@@ -6,13 +6,15 @@ namespace tavrin {
 
 BackgroundDiveKeys::BackgroundDiveKeys(Maker make) : make_(std::move(make)), worker_([this] { Work(); }) {}
 
-BackgroundDiveKeys::~BackgroundDiveKeys() {
+BackgroundDiveKeys::~BackgroundDiveKeys() { Stop(); }
+
+void BackgroundDiveKeys::Stop() {
   {
     std::lock_guard lock(mutex_);
     cancel_ = true;
   }
   wake_.notify_all();
-  worker_.join();
+  if (worker_.joinable()) worker_.join();
 }
 
 void BackgroundDiveKeys::Request(int32_t index) {

@@ -35,6 +35,10 @@ class BackgroundDiveKeys : public DiveKeySource {
   BackgroundDiveKeys(const BackgroundDiveKeys&) = delete;
   BackgroundDiveKeys& operator=(const BackgroundDiveKeys&) = delete;
 
+  // Cancels and waits for the thread (the destructor does too): at the program's end, which
+  // may come from inside the dive, so the thread is not cut short somewhere unknown.
+  void Stop();
+
   void Request(int32_t index) override;
   std::shared_ptr<const DiveKey> Take(int32_t index) override;
   bool Failed() override;

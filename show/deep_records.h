@@ -8,7 +8,8 @@ namespace tavrin {
 
 class DeepRecords : public RecordSource {
  public:
-  DeepRecords(const RenderParams& p, const DeepView& view) : picture_(Inputs(p, view)) {}
+  DeepRecords(const RenderParams& p, const DeepView& view, const DeepOptions& options = {})
+      : picture_(Inputs(p, view), options) {}
   void ComputeLines(const RenderParams&, int32_t firstLine, int32_t lastLine, const RecordBand& band,
                     const ComputeContext& ctx) const override {
     picture_.ComputeLines(firstLine, lastLine, band, ctx);

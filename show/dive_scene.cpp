@@ -82,7 +82,9 @@ DiveKey RenderDiveKey(const DivePlan& plan, const RenderParams& look, int32_t in
   std::unique_ptr<DeepRecords> deep;
   if (!ViewFitsDouble(deepView, size)) {
     if (!HasDeepForm(k.FormulaId)) Raise(ErrorKind::InvalidCall, "no deep form for a dive below double's floor");
-    deep = std::make_unique<DeepRecords>(k, deepView);
+    DeepOptions options;
+    options.Cancel = &ctx.CancelFlag();
+    deep = std::make_unique<DeepRecords>(k, deepView, options);
   } else if (HasDeepForm(k.FormulaId)) {
     // The rectangle from the decimal centre, as the deep engine would place it.
     static_cast<ViewRect&>(k) = DoubleViewRect(deepView, size);

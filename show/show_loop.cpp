@@ -246,6 +246,12 @@ void SaverShow::DiveSceneStep() {
   BackgroundDiveKeys keys([&](int32_t index, const std::atomic<bool>& cancel) {
     return RenderDiveKey(plan, look, index, keySize, compute_.WithCancel(cancel));
   });
+  // The program may end from inside the dive (a key): Unload stops the key thread first.
+  activeDiveKeys_ = &keys;
+  struct Forget {
+    BackgroundDiveKeys*& active;
+    ~Forget() { active = nullptr; }
+  } forget{activeDiveKeys_};
   DiveRunSettings run;
   run.SecondsPerHalving = DiveSecondsPerHalving(settings_.DivePace);
   // As long as the still scene's cycling would run.
@@ -346,6 +352,7 @@ void SaverShow::PutSystemBack() {
 
 void SaverShow::Unload() {
   PutSystemBack();
+  if (activeDiveKeys_ != nullptr) activeDiveKeys_->Stop();
   ShutdownShow(params_, host_.loop);
   host_.loop.EndProgram();
 }

@@ -201,6 +201,7 @@ class SaverShow : public ShowEvents {
   std::vector<std::string> paletteNames_;
   bool diveShown_ = false;  // this scene was a dive: no cycling step after it
   DiveReport lastDive_;
+  BackgroundDiveKeys* activeDiveKeys_ = nullptr;  // while a dive runs
 };
 
 // What a show with no system to change passes: no cursor, no system parameters, no password.

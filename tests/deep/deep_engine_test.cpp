@@ -126,6 +126,15 @@ TEST(DeepEngine, ACancelledComputationLeavesItsRecords) {
   for (const PixelRecord& r : records) EXPECT_EQ(r.Iter, -7);
   EXPECT_EQ(RaisedKind([&] { DeepPicture(in).ComputeLines(0, 4, RecordBand{records.data(), 8, 4}, {}); }),
             ErrorKind::InvalidCall);
+
+  // Given up while the reference orbit is made: a centre inside the set at the largest limit
+  // would take millions of steps in many bits.
+  DeepInputs inside = in;
+  inside.View = DeepView{"-0.1", "0.01", "1e-60"};
+  inside.MaxIter = DeepPicture::kMostDeepIterations;
+  DeepOptions options;
+  options.Cancel = &cancel;
+  EXPECT_EQ(RaisedKind([&] { DeepPicture(inside, options); }), ErrorKind::InvalidCall);
 }
 
 }  // namespace

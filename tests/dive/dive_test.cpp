@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <set>
+#include <thread>
 
 #include "deep/deep_engine.h"
 #include "dive/dive_frames.h"
+#include "dive/dive_keys.h"
 #include "dive/dive_plan.h"
 #include "explore/explorer.h"
 #include "formula/pixel_record.h"
@@ -135,6 +138,25 @@ TEST(DiveFrames, CyclingShiftsTheColoursThroughEachKeysTable) {
   EXPECT_EQ(frame[5], 0x00FF00u);   // offset 1 + 2
   composer.Compose(key, nullptr, 0, 9, frame.data(), 4);  // past the table: held at the last shift
   EXPECT_EQ(frame[5], 0x00FF00u);
+}
+
+TEST(DiveKeys, StopEndsAKeyBeingMadeAndLeavesNothingToTake) {
+  std::atomic<bool> making{false};
+  BackgroundDiveKeys keys([&](int32_t index, const std::atomic<bool>& cancel) {
+    making = true;
+    while (!cancel.load()) std::this_thread::yield();  // a key that takes as long as it is let
+    DiveKey key;
+    key.Index = index;
+    return key;
+  });
+  keys.Request(0);
+  while (!making.load()) std::this_thread::yield();
+  keys.Stop();
+  EXPECT_EQ(keys.Take(0), nullptr);
+  keys.Request(1);  // after the end: nothing is made, nothing fails
+  keys.Stop();
+  EXPECT_EQ(keys.Take(1), nullptr);
+  EXPECT_FALSE(keys.Failed());
 }
 
 TEST(DivePacer, KeepsTheSetPaceWhileKeysAreThereAndEasesOffNeverStoppingWhenOneIsLate) {
