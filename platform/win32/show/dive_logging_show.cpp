@@ -1,7 +1,5 @@
 #include "platform/win32/show/dive_logging_show.h"
 
-#include <windows.h>
-
 #include <cstdio>
 
 #include "dive/dive_frames.h"

@@ -2,6 +2,10 @@
 // The show as the Windows program runs it (the saver and the preview): SaverShow, and with
 // TAVRIN_LOG naming a file, a line there at the start and at the end of every dive scene, so
 // what a dive did under a real window can be read without looking at the screen.
+#include <windows.h>
+// The show's interface has a member of this name (see win_system_calls.h).
+#undef SystemParametersInfo
+
 #include <string>
 #include <utility>
 
