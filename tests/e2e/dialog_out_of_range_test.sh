@@ -7,7 +7,7 @@ set -euo pipefail
 dialog_attach
 
 dialog_prepare out-of-range
-printf '[Section]\r\n選択=20\r\n選択方法=7\r\n自己相似性=500\r\n自己相似性区分=5\r\nｲﾝﾀｰﾊﾞﾙ=40\r\nBGM区分=-1\r\nBGMﾘﾋﾟｰﾄ=12\r\nダイブ=3\r\nダイブ速度=12\r\n' |
+printf '[Section]\r\n選択=20\r\n選択方法=7\r\n自己相似性=500\r\n自己相似性区分=5\r\nｲﾝﾀｰﾊﾞﾙ=40\r\nBGM区分=-1\r\nBGMﾘﾋﾟｰﾄ=12\r\nBGMﾌｧｲﾙ=\r\nダイブ=3\r\nダイブ速度=12\r\n' |
   iconv -f UTF-8 -t CP932 >"$DIALOG_DIR/Tavrin.ini"
 dialog_start
 dialog_screenshot dialog-out-of-range

@@ -40,11 +40,13 @@ expect_dive show "$SHOW_PID"
 show_end
 SHOW_PID=""
 
-# The preview, under a window standing in for the settings page's little screen.
+# The preview, in a window of the size of the display settings' little screen: at the preview's
+# small share of a processor a dive at the size of the whole screen would show little more than
+# its first key.
 rm -f "$log"
-e2e_helper window-helper "$SHOW_DIR/desktop.out" --pos 600,500 --size 100x100 --exit-after 240000
-desktop="$(e2e_wait_line "$SHOW_DIR/desktop.out" '^desktop ' 20 | awk '{print $2}')"
-e2e_scr "$SHOW_DIR" "$SHOW_DIR/scr.out" /p "$desktop"
+e2e_helper window-helper "$SHOW_DIR/parent.out" --pos 600,500 --size 152x112 --exit-after 240000
+parent="$(e2e_wait_line "$SHOW_DIR/parent.out" '^hwnd ' 20 | awk '{print $2}')"
+e2e_scr "$SHOW_DIR" "$SHOW_DIR/scr.out" /p "$parent"
 scr_pid=$E2E_PID
 expect_dive preview "$scr_pid"
 kill -9 "$scr_pid"
