@@ -45,6 +45,12 @@ std::vector<ControlRow> BuildTable() {
       {I::SelectionModeLabel, 1, K::Label, P::ScenePanel, 56, 208, 138, 13, TAVRIN_IDS_WAY_RANDOM},   // lbl_Way(1)
       {I::SelectionModeLabel, 2, K::Label, P::ScenePanel, 56, 224, 135, 13, TAVRIN_IDS_WAY_SHUFFLE},  // lbl_Way(2)
       {I::SelectionModeLabel, 3, K::Label, P::ScenePanel, 56, 240, 82, 13, TAVRIN_IDS_WAY_EXPLORE},   // Explore
+      // Explore's dive, set in under its choice.
+      {I::DiveMark, 0, K::Mark, P::ScenePanel, 56, 258, 12, 12, 0},
+      {I::DiveLabel, 0, K::Label, P::ScenePanel, 72, 258, 100, 13, TAVRIN_IDS_DIVE},
+      {I::DivePaceCaption, 0, K::Label, P::ScenePanel, 72, 278, 80, 13, TAVRIN_IDS_DIVE_PACE},
+      {I::DivePaceSpinner, 0, K::HScroll, P::ScenePanel, 154, 276, 33, 17, 0},
+      {I::DivePaceValue, 0, K::CenteredLabel, P::ScenePanel, 190, 278, 21, 13, 0},
       {I::DepthHeading, 0, K::Label, P::ScenePanel, 220, 176, 118, 13, TAVRIN_IDS_DEPTH_HEADING},     // lbl(6)
       {I::DepthSpinner, 0, K::HScroll, P::ScenePanel, 280, 192, 33, 17, 0},                           // HS_Den
       {I::DepthHint, 0, K::Label, P::ScenePanel, 316, 196, 85, 13, TAVRIN_IDS_DEPTH_HINT},            // lbl(8)

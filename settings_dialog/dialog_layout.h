@@ -56,7 +56,7 @@ enum class ControlKind {
   LinkLabel,     // sized to its text, underlined, opens the web page
   Mark,          // on/off picture
   Button,        // owner-drawn button
-  HScroll,
+  HScroll,       // the depth and the dive pace spinners
   VScroll,
   Combo,
 };
@@ -80,6 +80,9 @@ enum class ControlId {
   MusicHeading, MusicKindMark, MusicKindLabel, RepeatBox, RepeatCaption, BrowseButton, MusicFileLabel,
   // Bottom of the main panel.
   OkButton, CancelButton, WebLink, CreditLine,
+  // Explore's dive, under the Explore choice: its box and its pace (last, so the numbers of the
+  // controls before them stay as they were).
+  DiveMark, DiveLabel, DivePaceCaption, DivePaceSpinner, DivePaceValue,
 };
 
 // Owner-drawn button outlines: rectangle, or one edge cut diagonally.

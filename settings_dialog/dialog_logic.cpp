@@ -60,18 +60,20 @@ Spinner MakeDepthSpinner(int16_t depth) { return Spinner(kDepthMin, kDepthMax, k
 Spinner MakeIntervalSpinner(int16_t interval) {
   return Spinner(kIntervalMax, kIntervalMin, kIntervalStep, kIntervalMin, interval);
 }
+Spinner MakeDivePaceSpinner(int16_t pace) { return Spinner(kDivePaceMin, kDivePaceMax, 1, kDivePaceDefault, pace); }
 
 // ---- Saving -----------------------------------------------------------------------------------
 
 std::string_view KeyNameUtf8(SettingId key) {
-  static constexpr std::array<std::string_view, 8> kNames = {"選択", "選択方法", "自己相似性", "自己相似性区分",
-                                                            "ｲﾝﾀｰﾊﾞﾙ", "BGM区分", "BGMﾘﾋﾟｰﾄ", "BGMﾌｧｲﾙ"};
+  static constexpr std::array<std::string_view, kSettingKeys.size()> kNames = {
+      "選択", "選択方法", "自己相似性", "自己相似性区分", "ｲﾝﾀｰﾊﾞﾙ", "BGM区分", "BGMﾘﾋﾟｰﾄ", "BGMﾌｧｲﾙ", "ダイブ", "ダイブ速度"};
   return kNames[static_cast<size_t>(key)];
 }
 
 std::string_view FieldName(SettingId key) {
-  static constexpr std::array<std::string_view, 8> kNames = {"PresetIndex",   "SelectionMode", "Depth",     "DepthRandom",
-                                                            "CycleInterval", "BgmKind",       "BgmRepeat", "BgmFile"};
+  static constexpr std::array<std::string_view, kSettingKeys.size()> kNames = {
+      "PresetIndex", "SelectionMode", "Depth",   "DepthRandom", "CycleInterval",
+      "BgmKind",     "BgmRepeat",     "BgmFile", "Dive",        "DivePace"};
   return kNames[static_cast<size_t>(key)];
 }
 
@@ -95,6 +97,8 @@ SaveReport SaveSettings(Settings& settings, const DialogValues& controls, IniSto
     if (!stored) Raise(ErrorKind::InvalidCall, "the ini file cannot hold the music path");
     return *stored;
   });
+  write(SettingId::Dive, [&] { return FormatSigned(settings.Dive); });
+  write(SettingId::DivePace, [&] { return FormatSigned(controls.divePaceSpinner); });
   return report;
 }
 

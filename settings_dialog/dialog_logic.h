@@ -1,6 +1,6 @@
 #pragma once
 // What the settings dialog decides, without a window: how values are shown, how the repeat box is
-// read back, the option groups and spinners, the order and form in which the eight settings are
+// read back, the option groups and spinners, the order and form in which the ten settings are
 // written, the gradient of the two painted panels, where the window goes and how it scales.
 // platform/win32/settings_dialog draws and wires it.
 #include <array>
@@ -51,7 +51,7 @@ class OptionGroup {
   int selected_;
 };
 
-// The random-depth box: 0 off, 1 on; any other stored value shows no mark.
+// The random-depth and dive boxes: 0 off, 1 on; any other stored value shows no mark.
 // A click flips 0 and 1; a click on another value turns the box on (the user sees an empty box and
 // asks for it to be ticked).
 struct CheckMark {
@@ -85,6 +85,14 @@ inline constexpr int kDepthMin = 1, kDepthMax = 200, kDepthStep = 1;
 inline constexpr int kIntervalMin = 500, kIntervalMax = 3000, kIntervalStep = 10;
 Spinner MakeDepthSpinner(int16_t depth);        // 1 (left) .. 200 (right), step 1, else 1
 Spinner MakeIntervalSpinner(int16_t interval);  // 3000 (top) .. 500 (bottom), step 10, else 500
+// The dive's pace: 1 (slow, left) .. 9 (fast, right), step 1; a stored pace outside that range
+// leaves the spinner at the default pace, 5.
+inline constexpr int kDivePaceMin = 1, kDivePaceMax = 9, kDivePaceDefault = 5;
+Spinner MakeDivePaceSpinner(int16_t pace);
+
+// The dive is a show style of Explore: its box and its pace take clicks only while Explore is the
+// chosen selection mode (they keep their values, and are saved, whatever the mode).
+inline bool DiveControlsEnabled(int selectionMode) { return selectionMode == kModeExplore; }
 
 // ---- Saving -----------------------------------------------------------------------------------
 
@@ -98,6 +106,7 @@ struct DialogValues {
   int depthSpinner = kDepthMin;        // the depth spinner's value
   int intervalSpinner = kIntervalMin;  // the interval spinner's value
   std::string repeatText;              // the repeat box's text
+  int divePaceSpinner = kDivePaceDefault;  // the dive pace spinner's value
 };
 
 struct SaveReport {
@@ -105,9 +114,9 @@ struct SaveReport {
   bool ok() const { return failed.empty(); }
 };
 
-// Writes the eight values in their fixed order, one WriteIniString call each. BgmRepeat is first
-// recomputed from the repeat text (and stored back into `settings`); Depth and CycleInterval come
-// from the spinners and leave the record alone. Numbers are written with the sign position
+// Writes the ten values in their fixed order, one WriteIniString call each. BgmRepeat is first
+// recomputed from the repeat text (and stored back into `settings`); Depth, CycleInterval and
+// DivePace come from the spinners and leave the record alone. Numbers are written with the sign position
 // (" 10", "-1"). A write that fails (the store throws) is recorded and the next one is still made.
 SaveReport SaveSettings(Settings& settings, const DialogValues& controls, IniStore& ini, const std::string& iniPath);
 

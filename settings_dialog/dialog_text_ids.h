@@ -13,6 +13,9 @@
 #define TAVRIN_IDS_WAY_RANDOM 213
 #define TAVRIN_IDS_WAY_SHUFFLE 214
 #define TAVRIN_IDS_WAY_EXPLORE 215
+/* Explore's dive and its pace. */
+#define TAVRIN_IDS_DIVE 216
+#define TAVRIN_IDS_DIVE_PACE 217
 /* Depth and colour cycling. */
 #define TAVRIN_IDS_DEPTH_HEADING 220
 #define TAVRIN_IDS_DEPTH_HINT 221

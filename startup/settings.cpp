@@ -27,6 +27,9 @@ Settings LoadSettings(IniStore& ini, const std::string& iniPath) {
   Settings settings;
   for (const SettingKey& key : kSettingKeys) {
     if (key.field == nullptr) continue;
+    // What a key that holds no usable number leaves: 0 for every key, also where the record's own
+    // start is another value (the dive's pace).
+    settings.*key.field = 0;
     SkipOnError([&] { ReadNumber(ini, iniPath, key, settings); });
   }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The user's eight settings and the ini file they live in (folder of the program + "\Tavrin.ini",
+// The user's ten settings and the ini file they live in (folder of the program + "\Tavrin.ini",
 // section "Section", key names in code page 932 bytes).
 #include <array>
 #include <cstdint>
@@ -28,9 +28,9 @@ struct Settings {
   int16_t BgmKind = 0;
   int16_t BgmRepeat = 0;
   std::string BgmFile;  // a path as the program carries it (UTF-8 on Windows), see IniStore::PathFromIni
-  // Explore's dive show style: each scene zooms on into its view (0: off, the still scenes). Not
-  // an ini key yet: a front end that offers the dive sets it. DivePace runs from 1 (slow) to 9
-  // (fast); 5 halves the width every 4 seconds.
+  // Explore's dive show style: each scene zooms on into its view (0: off, the still scenes; any
+  // other value dives). DivePace runs from 1 (slow) to 9 (fast); 5 halves the width every 4
+  // seconds, and the show takes a pace outside 1..9 as the nearer end.
   int16_t Dive = 0;
   int16_t DivePace = 5;
 };
@@ -63,9 +63,21 @@ class IniStore {
 inline constexpr char kIniFileName[] = "Tavrin.ini";
 inline constexpr char kSettingsSection[] = "Section";
 
-// The eight keys, in the order they are read. The names are code page 932 bytes, so ini files
-// written on a Japanese system read back byte for byte.
-enum class SettingId { PresetIndex, SelectionMode, Depth, DepthRandom, CycleInterval, BgmKind, BgmRepeat, BgmFile };
+// The ten keys, in the order they are read. The names are code page 932 bytes, so ini files
+// written on a Japanese system read back byte for byte. The dive's two keys came last: a file
+// without them reads as before (the dive off), and earlier versions pass over keys they do not know.
+enum class SettingId {
+  PresetIndex,
+  SelectionMode,
+  Depth,
+  DepthRandom,
+  CycleInterval,
+  BgmKind,
+  BgmRepeat,
+  BgmFile,
+  Dive,
+  DivePace,
+};
 
 struct SettingKey {
   SettingId id;
@@ -74,7 +86,7 @@ struct SettingKey {
   int16_t defaultValue;        // when the key is missing or its value is empty
 };
 
-inline constexpr std::array<SettingKey, 8> kSettingKeys = {{
+inline constexpr std::array<SettingKey, 10> kSettingKeys = {{
     {SettingId::PresetIndex, "\x91\x49\x91\xf0", &Settings::PresetIndex, 0},                          // 選択
     {SettingId::SelectionMode, "\x91\x49\x91\xf0\x95\xfb\x96\x40", &Settings::SelectionMode, 2},      // 選択方法
     {SettingId::Depth, "\x8e\xa9\x8c\xc8\x91\x8a\x8e\x97\x90\xab", &Settings::Depth, 10},             // 自己相似性
@@ -84,11 +96,13 @@ inline constexpr std::array<SettingKey, 8> kSettingKeys = {{
     {SettingId::BgmKind, "\x42\x47\x4d\x8b\xe6\x95\xaa", &Settings::BgmKind, 0},                      // BGM区分
     {SettingId::BgmRepeat, "\x42\x47\x4d\xd8\xcb\xdf\xb0\xc4", &Settings::BgmRepeat, 0},              // BGMﾘﾋﾟｰﾄ
     {SettingId::BgmFile, "\x42\x47\x4d\xcc\xa7\xb2\xd9", nullptr, 0},                                 // BGMﾌｧｲﾙ
+    {SettingId::Dive, "\x83\x5f\x83\x43\x83\x75", &Settings::Dive, 0},                                // ダイブ
+    {SettingId::DivePace, "\x83\x5f\x83\x43\x83\x75\x91\xac\x93\x78", &Settings::DivePace, 5},        // ダイブ速度
 }};
 
 inline constexpr const char* SettingKeyName(SettingId id) { return kSettingKeys[static_cast<size_t>(id)].key; }
 
-// Reads the eight keys from section "Section" of the ini file, then checks the music file.
+// Reads the ten keys from section "Section" of the ini file, then checks the music file.
 // A value that is no number, or whose floor does not fit in 16 bits, leaves its field at 0 (not
 // at the default). A music path that names no readable file is emptied, and music kind 2
 // (a file) then falls back to 0 (none).

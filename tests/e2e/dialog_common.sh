@@ -116,6 +116,8 @@ dialog_way_label() { dialog_at_scene_panel 60 "$((192 + 16 * $1 + 6))"; }
 dialog_random_depth_box() { dialog_at_scene_panel 306 234; }
 dialog_depth_right() { dialog_at_scene_panel 305 200; }      # right arrow of the depth spinner
 dialog_interval_up() { dialog_at_scene_panel 302 269; }      # upper arrow of the interval spinner
+dialog_dive_box() { dialog_at_scene_panel 62 264; }          # Explore's dive box
+dialog_dive_pace_right() { dialog_at_scene_panel 179 284; }  # right arrow of the dive pace spinner
 dialog_repeat_box() { dialog_at_music_panel 165 22; }        # edit field of the repeat box
 dialog_browse_button() { dialog_at_music_panel 182 54; }
 dialog_ok_button() { dialog_at_main_panel 345 462; }      # left part of OK, clear of the diagonal
@@ -229,11 +231,12 @@ dialog_leave_dpi_prefix() {
 # dialog_ini_text FILE: the ini file as UTF-8 text without carriage returns.
 dialog_ini_text() { iconv -f CP932 -t UTF-8 "$1" | tr -d '\r'; }
 
-# dialog_saved_settings SCENE WAY DEPTH DEPTH_KIND INTERVAL MUSIC_KIND REPEAT [MUSIC_FILE]: the text
-# of the [Section] the dialog's OK writes, keys in the order it writes them.
+# dialog_saved_settings SCENE WAY DEPTH DEPTH_KIND INTERVAL MUSIC_KIND REPEAT [MUSIC_FILE [DIVE [PACE]]]:
+# the text of the [Section] the dialog's OK writes, keys in the order it writes them (the dive off
+# at pace 5 unless given).
 dialog_saved_settings() {
-  printf '[Section]\n選択=%s\n選択方法=%s\n自己相似性=%s\n自己相似性区分=%s\nｲﾝﾀｰﾊﾞﾙ=%s\nBGM区分=%s\nBGMﾘﾋﾟｰﾄ=%s\nBGMﾌｧｲﾙ=%s' \
-    "$1" "$2" "$3" "$4" "$5" "$6" "$7" "${8:-}"
+  printf '[Section]\n選択=%s\n選択方法=%s\n自己相似性=%s\n自己相似性区分=%s\nｲﾝﾀｰﾊﾞﾙ=%s\nBGM区分=%s\nBGMﾘﾋﾟｰﾄ=%s\nBGMﾌｧｲﾙ=%s\nダイブ=%s\nダイブ速度=%s' \
+    "$1" "$2" "$3" "$4" "$5" "$6" "$7" "${8:-}" "${9:-0}" "${10:-5}"
 }
 
 # dialog_expect_ini FILE WANT WHAT: FILE is code page 932 text reading exactly WANT, or the test

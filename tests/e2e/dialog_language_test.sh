@@ -14,7 +14,7 @@ dialog_attach
 # Texts of the Japanese dialog, as drawn.
 japanese_texts=("Tavrinの設定" "<Tavrinの選択>" "<選択方法>" "選択したひとつ" "起動ごとにﾗﾝﾀﾞﾑでひとつ"
   "ﾗﾝﾀﾞﾑ(ｼｬﾌﾙ)で自動変更" "<描画の自己相似性>" "(⇒PCﾊｲｽﾍﾟｯｸ)" "起動ごとにﾗﾝﾀﾞﾑ" "<ｶﾗｰｻｲｸﾘﾝｸﾞ>"
-  "ｲﾝﾀｰﾊﾞﾙ" "<BGM>" "音楽CD" "設定無し" "MP3、WAV" "曲目をﾘﾋﾟｰﾄ" "参照...   " "OK" "ｷｬﾝｾﾙ ")
+  "ｲﾝﾀｰﾊﾞﾙ" "<BGM>" "音楽CD" "設定無し" "MP3、WAV" "曲目をﾘﾋﾟｰﾄ" "参照...   " "OK" "ｷｬﾝｾﾙ " "ダイブ" "ダイブの速さ")
 
 # look DPI LOCALE: opens the dialog in LOCALE, keeps its screenshot and the texts it drew
 # (in $texts), closes it.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The settings dialog with no ini file: it opens at (273, 85) on a 1024 x 768 screen, Enter and Esc
 # do nothing, a scene button (right button), a selection mode and the random-depth box change the
-# settings, and OK writes all eight keys in code page 932 in their order, every number handed to
-# the profile function with its leading blank.
+# settings, the dive's box and pace take clicks only in Explore, and OK writes all ten keys in code
+# page 932 in their order, every number handed to the profile function with its leading blank.
+# Opened again on what it wrote, the dialog shows the dive and its pace as saved: OK writes them
+# unchanged.
 set -euo pipefail
 . "$(dirname "$0")/dialog_common.sh"
 dialog_attach
@@ -35,16 +37,32 @@ dialog_click 1 $(dialog_way_label 0)      # "選択したひとつ": selection m
 dialog_click 1 $(dialog_random_depth_box) # random depth 1 -> 0
 dialog_click 1 $(dialog_depth_right)      # depth 10 -> 11
 dialog_click 1 $(dialog_interval_up)      # interval 1000 -> 1010
+dialog_click 1 $(dialog_dive_box)         # not Explore: the dive stays off
+dialog_click 1 $(dialog_dive_pace_right)  # not Explore: the pace stays at 5
+dialog_screenshot dialog-dive-disabled
+dialog_click 1 $(dialog_way_label 3)      # "探索": Explore, selection mode 3
+dialog_click 1 $(dialog_dive_box)         # dive 0 -> 1
+dialog_click 1 $(dialog_dive_pace_right)  # pace 5 -> 6
 dialog_screenshot dialog-edited
 [ ! -e "$DIALOG_DIR/Tavrin.ini" ] || e2e_fail "the ini file was written before OK"
 dialog_click 1 $(dialog_ok_button)
 dialog_wait_closed "after OK"
 
 ini="$DIALOG_DIR/Tavrin.ini"
-dialog_expect_ini "$ini" "$(dialog_saved_settings 3 0 11 0 1010 0 7)" "the ini file OK wrote differs"
+dialog_expect_ini "$ini" "$(dialog_saved_settings 3 3 11 0 1010 0 7 "" 1 6)" "the ini file OK wrote differs"
 
 # What the program handed to the profile function, in order: seven numbers with the sign
-# position (a blank before each), then the empty music path.
+# position (a blank before each), the empty music path, then the dive and its pace.
 values="$(grep -a 'PROFILE_SetString' "$DIALOG_DIR/wine.err" | sed -n 's/.*,L"\(.*\)"):.*/\1/p' | tr '\n' '|')"
-[ "$values" = " 3| 0| 11| 0| 1010| 0| 7||" ] || e2e_fail "values passed to the profile function: '$values'"
-echo "dialog save: 8 keys written in order, code page 932, leading blanks passed"
+[ "$values" = " 3| 3| 11| 0| 1010| 0| 7|| 1| 6|" ] || e2e_fail "values passed to the profile function: '$values'"
+echo "dialog save: 10 keys written in order, code page 932, leading blanks passed"
+
+# Read back: the dive's box and pace come up as saved (the pace is written from its spinner, so an
+# unchanged OK shows what the dialog read).
+written="$(cat "$ini")"
+dialog_start
+dialog_screenshot dialog-dive-read-back
+dialog_click 1 $(dialog_ok_button)
+dialog_wait_closed "after the second OK"
+[ "$(cat "$ini")" = "$written" ] || e2e_fail "OK on the settings as read back wrote other values: $(dialog_ini_text "$ini")"
+echo "dialog save: the dive (on) and its pace (6) read back"

@@ -130,6 +130,18 @@ TEST(DialogSpinners, OutOfRangeStartsAtTheFallback) {
   for (const Case c : {Case{1000, 1000}, {500, 500}, {3000, 3000}, {1005, 1005}, {499, 500}, {3001, 500}, {0, 500}}) {
     EXPECT_EQ(MakeIntervalSpinner(c.stored).value(), c.depth) << c.stored;
   }
+  for (const Case c : {Case{5, 5}, {1, 1}, {9, 9}, {0, 5}, {10, 5}, {-1, 5}}) {
+    EXPECT_EQ(MakeDivePaceSpinner(c.stored).value(), c.depth) << c.stored;
+  }
+  // The pace bar runs slow (left) to fast (right), one step a click, stopping at the ends.
+  Spinner pace = MakeDivePaceSpinner(8);
+  EXPECT_EQ(pace.Span(), 8);
+  EXPECT_EQ(pace.Position(), 7);
+  pace.Step(+1);
+  pace.Step(+1);
+  EXPECT_EQ(pace.value(), 9);
+  pace.SetPosition(0);
+  EXPECT_EQ(pace.value(), 1);
 }
 
 TEST(DialogSpinners, StepsStopAtTheEnds) {
@@ -167,7 +179,7 @@ TEST(DialogSpinners, StepsStopAtTheEnds) {
   EXPECT_EQ(bottom.value(), 500);
 }
 
-TEST(DialogSave, WritesEightKeysInOrderWithTheSignPosition) {
+TEST(DialogSave, WritesTheKeysInOrderWithTheSignPosition) {
   RecordingIniStore ini;
   Settings s = Defaults();
   s.PresetIndex = 5;
@@ -175,9 +187,11 @@ TEST(DialogSave, WritesEightKeysInOrderWithTheSignPosition) {
   s.Depth = 77;  // the spinner's value is what is written
   s.BgmKind = 2;
   s.BgmFile = "C:\\music\\a.mp3";
-  const SaveReport report = SaveSettings(s, DialogValues{10, 1000, "7"}, ini, "C:\\x\\Tavrin.ini");
+  s.Dive = 1;
+  s.DivePace = 2;  // the spinner's value is what is written
+  const SaveReport report = SaveSettings(s, DialogValues{10, 1000, "7", 8}, ini, "C:\\x\\Tavrin.ini");
   EXPECT_TRUE(report.ok());
-  ASSERT_EQ(ini.writes.size(), 8u);
+  ASSERT_EQ(ini.writes.size(), kSettingKeys.size());
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"\x91\x49\x91\xf0", " 5"},
       {"\x91\x49\x91\xf0\x95\xfb\x96\x40", " 0"},
@@ -187,7 +201,10 @@ TEST(DialogSave, WritesEightKeysInOrderWithTheSignPosition) {
       {"BGM\x8b\xe6\x95\xaa", " 2"},
       {"BGM\xd8\xcb\xdf\xb0\xc4", " 7"},
       {"BGM\xcc\xa7\xb2\xd9", "C:\\music\\a.mp3"},
+      {"\x83\x5f\x83\x43\x83\x75", " 1"},
+      {"\x83\x5f\x83\x43\x83\x75\x91\xac\x93\x78", " 8"},
   };
+  ASSERT_EQ(expected.size(), kSettingKeys.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(ini.writes[i].section, "Section");
     EXPECT_EQ(ini.writes[i].path, "C:\\x\\Tavrin.ini");
@@ -196,6 +213,7 @@ TEST(DialogSave, WritesEightKeysInOrderWithTheSignPosition) {
   }
   EXPECT_EQ(s.Depth, 77);        // the record's depth and interval stay as loaded
   EXPECT_EQ(s.CycleInterval, 1000);
+  EXPECT_EQ(s.DivePace, 2);
   EXPECT_EQ(s.BgmRepeat, 7);     // the repeat is taken over from the box
 }
 
@@ -206,10 +224,13 @@ TEST(DialogSave, NegativeAndOutOfRangeValues) {
   s.SelectionMode = 9;
   s.DepthRandom = -1;
   s.BgmRepeat = 3;
-  // Out-of-range depth and interval at load: the spinners sit at 1 and 500 and that is what is written.
-  const DialogValues controls{MakeDepthSpinner(500).value(), MakeIntervalSpinner(40).value(), "99999"};
+  s.Dive = -4;
+  // Out-of-range depth, interval and pace at load: the spinners sit at 1, 500 and 5 and that is
+  // what is written.
+  const DialogValues controls{MakeDepthSpinner(500).value(), MakeIntervalSpinner(40).value(), "99999",
+                              MakeDivePaceSpinner(12).value()};
   SaveSettings(s, controls, ini, "p");
-  ASSERT_EQ(ini.writes.size(), 8u);
+  ASSERT_EQ(ini.writes.size(), kSettingKeys.size());
   EXPECT_EQ(ini.writes[0].value, "-1");
   EXPECT_EQ(ini.writes[1].value, " 9");
   EXPECT_EQ(ini.writes[2].value, " 1");
@@ -217,6 +238,8 @@ TEST(DialogSave, NegativeAndOutOfRangeValues) {
   EXPECT_EQ(ini.writes[4].value, " 500");
   EXPECT_EQ(ini.writes[6].value, " 3");  // 99999 keeps the previous repeat
   EXPECT_EQ(ini.writes[7].value, "");
+  EXPECT_EQ(ini.writes[8].value, "-4");  // a box that shows no mark keeps what it holds
+  EXPECT_EQ(ini.writes[9].value, " 5");
 }
 
 TEST(DialogSave, AFailedWriteIsReportedAndTheRestAreStillMade) {
@@ -224,11 +247,13 @@ TEST(DialogSave, AFailedWriteIsReportedAndTheRestAreStillMade) {
   ini.failing = {std::string(SettingKeyName(SettingId::Depth)), std::string(SettingKeyName(SettingId::BgmFile))};
   Settings s = Defaults();
   const SaveReport report = SaveSettings(s, DialogValues{10, 1000, ""}, ini, "p");
-  EXPECT_EQ(ini.writes.size(), 8u);
+  EXPECT_EQ(ini.writes.size(), kSettingKeys.size());
   EXPECT_FALSE(report.ok());
   EXPECT_EQ(report.failed, (std::vector<SettingId>{SettingId::Depth, SettingId::BgmFile}));
   EXPECT_EQ(KeyNameUtf8(SettingId::Depth), "自己相似性");
   EXPECT_EQ(FieldName(SettingId::BgmFile), "BgmFile");
+  EXPECT_EQ(KeyNameUtf8(SettingId::DivePace), "ダイブ速度");
+  EXPECT_EQ(FieldName(SettingId::Dive), "Dive");
 }
 
 // An ini whose code page is narrower than the program's paths (Windows: the ANSI code page against
@@ -269,17 +294,17 @@ TEST(DialogSave, TheMusicPathIsWrittenInTheInisFormOrReported) {
     const SaveReport report = SaveSettings(s, DialogValues{10, 1000, ""}, ini, "p");
     if (c.saved) {
       EXPECT_TRUE(report.ok()) << c.path;
-      ASSERT_EQ(ini.writes.size(), 8u) << c.path;
+      ASSERT_EQ(ini.writes.size(), kSettingKeys.size()) << c.path;
       EXPECT_EQ(ini.writes[7].value, c.written) << c.path;
     } else {
       EXPECT_EQ(report.failed, std::vector<SettingId>{SettingId::BgmFile}) << c.path;
-      EXPECT_EQ(ini.writes.size(), 7u) << c.path;  // nothing of the path reached the file
+      EXPECT_EQ(ini.writes.size(), kSettingKeys.size() - 1) << c.path;  // nothing of the path reached the file
     }
     EXPECT_EQ(s.BgmFile, c.path);  // the dialog keeps what the user chose
   }
 }
 
-// OK where the program's folder cannot be written: the eight keys go to the per-user copy instead,
+// OK where the program's folder cannot be written: the ten keys go to the per-user copy instead,
 // and a per-user copy, once there, is the only place a save goes.
 TEST(DialogSave, GoesToThePerUserCopyWhereTheProgramFolderRefuses) {
   const SettingsLocations where = LocateSettings("C:\\Prog", "C:\\AD");
@@ -312,13 +337,15 @@ TEST(DialogSave, GoesToThePerUserCopyWhereTheProgramFolderRefuses) {
       if (e.rfind("write ", 0) == 0) tried.push_back(e.substr(6));
     }
     EXPECT_EQ(result.triedFiles, tried) << c.what;
-    // Every file tried got all eight keys, the repeat read from the box each time.
-    ASSERT_EQ(ini.writes.size(), 8 * tried.size()) << c.what;
-    for (size_t i = 0; i < ini.writes.size(); ++i) EXPECT_EQ(ini.writes[i].path, tried[i / 8]) << c.what;
-    EXPECT_EQ(ini.writes.back().key, SettingKeyName(SettingId::BgmFile)) << c.what;
-    EXPECT_EQ(ini.writes[ini.writes.size() - 2].value, " 7") << c.what;
+    // Every file tried got all ten keys, the repeat read from the box each time.
+    const size_t keys = kSettingKeys.size();
+    ASSERT_EQ(ini.writes.size(), keys * tried.size()) << c.what;
+    for (size_t i = 0; i < ini.writes.size(); ++i) EXPECT_EQ(ini.writes[i].path, tried[i / keys]) << c.what;
+    EXPECT_EQ(ini.writes.back().key, SettingKeyName(SettingId::DivePace)) << c.what;
+    const size_t lastFile = ini.writes.size() - keys;
+    EXPECT_EQ(ini.writes[lastFile + static_cast<size_t>(SettingId::BgmRepeat)].value, " 7") << c.what;
     EXPECT_EQ(s.BgmRepeat, 7) << c.what;
-    EXPECT_EQ(result.lastReport.failed.size(), c.saved ? 0u : 8u) << c.what;
+    EXPECT_EQ(result.lastReport.failed.size(), c.saved ? 0u : keys) << c.what;
   }
 
   // Without an application-data folder a refused save has nowhere else to go.

@@ -100,6 +100,8 @@ TEST(DialogStrings, JapaneseTextsAreTheDialogsOwn) {
       {"TAVRIN_IDS_WAY_RANDOM", "起動ごとにﾗﾝﾀﾞﾑでひとつ"},
       {"TAVRIN_IDS_WAY_SHUFFLE", "ﾗﾝﾀﾞﾑ(ｼｬﾌﾙ)で自動変更"},
       {"TAVRIN_IDS_WAY_EXPLORE", "探索"},
+      {"TAVRIN_IDS_DIVE", "ダイブ"},
+      {"TAVRIN_IDS_DIVE_PACE", "ダイブの速さ"},
       {"TAVRIN_IDS_DEPTH_HEADING", "<描画の自己相似性>"},
       {"TAVRIN_IDS_DEPTH_HINT", "(⇒PCﾊｲｽﾍﾟｯｸ)"},
       {"TAVRIN_IDS_DEPTH_RANDOM", "起動ごとにﾗﾝﾀﾞﾑ"},

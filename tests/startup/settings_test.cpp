@@ -45,6 +45,7 @@ TEST(SettingsKeys, AreTheJapaneseNamesInCodePage932) {
       {SettingId::Depth, "自己相似性"},          {SettingId::DepthRandom, "自己相似性区分"},
       {SettingId::CycleInterval, "ｲﾝﾀｰﾊﾞﾙ"},     {SettingId::BgmKind, "BGM区分"},
       {SettingId::BgmRepeat, "BGMﾘﾋﾟｰﾄ"},        {SettingId::BgmFile, "BGMﾌｧｲﾙ"},
+      {SettingId::Dive, "ダイブ"},               {SettingId::DivePace, "ダイブ速度"},
   };
   ASSERT_EQ(names.size(), kSettingKeys.size());
   for (size_t i = 0; i < kSettingKeys.size(); ++i) {
@@ -85,6 +86,8 @@ const std::string kInterval = "\xb2\xdd\xc0\xb0\xca\xde\xd9";
 const std::string kBgmKind = "\x42\x47\x4d\x8b\xe6\x95\xaa";
 const std::string kBgmRepeat = "\x42\x47\x4d\xd8\xcb\xdf\xb0\xc4";
 const std::string kBgmFile = "\x42\x47\x4d\xcc\xa7\xb2\xd9";
+const std::string kDive = "\x83\x5f\x83\x43\x83\x75";
+const std::string kDivePace = "\x83\x5f\x83\x43\x83\x75\x91\xac\x93\x78";
 
 TEST_F(LoadSettingsTest, MissingFileGivesTheDefaults) {
   const Settings s = LoadSettings(store_, IniPath());
@@ -96,6 +99,8 @@ TEST_F(LoadSettingsTest, MissingFileGivesTheDefaults) {
   EXPECT_EQ(s.BgmKind, 0);
   EXPECT_EQ(s.BgmRepeat, 0);
   EXPECT_EQ(s.BgmFile, "");
+  EXPECT_EQ(s.Dive, 0);
+  EXPECT_EQ(s.DivePace, 5);
 }
 
 TEST_F(LoadSettingsTest, NumbersAreFlooredAndBadOnesLeaveZero) {
@@ -125,6 +130,19 @@ TEST_F(LoadSettingsTest, NumbersAreFlooredAndBadOnesLeaveZero) {
       {kInterval + "=1e300000", &Settings::CycleInterval, 0},
       {kDepth + "=\"7\"", &Settings::Depth, 7},               // the reader drops quotes
       {kBgmRepeat + "=3", &Settings::BgmRepeat, 3},
+      // The dive's keys read as every other: a file of an earlier version has neither.
+      {kMode + "=3", &Settings::Dive, 0},
+      {kMode + "=3", &Settings::DivePace, 5},
+      {kDive + "=1", &Settings::Dive, 1},
+      {kDive + "=", &Settings::Dive, 0},
+      {kDive + "=2", &Settings::Dive, 2},  // kept as stored: the show dives on any value but 0
+      {kDive + "=on", &Settings::Dive, 0},
+      {kDivePace + "=9", &Settings::DivePace, 9},
+      {kDivePace + "= 1.7", &Settings::DivePace, 1},
+      {kDivePace + "=", &Settings::DivePace, 5},
+      {kDivePace + "=fast", &Settings::DivePace, 0},      // no number: 0, as for every key
+      {kDivePace + "=12", &Settings::DivePace, 12},       // kept; the show takes the nearer end
+      {kDivePace + "=70000", &Settings::DivePace, 0},
   };
   for (const Case& c : cases) {
     const Settings s = Load(c.line + "\r\n");
@@ -302,7 +320,7 @@ TEST_F(LoadSettingsTest, AnIniFileInAReadOnlyFolderReadsAndOkSavesToTheUsersCopy
     const dialog::DialogValues controls{77, 1500, "3"};
     s.PresetIndex = 9;
     Settings copy = s;
-    if (dialog::SaveSettings(copy, controls, store, IniPath()).failed.size() != 8) wrong += "a write went through; ";
+    if (dialog::SaveSettings(copy, controls, store, IniPath()).failed.size() != kSettingKeys.size()) wrong += "a write went through; ";
     const dialog::SettingsSaveResult ok = dialog::SaveSettingsWhereAllowed(s, controls, store, where);
     if (!ok.saved() || ok.triedFiles != std::vector<std::string>{where.besideProgram, where.perUser}) wrong += "OK; ";
     std::ifstream in(IniPath(), std::ios::binary);
@@ -326,7 +344,7 @@ TEST_F(LoadSettingsTest, AnIniFileInAReadOnlyFolderReadsAndOkSavesToTheUsersCopy
     NativeIniStore store;
     Settings s = LoadSettings(store, missing);
     std::string wrong = s.SelectionMode == 2 && s.Depth == 10 && s.CycleInterval == 1000 ? "" : "defaults; ";
-    if (dialog::SaveSettings(s, dialog::DialogValues{}, store, missing).failed.size() != 8) wrong += "save; ";
+    if (dialog::SaveSettings(s, dialog::DialogValues{}, store, missing).failed.size() != kSettingKeys.size()) wrong += "save; ";
     return wrong;
   });
   EXPECT_EQ(missingStatus, 0) << missingFindings;

@@ -42,6 +42,7 @@ void SettingsDialog::OnPanelMouseDown(Parent which, POINT pt) {
       case ControlId::SelectionModeLabel:
         ways_.Choose(i);
         ctx_.settings.SelectionMode = static_cast<int16_t>(i);
+        EnableDiveControls();
         InvalidateGroup(Parent::ScenePanel);
         return;
       case ControlId::MusicKindMark:
@@ -55,6 +56,13 @@ void SettingsDialog::OnPanelMouseDown(Parent which, POINT pt) {
         randomDepth_.Flip();
         ctx_.settings.DepthRandom = randomDepth_.value;
         InvalidateControl(ControlId::RandomDepthMark);
+        return;
+      case ControlId::DiveMark:
+      case ControlId::DiveLabel:
+        if (!DiveControlsEnabled(ways_.selected())) return;
+        dive_.Flip();
+        ctx_.settings.Dive = dive_.value;
+        InvalidateControl(ControlId::DiveMark);
         return;
       case ControlId::WebLink:
         OpenWebLink();
@@ -90,7 +98,10 @@ void SettingsDialog::OnButtonMouseDown(int code) {
 // ---- Spinners ---------------------------------------------------------------------------------
 
 void SettingsDialog::OnScroll(HWND bar, int request) {
-  Spinner* spinner = bar == depthBar_ ? &depth_ : bar == intervalBar_ ? &interval_ : nullptr;
+  Spinner* spinner = bar == depthBar_      ? &depth_
+                     : bar == intervalBar_ ? &interval_
+                     : bar == divePaceBar_ ? &divePace_
+                                           : nullptr;
   if (!spinner) return;
   const int before = spinner->value();
   switch (request) {
@@ -124,6 +135,9 @@ void SettingsDialog::OnScroll(HWND bar, int request) {
   if (spinner == &depth_) {
     depthText_ = FormatLabelNumber(depth_.value());
     InvalidateControl(ControlId::DepthValue);
+  } else if (spinner == &divePace_) {
+    divePaceText_ = FormatLabelNumber(divePace_.value());
+    InvalidateControl(ControlId::DivePaceValue);
   } else {
     // The interval label grows with its text: the old extent and the new one are both redrawn.
     InvalidateControl(ControlId::IntervalValue);
@@ -131,6 +145,11 @@ void SettingsDialog::OnScroll(HWND bar, int request) {
     MeasureAutoLabels();
     InvalidateControl(ControlId::IntervalValue);
   }
+}
+
+void SettingsDialog::EnableDiveControls() {
+  // The bar greys itself; the box and the labels are painted greyed (IsEnabled) and ignore clicks.
+  EnableWindow(divePaceBar_, DiveControlsEnabled(ways_.selected()) ? TRUE : FALSE);
 }
 
 // ---- Music file -------------------------------------------------------------------------------
@@ -174,7 +193,7 @@ void SettingsDialog::BrowseMusicFile() {
 void SettingsDialog::SaveAndClose() {
   wchar_t buffer[kRepeatTextBuffer] = {};
   GetWindowTextW(repeatBox_, buffer, kRepeatTextBuffer);
-  const DialogValues values{depth_.value(), interval_.value(), Utf8(buffer)};
+  const DialogValues values{depth_.value(), interval_.value(), Utf8(buffer), divePace_.value()};
   // Beside the program, or where the user may write when that is refused; nothing is said
   // about which of the two took the settings.
   const SettingsSaveResult result = SaveSettingsWhereAllowed(ctx_.settings, values, store_, ctx_.settingsFiles);

@@ -200,6 +200,7 @@ void DialogPainter::PaintLabel(HDC dc, const PlacedControl& placed, const Painte
   COLORREF colour = GetSysColor(COLOR_BTNTEXT);
   if (row.id == ControlId::WebLink) colour = kWebLinkColour;
   if (row.id == ControlId::CreditLine) colour = kCreditColour;
+  if (!dialog.IsEnabled(row)) colour = GetSysColor(COLOR_GRAYTEXT);
   SetTextColor(dc, colour);
   SelectGuard font(dc, dialog.LabelFont(row.kind == ControlKind::LinkLabel));
   UINT format = DT_NOPREFIX | DT_TOP;

@@ -36,6 +36,8 @@ class PaintedDialog {
   virtual std::span<const PlacedControl> Placed() const = 0;
   virtual std::wstring LabelText(const tavrin::dialog::ControlRow& row) const = 0;
   virtual bool MarkIsOn(const tavrin::dialog::ControlRow& row) const = 0;
+  // False for a control that takes no clicks now: its text is drawn greyed.
+  virtual bool IsEnabled(const tavrin::dialog::ControlRow& row) const = 0;
   virtual HFONT LabelFont(bool underlined) const = 0;
 
  protected:

@@ -67,10 +67,13 @@ SettingsDialog::SettingsDialog(StartupState& ctx, IniStore& store)
       ways_(kSelectionModeCount, ctx.settings.SelectionMode),
       music_(kMusicKindCount, ctx.settings.BgmKind),
       randomDepth_{ctx.settings.DepthRandom},
+      dive_{ctx.settings.Dive},
       depth_(MakeDepthSpinner(ctx.settings.Depth)),
       interval_(MakeIntervalSpinner(ctx.settings.CycleInterval)),
+      divePace_(MakeDivePaceSpinner(ctx.settings.DivePace)),
       depthText_(FormatLabelNumber(ctx.settings.Depth)),
-      intervalText_(FormatLabelNumber(ctx.settings.CycleInterval)) {}
+      intervalText_(FormatLabelNumber(ctx.settings.CycleInterval)),
+      divePaceText_(FormatLabelNumber(ctx.settings.DivePace)) {}
 
 // ---- Load -------------------------------------------------------------------------------------
 
@@ -170,8 +173,8 @@ void SettingsDialog::CreateControls(HINSTANCE inst) {
         break;
       }
       case ControlKind::HScroll:
-        depthBar_ = CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 0, 1, 1, parent, code, inst,
-                                    nullptr);
+        (row.id == ControlId::DivePaceSpinner ? divePaceBar_ : depthBar_) = CreateWindowExW(
+            0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 0, 1, 1, parent, code, inst, nullptr);
         break;
       case ControlKind::VScroll:
         intervalBar_ = CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | SBS_VERT, 0, 0, 1, 1, parent, code,
@@ -196,6 +199,9 @@ void SettingsDialog::FillControls() {
   SetScrollPos(depthBar_, SB_CTL, depth_.Position(), FALSE);
   SetScrollRange(intervalBar_, SB_CTL, 0, interval_.Span(), FALSE);
   SetScrollPos(intervalBar_, SB_CTL, interval_.Position(), FALSE);
+  SetScrollRange(divePaceBar_, SB_CTL, 0, divePace_.Span(), FALSE);
+  SetScrollPos(divePaceBar_, SB_CTL, divePace_.Position(), FALSE);
+  EnableDiveControls();
 }
 
 void SettingsDialog::Run() {
@@ -239,7 +245,7 @@ void SettingsDialog::PlaceControls() {
         MoveWindow(PanelWindow(PanelOf(p.row->id)), r.left, r.top, w, h, TRUE);
         break;
       case ControlKind::HScroll:
-        MoveWindow(depthBar_, r.left, r.top, w, h, TRUE);
+        MoveWindow(p.row->id == ControlId::DivePaceSpinner ? divePaceBar_ : depthBar_, r.left, r.top, w, h, TRUE);
         break;
       case ControlKind::VScroll:
         MoveWindow(intervalBar_, r.left, r.top, w, h, TRUE);
@@ -304,6 +310,8 @@ std::wstring SettingsDialog::LabelText(const ControlRow& row) const {
       return Widen(depthText_);
     case ControlId::IntervalValue:
       return Widen(intervalText_);
+    case ControlId::DivePaceValue:
+      return Widen(divePaceText_);
     case ControlId::MusicFileLabel:
       return Widen(ctx_.settings.BgmFile);
     case ControlId::WebLink:
@@ -325,8 +333,22 @@ bool SettingsDialog::MarkIsOn(const ControlRow& row) const {
       return music_.IsOn(row.index);
     case ControlId::RandomDepthMark:
       return randomDepth_.IsOn();
+    case ControlId::DiveMark:
+      return dive_.IsOn();
     default:
       return false;
+  }
+}
+
+bool SettingsDialog::IsEnabled(const ControlRow& row) const {
+  switch (row.id) {
+    case ControlId::DiveMark:
+    case ControlId::DiveLabel:
+    case ControlId::DivePaceCaption:
+    case ControlId::DivePaceValue:
+      return DiveControlsEnabled(ways_.selected());
+    default:
+      return true;
   }
 }
 

@@ -70,6 +70,7 @@ class SettingsDialog final : public PaintedDialog {
   std::span<const PlacedControl> Placed() const override { return placed_; }
   std::wstring LabelText(const ControlRow& row) const override;
   bool MarkIsOn(const ControlRow& row) const override;
+  bool IsEnabled(const ControlRow& row) const override;
   HFONT LabelFont(bool underlined) const override { return underlined ? linkFont_.get() : font_.get(); }
   RECT RectOf(ControlId id) const;
   void RegisterClasses(HINSTANCE inst, HICON icon);
@@ -93,6 +94,8 @@ class SettingsDialog final : public PaintedDialog {
   void OnPanelMouseDown(Parent which, POINT pt);
   void OnButtonMouseDown(int code);
   void OnScroll(HWND bar, int request);
+  // The dive's box and pace follow the selection mode: they take clicks only in Explore.
+  void EnableDiveControls();
   bool OnSetCursor(HWND panel, Parent which, WPARAM wp, LPARAM lp);
   void ChooseScene(int index);
   void BrowseMusicFile();
@@ -110,9 +113,9 @@ class SettingsDialog final : public PaintedDialog {
 
   // What the user edits.
   OptionGroup scenes_, ways_, music_;
-  CheckMark randomDepth_;
-  Spinner depth_, interval_;
-  std::string depthText_, intervalText_;
+  CheckMark randomDepth_, dive_;
+  Spinner depth_, interval_, divePace_;
+  std::string depthText_, intervalText_, divePaceText_;
 
   // The controls as placed for the current DPI, and what is drawn with them.
   int dpi_ = tavrin::dialog::kLayoutDpi;
@@ -130,7 +133,7 @@ class SettingsDialog final : public PaintedDialog {
   // owns it, and both before the library that holds the tooltip's class.
   UniqueLibrary commonControls_;
   std::array<HWND, kPanelCount> panels_{};  // [Window] is the dialog itself; the rest are its children
-  HWND depthBar_ = nullptr, intervalBar_ = nullptr, repeatBox_ = nullptr;  // child windows
+  HWND depthBar_ = nullptr, intervalBar_ = nullptr, divePaceBar_ = nullptr, repeatBox_ = nullptr;  // child windows
   UniqueWindow hwnd_;
   DialogTitleBar titleBar_;
 };

@@ -8,6 +8,7 @@
 #include "image/load_param_file.h"
 #include "image/render_params.h"
 #include "platform/win32/preview_window.h"
+#include "platform/win32/show/dive_logging_show.h"
 #include "platform/win32/system_info.h"
 #include "platform/win32/user_folders.h"
 #include "show/show_loop.h"
@@ -173,7 +174,8 @@ void RunPreviewShow(StartupState& ctx, HWND preview, HWND parent) {
   const double holdStillMs = (std::max<double>(ctx.settings.CycleInterval, 0) + 1) * 1000.0 / kPreviewFramesPerSecond;
   parts->host = std::make_unique<PreviewShowHost>(preview, parent, width, height, holdStillMs);
   // No music, no cursor, no password: no music module and a switch letter that is not S.
-  parts->show = std::make_unique<SaverShow>(*parts->host, *parts->host, parts->sys, ctx.settings, parts->params, nullptr, 'P', 0);
+  parts->show = std::make_unique<DiveLoggingShow>("preview", *parts->host, *parts->host, parts->sys, ctx.settings,
+                                                  parts->params, nullptr, 'P', 0);
 
   PreviewShowHost& host = *parts->host;
   SaverShow& show = *parts->show;

@@ -14,6 +14,7 @@
 #include "music/music.h"
 #include "platform/win32/modes.h"
 #include "platform/win32/music/win_mci.h"
+#include "platform/win32/show/dive_logging_show.h"
 #include "platform/win32/show/mirroring_show_host.h"
 #include "platform/win32/show/monitor_mirrors.h"
 #include "platform/win32/show/saver_window.h"
@@ -65,8 +66,8 @@ void RunShowMode(StartupState& ctx) {
   parts->host = std::make_unique<MirroringShowHost>(parts->window.hwnd(), *parts->mirrors);
   parts->sys = std::make_unique<WinSystemCalls>(parts->window.hwnd(), ctx.isNt, parts->mirrors.get());
   parts->music = std::make_unique<Music>(parts->mci, ctx.settings);
-  parts->show = std::make_unique<SaverShow>(*parts->host, *parts->host, *parts->sys, ctx.settings, parts->params, parts->music.get(),
-                                            ctx.commandLine.switchLetter, ctx.cursorCount);
+  parts->show = std::make_unique<DiveLoggingShow>("show", *parts->host, *parts->host, *parts->sys, ctx.settings, parts->params,
+                                                  parts->music.get(), ctx.commandLine.switchLetter, ctx.cursorCount);
   SaverShow& show = *parts->show;
   if (const std::filesystem::path views = ViewHistoryFolder(); !views.empty()) {
     parts->views = std::make_unique<HistoryFolderKeeper>(views);
