@@ -84,7 +84,9 @@ double DivePacer::Advance(double seconds, int32_t readyThrough) {
 }
 
 double DiveSecondsPerHalving(int32_t pace) {
-  const int32_t p = std::clamp(pace, 1, 9);
+  // Outside 1..9 (an ini value no dialog wrote, 0 for "not given"): the default, as the
+  // dialog shows it.
+  const int32_t p = pace >= 1 && pace <= 9 ? pace : kDefaultDivePace;
   return 4.0 * std::exp2((kDefaultDivePace - p) / 2.0);
 }
 

@@ -77,7 +77,8 @@ class DivePacer {
   int32_t late_ = 0;
 };
 
-// Seconds per halving for a pace setting 1 (slow) .. 9 (fast); 5 (the default) halves every 4 s.
+// Seconds per halving for a pace setting 1 (slow) .. 9 (fast); 5 (the default) halves every 4 s,
+// and so does any value outside 1..9.
 double DiveSecondsPerHalving(int32_t pace);
 inline constexpr int32_t kDefaultDivePace = 5;
 

@@ -164,6 +164,7 @@ TEST(DivePacer, KeepsTheSetPaceWhileKeysAreThereAndEasesOffNeverStoppingWhenOneI
   DivePacer pacer(DiveSecondsPerHalving(kDefaultDivePace));
   EXPECT_DOUBLE_EQ(DiveSecondsPerHalving(kDefaultDivePace), 4.0);
   EXPECT_GT(DiveSecondsPerHalving(1), DiveSecondsPerHalving(9));
+  for (int32_t outside : {0, -3, 10, 32767}) EXPECT_DOUBLE_EQ(DiveSecondsPerHalving(outside), 4.0) << outside;
   for (int f = 0; f < 8 * 60; ++f) pacer.Advance(dt, 100);
   EXPECT_NEAR(pacer.Depth(), 2.0, 1e-9);  // twice as deep every 4 s
   EXPECT_EQ(pacer.LateKeys(), 0);

@@ -47,6 +47,8 @@ make_file() { cp "$TAVRIN_WIN64_DIR/Tavrin.fs1" "$1"; }
 for locale in C.UTF-8 ja_JP.UTF-8; do
   open_with "good-$locale" "$locale"
   [ -z "$notices" ] || e2e_fail "with the shipped file the dialog drew '$notices' ($locale)"
-  dialog_drawn_texts "$DIALOG_DIR/wine.err" | grep -q . || e2e_fail "no drawn texts in the trace ($locale)"
+  # Read whole: a grep that stopped at the first line would leave the reader writing into a
+  # closed pipe, which pipefail counts as a failure.
+  [ -n "$(dialog_drawn_texts "$DIALOG_DIR/wine.err")" ] || e2e_fail "no drawn texts in the trace ($locale)"
 done
 echo "dialog parameter-file line: named file and reason in the session's language; nothing for a good file"

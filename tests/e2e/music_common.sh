@@ -105,7 +105,11 @@ music_count() { grep -cF -- "$1" "$MUSIC_DIR/wine.err" || true; }
 
 # music_no_crash: the show ended by itself with status 0 and Wine saw no fault.
 music_no_crash() {
-  [ "$MUSIC_STATUS" = 0 ] || e2e_fail "the show ended with status $MUSIC_STATUS"
+  if [ "$MUSIC_STATUS" != 0 ]; then
+    # What the show did last, for a status that came from outside it (a signal).
+    tail -n 5 "$MUSIC_DIR/wine.err" >&2 || true
+    e2e_fail "the show ended with status $MUSIC_STATUS"
+  fi
   if grep -E "Unhandled exception|page fault|winedbg" "$MUSIC_DIR/wine.err" >/dev/null; then
     e2e_fail "Wine reported a fault: $(grep -m3 -E 'Unhandled exception|page fault|winedbg' "$MUSIC_DIR/wine.err")"
   fi
