@@ -121,7 +121,9 @@ namespace {
 // ---- Values: one overload set per stored type, following the layout tables -------------------
 
 [[noreturn]] void FieldFail(const std::string& field, const std::string& what) {
-  throw JsonError((field.empty() ? std::string("the document") : "field \"" + field + "\"") + ": " + what);
+  // The name as JSON writes it: a key may hold a line break, and an error is one line.
+  const std::string quoted = Json(field).dump(-1, ' ', false, Json::error_handler_t::replace);
+  throw JsonError((field.empty() ? std::string("the document") : "field " + quoted) + ": " + what);
 }
 
 std::string Hex(const uint8_t* data, size_t count) {

@@ -265,10 +265,13 @@ TEST(ParamFileJson, JsonTextToFileBytesReportsInsteadOfThrowing) {
       {"FileSize past the end of the file",
        doc.Replace("\"ReservedRecords\": [", "\"FileSize\": 5000000000, \"ReservedRecords\": ["),
        params_json::kMaxParamFileBytes, "FileSize must lie below the complete file size"},
+      {"a field name with a line break", doc.Replace("\"ReservedRecords\": [", "\"odd\\nname\": 1, \"ReservedRecords\": ["),
+       params_json::kMaxParamFileBytes, "field \"odd\\nname\": unknown field"},
   };
   for (const Case& c : cases) {
     const params_json::ParamBytesResult r = params_json::JsonToParamBytes(c.text, c.maxBytes);
     EXPECT_EQ(r.Error.rfind(c.error, 0), 0u) << c.what << ": " << r.Error;
+    EXPECT_EQ(r.Error.find('\n'), std::string::npos) << c.what << ": an error is one line";
     EXPECT_TRUE(r.Bytes.empty()) << c.what;
   }
 }
