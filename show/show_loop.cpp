@@ -186,7 +186,7 @@ void SaverShow::RunScene() {
 
 void SaverShow::ApplySceneStep() {
   diveShown_ = false;
-  if (exploreSeed_ && settings_.Dive != 0) {
+  if (DivesNow()) {
     DiveSceneStep();
     return;
   }

@@ -175,6 +175,8 @@ class SaverShow : public ShowEvents {
   // the index of the next view. (Its header stays out of here: Xlib's macros clash with it.)
   std::optional<uint64_t> exploreSeed_;
   uint64_t exploreNext_ = 0;
+  // Whether the scene step dives instead of drawing a still picture (Explore with the dive on).
+  bool DivesNow() const { return exploreSeed_.has_value() && settings_.Dive != 0; }
 
  private:
   // Explore's scene step: FindView on a computation of the host, the keeper, ApplyView, the render.

@@ -30,7 +30,7 @@ struct Settings {
   std::string BgmFile;  // a path as the program carries it (UTF-8 on Windows), see IniStore::PathFromIni
   // Explore's dive show style: each scene zooms on into its view (0: off, the still scenes; any
   // other value dives). DivePace runs from 1 (slow) to 9 (fast); 5 halves the width every 4
-  // seconds, and the show takes a pace outside 1..9 as the nearer end.
+  // seconds, and the show takes a pace outside 1..9 as 5, as the dialog shows it.
   int16_t Dive = 0;
   int16_t DivePace = 5;
 };

@@ -7,8 +7,7 @@
 namespace tavrin::win32 {
 
 void DiveLoggingShow::ApplySceneStep() {
-  // The same test the show makes before it dives instead of drawing a still picture.
-  const bool dives = exploreSeed_.has_value() && settings_.Dive != 0;
+  const bool dives = DivesNow();
   if (dives) {
     char line[160];
     std::snprintf(line, sizeof line, "dive start front=%s pace=%d seconds_per_halving=%.3f", who_.c_str(),
