@@ -26,22 +26,25 @@ int Mix(int a, int b, double t) { return static_cast<int>(std::lround(a + (b - a
 
 }  // namespace
 
-Picture MakeMark(int size, bool on) {
-  Picture p = Blank(size, size, Argb(255, 250, 250, 252));
+Picture MakeMark(int size, bool on, bool greyed) {
+  // A greyed mark (one that takes no clicks) keeps its shape, in the greys of a disabled control.
+  Picture p = Blank(size, size, greyed ? Argb(255, 214, 214, 214) : Argb(255, 250, 250, 252));
   if (size <= 0) return p;
   const int border = std::max(1, size / 12);
-  const uint32_t grey = Argb(255, 128, 128, 136);
+  const uint32_t edgeColour = greyed ? Argb(255, 168, 168, 168) : Argb(255, 128, 128, 136);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       const bool edge = x < border || y < border || x >= size - border || y >= size - border;
       if (edge) {
-        p.pixels[static_cast<size_t>(y) * size + x] = grey;
+        p.pixels[static_cast<size_t>(y) * size + x] = edgeColour;
       } else if (on) {
-        // A gap of one border width, then blue that darkens slightly downwards.
+        // A gap of one border width, then blue (or grey) that darkens slightly downwards.
         const int gap = 2 * border;
         if (x >= gap && y >= gap && x < size - gap && y < size - gap) {
           const double t = size > 1 ? static_cast<double>(y) / (size - 1) : 0.0;
-          p.pixels[static_cast<size_t>(y) * size + x] = Argb(255, Mix(60, 20, t), Mix(90, 40, t), Mix(250, 200, t));
+          p.pixels[static_cast<size_t>(y) * size + x] =
+              greyed ? Argb(255, Mix(160, 136, t), Mix(160, 136, t), Mix(160, 136, t))
+                     : Argb(255, Mix(60, 20, t), Mix(90, 40, t), Mix(250, 200, t));
         }
       }
     }

@@ -23,8 +23,9 @@ struct Picture {
   uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-// The option mark: off = light square with a grey border, on = blue square inside the border.
-Picture MakeMark(int size, bool on);
+// The option mark: off = light square with a grey border, on = blue square inside the border;
+// greyed, the same in greys, for a mark that takes no clicks.
+Picture MakeMark(int size, bool on, bool greyed = false);
 
 // Dark indigo bar with fine horizontal stripes. `scale` = dpi / 96 sets the stripe pitch.
 Picture MakeTitleStrip(int width, int height, double scale);

@@ -188,6 +188,26 @@ dialog_screenshot() {
     "$DIALOG_ARTIFACTS/$1.png" 2>/dev/null || e2e_log "no screenshot $1.png (import failed)"
 }
 
+# dialog_mark_look X Y: how the mark whose middle is at screen point X Y is drawn: "greyed" (a grey
+# below white), "on" (blue), "off" (near white) or "other R G B".
+dialog_mark_look() {
+  local r g b
+  read -r r g b < <(import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+    sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p')
+  if [ -z "$b" ]; then echo "other (no pixel read)"
+  elif [ "$r" = "$g" ] && [ "$g" = "$b" ] && [ "$r" -lt 240 ]; then echo greyed
+  elif [ "$b" -gt $((r + 60)) ]; then echo on
+  elif [ "$r" -ge 240 ] && [ "$b" -ge 240 ]; then echo off
+  else echo "other $r $g $b"; fi
+}
+
+# dialog_wait_mark LOOK X Y WHAT: waits until the mark at X Y is drawn as LOOK (see above).
+dialog_wait_mark() {
+  local want="$1" x="$2" y="$3" what="$4"
+  dialog_mark_is() { [ "$(dialog_mark_look "$x" "$y")" = "$want" ]; }
+  e2e_wait_for 20 "$DIALOG_PID" "$what (the mark at $x $y is $(dialog_mark_look "$x" "$y"), not $want)" dialog_mark_is
+}
+
 # dialog_drawn_texts FILE: every text the program drew with DrawText, one a line as UTF-8, read from
 # a Wine log of the channel trace+text (Wine writes characters beyond ASCII as \XXXX, and only the
 # start of a long text).

@@ -39,9 +39,12 @@ dialog_click 1 $(dialog_depth_right)      # depth 10 -> 11
 dialog_click 1 $(dialog_interval_up)      # interval 1000 -> 1010
 dialog_click 1 $(dialog_dive_box)         # not Explore: the dive stays off
 dialog_click 1 $(dialog_dive_pace_right)  # not Explore: the pace stays at 5
+dialog_wait_mark greyed $(dialog_dive_box) "the dive's box greyed outside Explore"
 dialog_screenshot dialog-dive-disabled
 dialog_click 1 $(dialog_way_label 3)      # "探索": Explore, selection mode 3
+dialog_wait_mark off $(dialog_dive_box) "the dive's box plain in Explore"
 dialog_click 1 $(dialog_dive_box)         # dive 0 -> 1
+dialog_wait_mark on $(dialog_dive_box) "the dive's box on after a click in Explore"
 dialog_click 1 $(dialog_dive_pace_right)  # pace 5 -> 6
 dialog_screenshot dialog-edited
 [ ! -e "$DIALOG_DIR/Tavrin.ini" ] || e2e_fail "the ini file was written before OK"

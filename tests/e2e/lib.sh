@@ -128,7 +128,10 @@ e2e_make_prefix() {
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   wineserver -p 2>/dev/null || true    # persistent: one server for the whole run
-  wineboot -i >/dev/null 2>&1 || e2e_fail "wineboot -i failed in $WINEPREFIX"
+  # Into a file, not a pipe: the programs wineboot leaves running would hold a pipe open.
+  local boot="$WINEPREFIX/../wineboot.log"
+  wineboot -i >"$boot" 2>&1 ||
+    e2e_fail "wineboot -i failed (status $?) in $WINEPREFIX: $(tr -d '\r' <"$boot" | tail -5)"
   # The prefix's own processes may still be settling after wineboot: start a small window program
   # until it runs cleanly twice in a row, so the first test does not meet a half-ready Wine.
   local helper="${TAVRIN_WIN64_DIR:-}/e2e-helpers/window-helper.exe" good=0 tries=0 out
@@ -156,13 +159,15 @@ e2e_setup() {
   local started=$SECONDS
   e2e_start_xvfb "$E2E_DISPLAY" "$E2E_SCREEN"
   export DISPLAY="$E2E_DISPLAY"
-  e2e_make_prefix "$root/prefix"
+  # Written before the prefix is made, so that cleanup ends this Xvfb and the prefix's server
+  # even when making the prefix fails.
   {
     echo "E2E_ROOT='$root'"
     echo "E2E_XVFB_PID='$E2E_XVFB_PID'"
     echo "E2E_DISPLAY='$E2E_DISPLAY'"
     echo "E2E_SCREEN='$E2E_SCREEN'"
   } >"$TAVRIN_E2E_STATE"
+  e2e_make_prefix "$root/prefix"
   e2e_log "Xvfb $E2E_DISPLAY ($E2E_SCREEN) and a fresh Wine prefix in $root/prefix, ready in $((SECONDS - started)) s"
 }
 

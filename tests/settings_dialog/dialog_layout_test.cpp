@@ -212,6 +212,16 @@ TEST(DialogPictures, MarksAndCloseButton) {
   EXPECT_NE(off.At(6, 6), on.At(6, 6));      // the on mark is filled
   EXPECT_GT(on.At(6, 6) & 0xff, (on.At(6, 6) >> 16) & 0xff);  // and the fill is blue
   EXPECT_EQ(MakeMark(24, true).pixels.size(), 576u);
+  // Greyed, both looks stay told apart, and nothing in them is coloured.
+  const Picture greyOff = MakeMark(12, false, true), greyOn = MakeMark(12, true, true);
+  EXPECT_NE(greyOff.At(6, 6), greyOn.At(6, 6));
+  EXPECT_NE(greyOn.At(6, 6), on.At(6, 6));
+  for (const Picture* grey : {&greyOff, &greyOn}) {
+    for (const uint32_t px : grey->pixels) {
+      EXPECT_EQ(px & 0xff, (px >> 8) & 0xff);
+      EXPECT_EQ(px & 0xff, (px >> 16) & 0xff);
+    }
+  }
 
   const Picture normal = MakeCloseButton(15, 15, false), pressed = MakeCloseButton(16, 15, true);
   EXPECT_EQ(pressed.width, 16);

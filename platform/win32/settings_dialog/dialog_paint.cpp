@@ -90,6 +90,8 @@ void DialogPainter::RebuildPictures(int dpi, const RECT& strip, const RECT& exit
   auto s = [dpi](int layoutPixels) { return ScaleForDpi(layoutPixels, dpi); };
   markOff_.Set(MakeMark(s(kMarkSize), false));
   markOn_.Set(MakeMark(s(kMarkSize), true));
+  markOffGreyed_.Set(MakeMark(s(kMarkSize), false, true));
+  markOnGreyed_.Set(MakeMark(s(kMarkSize), true, true));
   const int w = strip.right - strip.left, h = strip.bottom - strip.top;
   Picture normal = MakeTitleStrip(w, h, static_cast<double>(dpi) / kLayoutDpi);
   Picture pressed = normal;
@@ -176,9 +178,13 @@ void DialogPainter::PaintPanel(HWND panel, Parent which, const PaintedDialog& di
   for (const PlacedControl& p : dialog.Placed()) {
     if (p.row->parent != which) continue;
     switch (p.row->kind) {
-      case ControlKind::Mark:
-        (dialog.MarkIsOn(*p.row) ? markOn_ : markOff_).Draw(dc, p.rect.left, p.rect.top);
+      case ControlKind::Mark: {
+        const bool on = dialog.MarkIsOn(*p.row);
+        const DrawnPicture& mark =
+            dialog.IsEnabled(*p.row) ? (on ? markOn_ : markOff_) : (on ? markOnGreyed_ : markOffGreyed_);
+        mark.Draw(dc, p.rect.left, p.rect.top);
         break;
+      }
       case ControlKind::Label:
       case ControlKind::CenteredLabel:
       case ControlKind::AutoLabel:

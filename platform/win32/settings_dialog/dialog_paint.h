@@ -85,7 +85,7 @@ class DialogPainter {
 
   std::array<Thumbnail, tavrin::kSceneCount> thumbnails_;
   std::array<Backing, kPanelCount> backings_;
-  DrawnPicture markOff_, markOn_, titleNormal_, titlePressed_;
+  DrawnPicture markOff_, markOn_, markOffGreyed_, markOnGreyed_, titleNormal_, titlePressed_;
 };
 
 }  // namespace tavrin::win32::dialog
