@@ -148,6 +148,7 @@ DiveReport RunDive(RenderParams& p, const ShowSeam& host, DiveKeySource& keys, c
   double last = start;
   ShiftWalk walk{0};
   int32_t pumps = 0;
+  int64_t secondsTold = 0;
 
   for (;;) {
     if (WaitOutRest(host.clock) > 0) due = CycleFramePacer(host.clock.NowMs()), last = host.clock.NowMs();
@@ -188,6 +189,10 @@ DiveReport RunDive(RenderParams& p, const ShowSeam& host, DiveKeySource& keys, c
     due.FramePresented(host.clock.NowMs(), CycleFrameIntervalMs(rate, host.clock.PowerSaving()));
     ++report.Frames;
     report.Depth = depth;
+    if (settings.EverySecond && now - start >= 1000.0 * (secondsTold + 1)) {
+      secondsTold = static_cast<int64_t>((now - start) / 1000.0);
+      settings.EverySecond(depth);
+    }
     if (++pumps == kCycleFramesPerPump || host.loop.InputPending()) {
       pumps = 0;
       host.loop.PumpMessages();

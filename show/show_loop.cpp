@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -256,8 +257,22 @@ void SaverShow::DiveSceneStep() {
   run.SecondsPerHalving = DiveSecondsPerHalving(settings_.DivePace);
   // As long as the still scene's cycling would run.
   run.Seconds = (int32_t{settings_.CycleInterval} + 1) / std::max(host_.clock.CycleFramesPerSecond(), 1.0);
+  char figures[200];
+  std::snprintf(figures, sizeof figures, "pace=%d seconds_per_halving=%.3f", static_cast<int>(settings_.DivePace),
+                run.SecondsPerHalving);
+  DiveLog("start", figures);
+  run.EverySecond = [this, &plan](double depth) {
+    char halvings[40];
+    std::snprintf(halvings, sizeof halvings, "halvings=%.3f width=", depth);
+    DiveLog("depth", halvings + DiveWidthAt(plan, depth));
+  };
   lastDive_ = RunDive(params_, host_, keys, plan, run, [this] { return pendingSize_.has_value(); });
   diveShown_ = true;
+  const DiveReport& r = lastDive_;
+  std::snprintf(figures, sizeof figures, "frames=%ld halvings=%.3f late_keys=%ld slowest=%.3f key_failed=%d",
+                static_cast<long>(r.Frames), r.Depth, static_cast<long>(r.LateKeys), r.SlowestSpeed,
+                r.KeyFailed ? 1 : 0);
+  DiveLog("end", figures);
 }
 
 void SaverShow::CycleColoursStep() {

@@ -161,6 +161,10 @@ class SaverShow : public ShowEvents {
   // A running computation's result is no longer wanted; a host that can let it go without waiting
   // for it is told so here. By default the computation simply finishes.
   virtual void AbandonComputation() {}
+  // What a dive scene does, for fronts that keep a log: `event` "start" (with the pace), "depth"
+  // (once a second of the show's clock: halvings and the view's width) or "end" (frames,
+  // halvings, late keys, slowest speed, whether a key failed); `figures` as name=value pairs.
+  virtual void DiveLog(const char* /*event*/, const std::string& /*figures*/) {}
 
   ShowSeam host_;
   ShowTimers& timers_;

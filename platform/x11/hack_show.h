@@ -4,6 +4,8 @@
 // an idle loop over X events and pictures held for the tests. No X here: the X host implements
 // HackHost, and tests drive the show headless.
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "show/show_loop.h"
 
@@ -32,14 +34,20 @@ class HackShow : public SaverShow {
   // Run(), then, when the selection mode draws no scene, handling events until the program ends.
   [[noreturn]] void RunForever();
 
+  // Each dive scene's lines (start, depth once a second, end) are added to the file at `path`,
+  // as the Windows show writes them; a file that cannot be opened is left out silently.
+  void LogDivesTo(std::string path) { diveLogPath_ = std::move(path); }
+
  protected:
   void CycleColoursStep() override;
   void MeltTransitionStep() override;
   void AbandonComputation() override { hackHost_.AbandonComputation(); }
+  void DiveLog(const char* event, const std::string& figures) override;
 
  private:
   HackHost& hackHost_;
   bool holdPictures_;
+  std::string diveLogPath_;
 };
 
 }  // namespace tavrin::x11

@@ -7,7 +7,8 @@
 //
 // Test aid: with TAVRIN_HOLD_PICTURE=1 in the environment every finished picture stays as it is
 // (no cycling, no melt) until the window changes size or the program ends, so that a test can
-// compare it with the picture tavrin-render makes.
+// compare it with the picture tavrin-render makes. With TAVRIN_LOG naming a file, every dive scene
+// writes a line there at its start, once a second while it runs (its depth) and at its end.
 
 #include <csignal>
 #include <cstdio>
@@ -119,6 +120,7 @@ int Main(int argc, char** argv) {
     show.KeepExploredViews(parts->views.get());
   }
   show.UsePaletteFolder(PaletteFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
+  if (const char* log = std::getenv("TAVRIN_LOG"); log != nullptr && *log != 0) show.LogDivesTo(log);
   host.SetEvents(&show);
   host.SetUnloadHandler([&show] { show.Unload(); });
   host.SetResizeHandler([&show](int32_t width, int32_t height) { show.OnResize(width, height); });

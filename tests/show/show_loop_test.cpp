@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -469,8 +471,10 @@ class ExploringShow : public SaverShow {
       : SaverShow(host, host, sys, s, p, nullptr, 'S', -1, r), headless_(host), scenes_(scenes) {}
   std::vector<std::vector<uint32_t>> pictures;
   std::vector<std::string> notes;
+  std::vector<std::pair<std::string, std::string>> diveLog;  // event, figures
 
  protected:
+  void DiveLog(const char* event, const std::string& figures) override { diveLog.emplace_back(event, figures); }
   void ApplySceneStep() override {
     SaverShow::ApplySceneStep();
     pictures.push_back(headless_.window);
@@ -627,6 +631,30 @@ TEST(Explore, WithTheDiveEveryScenesViewIsADiveThenTheMeltWithNoStillCyclingBetw
   EXPECT_FALSE(show.LastDive().KeyFailed);
   // The window shows a picture, not one flat colour.
   EXPECT_GT(std::set<uint32_t>(show.pictures[1].begin(), show.pictures[1].end()).size(), 4u);
+
+  // Each dive is logged: its start with the pace, its depth after the first second (a quarter
+  // halving at the default pace, the view's width then), and its end with what it did.
+  ASSERT_EQ(show.diveLog.size(), 6u);
+  for (size_t scene = 0; scene < 2; ++scene) {
+    SCOPED_TRACE(scene);
+    const auto& [start, startFigures] = show.diveLog[3 * scene];
+    const auto& [depth, depthFigures] = show.diveLog[3 * scene + 1];
+    const auto& [end, endFigures] = show.diveLog[3 * scene + 2];
+    EXPECT_EQ(start, "start");
+    EXPECT_EQ(startFigures, "pace=5 seconds_per_halving=4.000");
+    EXPECT_EQ(depth, "depth");
+    double halvings = 0, width = 0;
+    ASSERT_EQ(std::sscanf(depthFigures.c_str(), "halvings=%lf width=%lf", &halvings, &width), 2) << depthFigures;
+    EXPECT_NEAR(halvings, 0.25, 0.01);
+    // (The halvings are written to three places: the width agrees to a few parts in ten thousand.)
+    EXPECT_NEAR(width, keeper.views[scene].Width * std::exp2(-halvings), keeper.views[scene].Width * 1e-3);
+    EXPECT_EQ(end, "end");
+    EXPECT_EQ(endFigures.rfind("frames=", 0), 0u) << endFigures;
+  }
+  char last[120];
+  std::snprintf(last, sizeof last, "frames=%ld halvings=%.3f late_keys=%ld", static_cast<long>(show.LastDive().Frames),
+                show.LastDive().Depth, static_cast<long>(show.LastDive().LateKeys));
+  EXPECT_EQ(show.diveLog[5].second.rfind(last, 0), 0u) << show.diveLog[5].second;
 }
 
 TEST(Explore, WithoutAKeeperOrWithOneThatCannotWriteTheShowGoesOn) {

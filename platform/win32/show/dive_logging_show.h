@@ -1,7 +1,8 @@
 #pragma once
 // The show as the Windows program runs it (the saver and the preview): SaverShow, and with
-// TAVRIN_LOG naming a file, a line there at the start and at the end of every dive scene, so
-// what a dive did under a real window can be read without looking at the screen.
+// TAVRIN_LOG naming a file, a line there at the start of every dive scene, once a second while it
+// runs and at its end, so what a dive did under a real window can be read without looking at the
+// screen.
 #include <windows.h>
 // The show's interface has a member of this name (see win_system_calls.h).
 #undef SystemParametersInfo
@@ -20,10 +21,9 @@ class DiveLoggingShow final : public SaverShow {
   DiveLoggingShow(const char* who, Args&&... args) : SaverShow(std::forward<Args>(args)...), who_(who) {}
 
  protected:
-  void ApplySceneStep() override;
+  void DiveLog(const char* event, const std::string& figures) override;
 
  private:
-  void Log(const std::string& line) const;
   std::string who_;
 };
 
