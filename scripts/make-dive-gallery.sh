@@ -57,8 +57,12 @@ for moment in $moments; do
   n=$((n + 1))
   shot="$work/shot-$n.png"
   import -display "$display" -window root "$shot"
-  depth="$(grep '^dive depth' "$log" | tail -n1 | sed -n 's/.*width \([^ ]*\).*/\1/p')"
-  tiles+=(-label "$moment s: width ${depth:-?}" "$shot")
+  # The last depth line's width, shortened to two figures.
+  width="$(grep '^dive depth' "$log" | tail -n1 | sed -n 's/.* width=\([^ ]*\).*/\1/p')"
+  width="$(python3 -c 'import sys
+m, e = sys.argv[1].split("e") if "e" in sys.argv[1] else ("", "")
+print("%.1fe%d" % (float(m), int(e)) if m else "?")' "$width")"
+  tiles+=(-label "after $moment s: $width wide" "$shot")
 done
 grep -q '^dive end' "$log" && echo "note: a dive ended before the last moment; later shots are of the next scene" >&2
 write_sheet "$out" 13 3x
