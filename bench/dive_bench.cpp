@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     const int frames = 120;
     const double start = WallNow();
     for (int f = 0; f < frames; ++f) {
-      composer.Compose(keys[0], &keys[1], (f + 0.5) / frames, f % 1000, frame.data(), screenW);
+      composer.Compose(keys[0], &keys[1], (f + 0.5) / frames, f % 1000, frame.data(), screenW, ctx);
     }
     const double took = WallNow() - start;
     std::printf("\nframe composition %dx%d from %dx%d keys, one thread: %.1f frames a second (%.2f ms a frame; "

@@ -134,8 +134,15 @@ PixelRect PictureScaler::SourceAreaOf(const PixelRect& targetArea) const {
 
 void PictureScaler::Scale(const uint32_t* source, ptrdiff_t sourceStride, uint32_t* target, ptrdiff_t targetStride,
                           const PixelRect& targetArea) {
+  if (source == nullptr) return;
+  ScaleRows([source, sourceStride](int32_t r) { return source + static_cast<ptrdiff_t>(r) * sourceStride; }, target,
+            targetStride, targetArea);
+}
+
+void PictureScaler::ScaleRows(const RowSource& rowAt, uint32_t* target, ptrdiff_t targetStride,
+                              const PixelRect& targetArea) {
   const PixelRect t = Intersect(targetArea, {0, 0, TargetWidth(), TargetHeight()});
-  if (t.Empty() || source == nullptr || target == nullptr) return;
+  if (t.Empty() || target == nullptr) return;
   // Down first: each target row blends its few source rows (over the columns the target area
   // reads) into one row; then across, that row gives the target row. Shrinking, the costlier
   // pass across then runs over the target's rows only, not the source's.
@@ -148,11 +155,10 @@ void PictureScaler::Scale(const uint32_t* source, ptrdiff_t sourceStride, uint32
     // `row` is indexed by source column.
     const uint32_t* row = nullptr;
     if (e - b == 1) {
-      row = source + static_cast<ptrdiff_t>(rows_.Source[b]) * sourceStride;
+      row = rowAt(rows_.Source[b]);
     } else {
       lines_.clear();
-      for (uint32_t k = b; k < e; ++k)
-        lines_.push_back({source + static_cast<ptrdiff_t>(rows_.Source[k]) * sourceStride + read.Left, rows_.Weight[k]});
+      for (uint32_t k = b; k < e; ++k) lines_.push_back({rowAt(rows_.Source[k]) + read.Left, rows_.Weight[k]});
       BlendLines(lines_, readWidth, down_.data());
       row = down_.data() - read.Left;
     }
@@ -177,6 +183,40 @@ void AcrossBlocks(const uint32_t* row, const int32_t* first, const uint32_t* wei
   }
 }
 
+#if defined(__SSE2__)
+// The same with every channel of two source pixels in the 16-bit lanes of one vector: a channel
+// times its weight, summed over the block, stays below 65 536 (the weights sum to 256), so the
+// lanes give the plain loop's sums exactly, and its rounding.
+template <int Width>
+void AcrossBlocksSse2(const uint32_t* row, const int32_t* first, const uint32_t* weight, uint32_t* out, int32_t x0,
+                      int32_t x1) {
+  static_assert(Width >= 2 && Width <= 4);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi16(128);
+  // Two 32-bit weights to [w0 x4, w1 x4] in 16-bit lanes.
+  const auto spread = [](__m128i two) {
+    const __m128i doubled = _mm_unpacklo_epi32(two, two);
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(doubled, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0));
+  };
+  for (int32_t x = x0; x < x1; ++x) {
+    const uint32_t* p = row + first[x];
+    const uint32_t* w = weight + static_cast<size_t>(x) * Width;
+    const __m128i pixels01 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    __m128i sum = _mm_mullo_epi16(pixels01, spread(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w))));
+    if constexpr (Width == 3) {
+      const __m128i pixel2 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p[2])), zero);
+      sum = _mm_add_epi16(sum, _mm_mullo_epi16(pixel2, spread(_mm_cvtsi32_si128(static_cast<int>(w[2])))));
+    } else if constexpr (Width == 4) {
+      const __m128i pixels23 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2)), zero);
+      sum = _mm_add_epi16(sum, _mm_mullo_epi16(pixels23, spread(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + 2)))));
+    }
+    sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));  // the second pixel's lanes onto the first's
+    sum = _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
+    out[x] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero)));
+  }
+}
+#endif
+
 }  // namespace
 
 void PictureScaler::ScaleAcross(const uint32_t* row, uint32_t* out, int32_t x0, int32_t x1) const {
@@ -186,9 +226,15 @@ void PictureScaler::ScaleAcross(const uint32_t* row, uint32_t* out, int32_t x0, 
     case 1:
       for (int32_t x = x0; x < x1; ++x) out[x] = row[first[x]];
       return;
+#if defined(__SSE2__)
+    case 2: return AcrossBlocksSse2<2>(row, first, weight, out, x0, x1);
+    case 3: return AcrossBlocksSse2<3>(row, first, weight, out, x0, x1);
+    case 4: return AcrossBlocksSse2<4>(row, first, weight, out, x0, x1);
+#else
     case 2: return AcrossBlocks<2>(row, first, weight, out, x0, x1);
     case 3: return AcrossBlocks<3>(row, first, weight, out, x0, x1);
     case 4: return AcrossBlocks<4>(row, first, weight, out, x0, x1);
+#endif
     default: break;
   }
   const uint32_t* start = columns_.Start.data();

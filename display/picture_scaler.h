@@ -9,6 +9,7 @@
 // only the target pixels that depend on it. The show's other monitors follow its picture this way.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "display/monitor_layout.h"
@@ -35,6 +36,13 @@ class PictureScaler {
   // of SourceAreaOf(targetArea) are read.
   void Scale(const uint32_t* source, ptrdiff_t sourceStride, uint32_t* target, ptrdiff_t targetStride,
              const PixelRect& targetArea);
+  // The same, with each source row given by `rowAt(sourceRow)`: a pointer to that row's pixel 0
+  // (by source column), asked for in ascending order. The rows of one target row are asked for
+  // together and must stay valid until the next target row's first ask, so a source made on
+  // demand need keep no more than MostRowsAtOnce() rows.
+  using RowSource = std::function<const uint32_t*(int32_t sourceRow)>;
+  void ScaleRows(const RowSource& rowAt, uint32_t* target, ptrdiff_t targetStride, const PixelRect& targetArea);
+  int32_t MostRowsAtOnce() const { return rows_.BlockWidth; }
 
   // The weights of one target column (or row): which source columns it reads, each with its
   // weight in 256ths. For tests and for the curious.

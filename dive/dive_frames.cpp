@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "image/colour_cycling.h"
+
 namespace tavrin {
 
 DiveFrameComposer::DiveFrameComposer(int32_t screenWidth, int32_t screenHeight)
@@ -13,20 +15,42 @@ double DiveFrameComposer::BlendWeight(double fraction) {
   return t * t * (3 - 2 * t);
 }
 
-void DiveFrameComposer::Colour(const DiveKey& key, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t shift) {
+void DiveFrameComposer::ScaleColoured(const DiveKey& key, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t shift,
+                                      uint32_t* out, ptrdiff_t stride, int32_t tw, int32_t th,
+                                      const ComputeContext& ctx) {
   const int32_t top = static_cast<int32_t>(key.Table.size()) - 1;
   const int32_t s = std::clamp(shift, 0, std::max(top - key.MaxOffset, 0));
-  colours_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+  // Offsets from 0 to MaxOffset (as keys are made) stay inside the table with this shift: then
+  // the lookup stage's entry, which reads without bounds; otherwise each index is clamped.
+  const bool inside = key.MaxOffset + s <= top;
+  const CycleLookupEntry& lookup = CycleLookupStage().For(ctx.Isa);
+  PictureScaler scaler(w, h, tw, th);
+  // Rows of one target row are consecutive, so a ring as deep as the most of them never drops a
+  // row still needed.
+  const size_t slots = static_cast<size_t>(std::max(scaler.MostRowsAtOnce(), 1));
+  if (rows_.size() < slots * static_cast<size_t>(w)) rows_.resize(slots * static_cast<size_t>(w));  // grows only
+  rowInSlot_.assign(slots, -1);
   const uint32_t* table = key.Table.data();
-  for (int32_t y = 0; y < h; ++y) {
-    const int32_t* from = key.Offsets.data() + static_cast<size_t>(y0 + y) * static_cast<size_t>(key.Width) + x0;
-    uint32_t* to = colours_.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-    for (int32_t x = 0; x < w; ++x) to[x] = table[std::clamp(from[x] + s, 0, top)];
-  }
+  scaler.ScaleRows(
+      [&](int32_t r) -> const uint32_t* {
+        const size_t slot = static_cast<size_t>(r) % slots;
+        uint32_t* to = rows_.data() + slot * static_cast<size_t>(w);
+        if (rowInSlot_[slot] != r) {
+          const int32_t* from = key.Offsets.data() + static_cast<size_t>(y0 + r) * static_cast<size_t>(key.Width) + x0;
+          if (inside) {
+            lookup.Wide(from, table, s, to, 0, static_cast<size_t>(w));
+          } else {
+            for (int32_t x = 0; x < w; ++x) to[x] = table[std::clamp(from[x] + s, 0, top)];
+          }
+          rowInSlot_[slot] = r;
+        }
+        return to;
+      },
+      out, stride, {0, 0, tw, th});
 }
 
 void DiveFrameComposer::Compose(const DiveKey& key, const DiveKey* next, double fraction, int32_t shift,
-                                uint32_t* out, ptrdiff_t stride) {
+                                uint32_t* out, ptrdiff_t stride, const ComputeContext& ctx) {
   if (width_ == 0 || height_ == 0 || key.Width <= 0 || key.Height <= 0 || key.Table.empty()) return;
   const double zoom = std::exp2(std::clamp(fraction, 0.0, 1.0));
   // The middle of the key the frame shows, never fewer pixels than the frame has.
@@ -34,8 +58,7 @@ void DiveFrameComposer::Compose(const DiveKey& key, const DiveKey* next, double 
     return std::clamp(static_cast<int32_t>(std::lround(keySize / z)), std::min(screen, keySize), keySize);
   };
   const int32_t cw = crop(key.Width, width_, zoom), ch = crop(key.Height, height_, zoom);
-  Colour(key, (key.Width - cw) / 2, (key.Height - ch) / 2, cw, ch, shift);
-  PictureScaler(cw, ch, width_, height_).Scale(colours_.data(), cw, out, stride, {0, 0, width_, height_});
+  ScaleColoured(key, (key.Width - cw) / 2, (key.Height - ch) / 2, cw, ch, shift, out, stride, width_, height_, ctx);
 
   const double weight = BlendWeight(fraction);
   if (next == nullptr || weight <= 0 || next->Width <= 0 || next->Height <= 0 || next->Table.empty()) return;
@@ -43,9 +66,9 @@ void DiveFrameComposer::Compose(const DiveKey& key, const DiveKey* next, double 
   const int32_t rw = std::clamp(static_cast<int32_t>(std::lround(width_ * zoom / kDiveKeyScale)), 1, width_);
   const int32_t rh = std::clamp(static_cast<int32_t>(std::lround(height_ * zoom / kDiveKeyScale)), 1, height_);
   const int32_t rx = (width_ - rw) / 2, ry = (height_ - rh) / 2;
-  Colour(*next, 0, 0, next->Width, next->Height, shift);
-  blend_.resize(static_cast<size_t>(rw) * static_cast<size_t>(rh));
-  PictureScaler(next->Width, next->Height, rw, rh).Scale(colours_.data(), next->Width, blend_.data(), rw, {0, 0, rw, rh});
+  if (blend_.size() < static_cast<size_t>(rw) * static_cast<size_t>(rh))
+    blend_.resize(static_cast<size_t>(rw) * static_cast<size_t>(rh));  // grows only
+  ScaleColoured(*next, 0, 0, next->Width, next->Height, shift, blend_.data(), rw, rw, rh, ctx);
   const uint32_t a = static_cast<uint32_t>(std::lround(weight * 256));
   for (int32_t y = 0; y < rh; ++y) {
     uint32_t* row = out + (ry + y) * stride + rx;

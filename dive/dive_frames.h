@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "display/picture_scaler.h"
+#include "formula/compute_context.h"
 
 namespace tavrin {
 
@@ -22,7 +23,7 @@ inline constexpr int32_t kDiveKeyScale = 2;  // a key halving apart, twice the s
 struct DiveKey {
   int32_t Width = 0, Height = 0;
   int32_t Index = 0;                // halvings below the start
-  std::vector<int32_t> Offsets;     // palette offsets, rows top-down
+  std::vector<int32_t> Offsets;     // palette offsets 0..MaxOffset, rows top-down
   std::vector<uint32_t> Table;      // the colour table, blue in the lowest byte
   int32_t MaxOffset = 0;            // the largest offset
 };
@@ -37,19 +38,25 @@ class DiveFrameComposer {
   // The frame `fraction` (0 <= fraction < 1) of the way from `key` to `next` (the next key, or
   // null when it is not there yet: no blend), colours shifted by `shift` through each key's table
   // (clamped to what the table holds past its largest offset). `out` points at the frame's first
-  // row, `stride` pixels apart (negative for a bottom-up frame).
+  // row, `stride` pixels apart (negative for a bottom-up frame). The colour lookups run the entry
+  // of ctx.Isa of colour cycling's lookup stage (every entry gives the same frame).
   void Compose(const DiveKey& key, const DiveKey* next, double fraction, int32_t shift, uint32_t* out,
-               ptrdiff_t stride);
+               ptrdiff_t stride, const ComputeContext& ctx);
 
   // The blend weight of the next key at `fraction`: 0 before kDiveBlendFrom, rising smoothly to 1.
   static double BlendWeight(double fraction);
 
  private:
-  // Colours the rows [y0, y0 + h) x [x0, x0 + w) of `key` into colours_ (w pixels a row).
-  void Colour(const DiveKey& key, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t shift);
+  // The part [x0, x0 + w) x [y0, y0 + h) of `key`, coloured with `shift`, scaled to tw x th at
+  // `out` (`stride` pixels a row). The key's rows are coloured as the scaler asks for them, into a
+  // few rows kept here: a key is up to four times the screen, too large to colour whole and read
+  // back for every frame.
+  void ScaleColoured(const DiveKey& key, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t shift, uint32_t* out,
+                     ptrdiff_t stride, int32_t tw, int32_t th, const ComputeContext& ctx);
 
   int32_t width_, height_;
-  std::vector<uint32_t> colours_;
+  std::vector<uint32_t> rows_;       // coloured key rows, a ring
+  std::vector<int32_t> rowInSlot_;   // which key row each slot of the ring holds
   std::vector<uint32_t> blend_;
 };
 

@@ -181,7 +181,8 @@ DiveReport RunDive(RenderParams& p, const ShowSeam& host, DiveKeySource& keys, c
     const int32_t shift = walk.Current();
     // Bottom-up rows, as the surface takes them.
     composer.Compose(*current, next.get(), depth - current->Index, shift,
-                     frame.data() + static_cast<size_t>(h - 1) * static_cast<size_t>(w), -static_cast<ptrdiff_t>(w));
+                     frame.data() + static_cast<size_t>(h - 1) * static_cast<size_t>(w), -static_cast<ptrdiff_t>(w),
+                     settings.Compute);
     walk.Advance();
     host.clock.SleepUntilMs(due.DueMs());
     if (made.id != 0) host.surface.TransferLines(made.id, header, frame.data(), h);

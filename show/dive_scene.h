@@ -31,6 +31,7 @@ struct DiveRunSettings {
   double SecondsPerHalving = 4;
   double Seconds = 16;         // the scene's time on the show's clock, from the first frame
   int32_t KeysAhead = 2;       // keys asked for past the one showing
+  ComputeContext Compute;      // how frames are composed (their colour lookups' instruction set)
   // When given: called with the depth (halvings) each time another whole second of the show's
   // clock has gone by since the first frame, for logs that follow a dive as it goes.
   std::function<void(double depth)> EverySecond;

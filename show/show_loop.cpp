@@ -255,6 +255,7 @@ void SaverShow::DiveSceneStep() {
   } forget{activeDiveKeys_};
   DiveRunSettings run;
   run.SecondsPerHalving = DiveSecondsPerHalving(settings_.DivePace);
+  run.Compute = compute_;
   // As long as the still scene's cycling would run.
   run.Seconds = (int32_t{settings_.CycleInterval} + 1) / std::max(host_.clock.CycleFramesPerSecond(), 1.0);
   char figures[200];

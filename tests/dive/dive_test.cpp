@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -14,6 +15,8 @@
 #include "dive/dive_plan.h"
 #include "explore/explorer.h"
 #include "formula/pixel_record.h"
+#include "image/colour_cycling.h"
+#include "tests/support/stage_check.h"
 
 namespace tavrin {
 namespace {
@@ -116,16 +119,45 @@ TEST(DiveFrames, AFrameIsTheKeysMiddleScaledDownByTheZoomAndBlendsIntoTheNextKey
   };
   for (const Case c : {Case{0.0, 40}, Case{std::log2(1.5), 60}, Case{std::log2(1.7), 68}}) {
     SCOPED_TRACE(c.fraction);
-    composer.Compose(key, &next, c.fraction, 0, frame.data(), w);
+    composer.Compose(key, &next, c.fraction, 0, frame.data(), w, {});
     // The square's full pixels, give or take a partly covered one at each edge.
     EXPECT_NEAR(CountInMiddleRow(frame, w, h, 0xFFFFFF), c.whiteAcross, 2);
     EXPECT_EQ(frame[0], 0u);  // the corner shows the key's outside
   }
   // At the end of the halving the middle is the next key's.
-  composer.Compose(key, &next, 0.999, 0, frame.data(), w);
+  composer.Compose(key, &next, 0.999, 0, frame.data(), w, {});
   EXPECT_EQ(frame[static_cast<size_t>(h / 2) * w + w / 2], 0x0000FFu);
   EXPECT_EQ(DiveFrameComposer::BlendWeight(kDiveBlendFrom - 0.01), 0.0);
   EXPECT_EQ(DiveFrameComposer::BlendWeight(1.0), 1.0);
+}
+
+// Frames made with every instruction set's colour lookups are the reference's, with and without
+// the blend into the next key, for screens of odd sizes and shifts up to the end of the tables.
+TEST(DiveFrames, EveryLookupEntryMakesTheReferencesFrame) {
+  const auto run = [](const ComputeContext& ctx, uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    const int32_t w = 37 + static_cast<int32_t>(rng() % 40), h = 21 + static_cast<int32_t>(rng() % 30);
+    DiveKey keys[2];
+    for (DiveKey& key : keys) {
+      key.Width = w * kDiveKeyScale;
+      key.Height = h * kDiveKeyScale;
+      key.MaxOffset = static_cast<int32_t>(rng() % 500);
+      key.Table.resize(key.MaxOffset + 1 + rng() % 300);
+      for (uint32_t& c : key.Table) c = static_cast<uint32_t>(rng());
+      key.Offsets.resize(static_cast<size_t>(key.Width) * key.Height);
+      for (int32_t& o : key.Offsets) o = static_cast<int32_t>(rng() % (key.MaxOffset + 1));
+    }
+    keys[1].Index = 1;
+    DiveFrameComposer composer(w, h);
+    std::vector<uint32_t> frames;
+    std::vector<uint32_t> frame(static_cast<size_t>(w) * h);
+    for (const double fraction : {0.0, 0.3, 0.85, 0.999}) {
+      composer.Compose(keys[0], &keys[1], fraction, static_cast<int32_t>(rng() % 400), frame.data(), w, ctx);
+      frames.insert(frames.end(), frame.begin(), frame.end());
+    }
+    return test::BytesOf(frames.data(), frames.size());
+  };
+  EXPECT_GE(test::CheckStage("dive frames", CycleLookupStage(), 6, 9100, run, 1), 6);
 }
 
 TEST(DiveFrames, CyclingShiftsTheColoursThroughEachKeysTable) {
@@ -133,10 +165,10 @@ TEST(DiveFrames, CyclingShiftsTheColoursThroughEachKeysTable) {
   key.MaxOffset = 1;  // room for shifts 0..2
   DiveFrameComposer composer(4, 4);
   std::vector<uint32_t> frame(16);
-  composer.Compose(key, nullptr, 0, 2, frame.data(), 4);
+  composer.Compose(key, nullptr, 0, 2, frame.data(), 4, {});
   EXPECT_EQ(frame[0], 0x0000FFu);   // offset 0 + 2
   EXPECT_EQ(frame[5], 0x00FF00u);   // offset 1 + 2
-  composer.Compose(key, nullptr, 0, 9, frame.data(), 4);  // past the table: held at the last shift
+  composer.Compose(key, nullptr, 0, 9, frame.data(), 4, {});  // past the table: held at the last shift
   EXPECT_EQ(frame[5], 0x00FF00u);
 }
 
