@@ -268,10 +268,12 @@ const FloatExp kToDouble(1.0, -800);
 // set for hundreds of steps after leaving the reference, the derivative multiplies that error by
 // 10^13 and more, and the count depends on places a double does not have: such a pixel is drawn
 // again in long double (Impl::Precise).
-constexpr double kRounding2 = 0x1p-100;  // (4 units of the last place)^2, relative
-// Past this the estimate no longer follows the error (the orbit may have parted from the true
-// one at an earlier step, where no margin was looked at).
-constexpr double kMostError2 = 1e-4;
+constexpr double kRounding2 = 0x1p-100;  // (8 units of the last place)^2, relative
+// Past this (an error of 0.1) the estimate no longer follows the error: the orbit may have
+// parted from the true one at an earlier step, where no margin was looked at. Measured on the
+// dive's views against the oracle: 1e-4 sent twice as many pixels to the 113-bit steps for no
+// count more.
+constexpr double kMostError2 = 1e-2;
 
 // v * 2^e in a type wider than a double (long double or Quad), by powers a double holds.
 template <class W>
@@ -346,8 +348,9 @@ struct DeepPicture::Impl {
   int64_t startIndex = 0;
 
   // Where the pixel is: which orbit, which point of it, and its difference from that point.
-  // e2 is the estimated squared error of z (see kRounding2), nz the last |z|^2; `rounds` counts
-  // the roundings taken in FloatExp since e2 last took them in.
+  // e2 is the estimated squared error of z (see kRounding2) and nz the last |z|^2, in double; in
+  // FloatExp, where the difference follows the reference closely and the error grows with it, e2
+  // is the error squared relative to |dz|^2 and `rounds` counts the roundings taken since.
   template <class T>
   struct State {
     const Orbit* o;
@@ -375,39 +378,51 @@ struct DeepPicture::Impl {
   template <class T>
   bool Run(State<T>& s, const deep::Cx<T>& dc, PixelRecord& rec, double x, double y) const {
     constexpr bool kDouble = std::is_same_v<T, double>;
-    // Whether the difference has left this representation's range (a linear step may shrink it
-    // as well as a single one).
-    const auto leaves = [&s] {
+    // Whether a difference of squared size dz2 has left this representation's range (a linear
+    // step may shrink it as well as a single one).
+    const auto leaves = [](const T& dz2) {
       if constexpr (kDouble) {
-        return deep::Norm(s.dz) < kToFloatExp;
+        return dz2 < kToFloatExp;
       } else {
-        return deep::LessMagnitude(kToDouble, deep::Norm(s.dz));
+        return deep::LessMagnitude(kToDouble, dz2);
       }
+    };
+    // The estimate in registers; State keeps it between representations.
+    double e2 = s.e2, nz = s.nz, rounds = s.rounds;
+    const auto keep = [&](bool done) {
+      s.e2 = e2;
+      s.nz = nz;
+      s.rounds = rounds;
+      return done;
     };
     for (;;) {
       if (s.i > limit) {
         const CxD z = AsDouble(Ref(*s.o, s.m, T{}) + s.dz);
         Store(rec, 0, z, z, 1, x, y);
-        s.doubtful = !(s.e2 < kMostError2);
-        return true;
+        s.doubtful = kDouble && !(e2 < kMostError2);
+        return keep(true);
       }
       if (useBla) {
         const int64_t most = static_cast<int64_t>(limit - s.i) + 1;
         if (const Orbit::Step step = s.o->Find(s.m, deep::Norm(s.dz), most); step.entry != nullptr) {
           const Bla* e = step.entry;
-          const double rounds = 1 + std::countr_zero(static_cast<uint64_t>(step.length));
+          // A level-L entry's coefficients took L roundings more than a single step's.
+          const double stepRounds = 1 + std::countr_zero(static_cast<uint64_t>(step.length));
           if constexpr (kDouble) {
             s.dz = e->ad * s.dz + (addDc ? e->bd * dc : CxD{});
-            s.e2 = deep::Norm(e->ad) * s.e2 + rounds * kRounding2 * deep::Norm(s.dz);
           } else {
             s.dz = e->a * s.dz + (addDc ? e->b * dc : CxF{});
-            if (s.e2 != 0) s.e2 *= deep::Norm(e->a).ToDouble();
-            s.rounds += rounds;
           }
+          const T dz2 = deep::Norm(s.dz);
           s.m += step.length;
           s.i += static_cast<double>(step.length);
-          s.nz = deep::Norm(s.o->xd[static_cast<size_t>(s.m)]);
-          if (leaves()) return false;
+          if constexpr (kDouble) {
+            e2 = deep::Norm(e->ad) * e2 + stepRounds * kRounding2 * dz2;
+            nz = deep::Norm(Ref(*s.o, s.m, T{}));  // dz is small against the reference here
+          } else {
+            rounds += stepRounds;
+          }
+          if (leaves(dz2)) return keep(false);
           continue;
         }
       }
@@ -419,25 +434,28 @@ struct DeepPicture::Impl {
       const deep::Cx<T> z1t = Ref(*s.o, s.m, T{}) + s.dz;
       const CxD z1 = AsDouble(z1t);
       const double nz1 = z1.Re * z1.Re + z1.Im * z1.Im;
+      const T dz2 = deep::Norm(s.dz);
       if constexpr (kDouble) {
-        s.e2 = 4 * s.nz * s.e2 + kRounding2 * deep::Norm(s.dz);
+        e2 = 4 * nz * e2 + kRounding2 * dz2;
       } else {
-        s.e2 *= 4 * s.nz;
-        s.rounds += 1;
+        rounds += 1;
       }
       if (nz1 > bailout) {
         Store(rec, s.i, z0, z1, 0, x, y);
-        s.doubtful = Doubtful(s.e2, s.nz, nz1);
-        return true;
+        // In FloatExp the pixel is as near the reference as 2^-500: its error cannot decide.
+        s.doubtful = kDouble && Doubtful(e2, nz, nz1);
+        return keep(true);
       }
-      s.nz = nz1;
+      nz = nz1;
       s.i += 1;
-      if (s.m == s.o->Last() || deep::NormLess(deep::Norm(z1t), deep::Norm(s.dz))) {
+      if (s.m == s.o->Last() || deep::NormLess(deep::Norm(z1t), dz2)) {
         s.o = &critical;
         s.m = 0;
         s.dz = z1t;
+        if (leaves(deep::Norm(s.dz))) return keep(false);
+      } else if (leaves(dz2)) {
+        return keep(false);
       }
-      if (leaves()) return false;
     }
   }
 
@@ -445,8 +463,8 @@ struct DeepPicture::Impl {
     const CxF dcF{dcx[static_cast<size_t>(k)], dcy[static_cast<size_t>(r)]};
     const CxD dcD = deep::ToDouble(dcF);
     const double x = xpos[static_cast<size_t>(k)], y = ypos[static_cast<size_t>(r)];
-    const double nz = deep::Norm(startOrbit->xd[static_cast<size_t>(startIndex)]);
     // The offset itself is rounded once.
+    const double nz = deep::Norm(startOrbit->xd[static_cast<size_t>(startIndex)]);
     State<double> d{startOrbit, startIndex, 0, dcD, kRounding2 * deep::Norm(dcD), nz};
     State<FloatExp> f{startOrbit, startIndex, 0, dcF, 0, nz, 1};
     bool inDouble = !(deep::Norm(dcD) < kToFloatExp);
@@ -457,14 +475,16 @@ struct DeepPicture::Impl {
           doubtful = d.doubtful;
           break;
         }
-        f = {d.o, d.m, d.i, deep::ToFloatExp(d.dz), d.e2, d.nz};
+        f = {d.o, d.m, d.i, deep::ToFloatExp(d.dz)};
+        f.e2 = d.e2 == 0 ? 0 : (FloatExp(d.e2) / deep::Norm(f.dz)).ToDouble();
       } else {
         if (Run(f, dcF, rec, x, y)) {
           doubtful = f.doubtful;
           break;
         }
-        d = {f.o, f.m, f.i, deep::ToDouble(f.dz), f.e2, f.nz};
-        d.e2 += f.rounds * kRounding2 * deep::Norm(d.dz);
+        d = {f.o, f.m, f.i, deep::ToDouble(f.dz)};
+        d.e2 = (f.e2 + f.rounds * kRounding2) * deep::Norm(d.dz);
+        d.nz = deep::Norm(AsDouble(Ref(*d.o, d.m, FloatExp{}) + f.dz));
       }
       inDouble = !inDouble;
     }
@@ -480,12 +500,12 @@ struct DeepPicture::Impl {
   // reference and the offset come with 106 places. Returns whether the count is still in doubt.
   template <class W>
   bool Precise(int32_t k, int32_t r, PixelRecord& rec, double x, double y) const {
-    constexpr double kWideRounding2 = std::is_same_v<W, Quad> ? 0 : 0x1p-122;  // (4 units of the last place)^2
+    constexpr double kWideRounding2 = std::is_same_v<W, Quad> ? 0 : 0x1p-122;  // (8 units of the last place)^2
     const deep::Cx<W> dc{W(dcxq[static_cast<size_t>(k)]), W(dcyq[static_cast<size_t>(r)])};
     const Orbit* o = startOrbit;
     int64_t m = startIndex;
     deep::Cx<W> dz = dc;
-    double e2 = 0, nz = deep::Norm(startOrbit->xd[static_cast<size_t>(startIndex)]);
+    double e2 = 0;
     for (double i = 0;; i += 1) {
       if (i > limit) {
         const CxD z = Narrow(WideRef<W>(*o, m) + dz);
@@ -499,12 +519,12 @@ struct DeepPicture::Impl {
       ++m;
       const deep::Cx<W> z1 = WideRef<W>(*o, m) + dz;
       const W nz1 = deep::Norm(z1);
-      if constexpr (kWideRounding2 != 0) e2 = 4 * nz * e2 + kWideRounding2 * static_cast<double>(deep::Norm(dz));
+      const auto nz0 = static_cast<double>(deep::Norm(z0));
+      if constexpr (kWideRounding2 != 0) e2 = 4 * nz0 * e2 + kWideRounding2 * static_cast<double>(deep::Norm(dz));
       if (nz1 > bailout) {
         Store(rec, i, Narrow(z0), Narrow(z1), 0, x, y);
-        return kWideRounding2 != 0 && Doubtful(e2, nz, static_cast<double>(nz1));
+        return kWideRounding2 != 0 && Doubtful(e2, nz0, static_cast<double>(nz1));
       }
-      nz = static_cast<double>(nz1);
       if (m == o->Last() || nz1 < deep::Norm(dz)) {
         o = &critical;
         m = 0;
