@@ -463,8 +463,8 @@ struct DeepPicture::Impl {
     const CxF dcF{dcx[static_cast<size_t>(k)], dcy[static_cast<size_t>(r)]};
     const CxD dcD = deep::ToDouble(dcF);
     const double x = xpos[static_cast<size_t>(k)], y = ypos[static_cast<size_t>(r)];
-    // The offset itself is rounded once.
     const double nz = deep::Norm(startOrbit->xd[static_cast<size_t>(startIndex)]);
+    // The offset itself is rounded once.
     State<double> d{startOrbit, startIndex, 0, dcD, kRounding2 * deep::Norm(dcD), nz};
     State<FloatExp> f{startOrbit, startIndex, 0, dcF, 0, nz, 1};
     bool inDouble = !(deep::Norm(dcD) < kToFloatExp);
