@@ -4,6 +4,7 @@
 #include "deep/deep_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <new>
 #include <regex>
@@ -25,6 +26,7 @@ namespace {
 
 using deep::CxD;
 using deep::CxF;
+using Quad = __float128;
 using deep::FloatExp;
 namespace mp = boost::multiprecision;
 
@@ -145,6 +147,7 @@ struct Bla {
 struct Orbit {
   std::vector<CxD> xd;
   std::vector<CxF> xf;
+  std::vector<CxD> xlo;  // the next binary places after xd's, for the wider steps (Impl::Precise)
   // Level L: entries from m = first + j * 2^L, 2^L steps each. The critical orbit's table starts
   // at 1, where pixels start and where a rebased pixel is after its first step (0 is the
   // critical point: no linear step holds there), so a pixel climbs the levels from its start.
@@ -241,6 +244,7 @@ void MakeOrbit(Big<Bits> zr, Big<Bits> zi, const Big<Bits>& kr, const Big<Bits>&
     const CxD d = deep::ToDouble(f);
     o.xf.push_back(f);
     o.xd.push_back(d);
+    o.xlo.push_back({Big<Bits>(zr - d.Re).template convert_to<double>(), Big<Bits>(zi - d.Im).template convert_to<double>()});
     const auto n = static_cast<int64_t>(o.xd.size());
     if ((n >= leastPoints && d.Re * d.Re + d.Im * d.Im > bailout) || n >= mostPoints) return;
     const Big<Bits> t = zr * zr - zi * zi + kr;
@@ -258,6 +262,75 @@ inline void Store(PixelRecord& rec, double iter, CxD z0, CxD z1, int32_t inside,
 constexpr double kToFloatExp = 0x1p-1000;
 const FloatExp kToDouble(1.0, -800);
 
+// The error a pixel's double steps carry is estimated as they go (squared, in z's units): every
+// step multiplies it by the step's derivative 2z (a table step by its A) and adds the step's own
+// rounding, a few units of the last place of the new difference. Where an orbit wanders near the
+// set for hundreds of steps after leaving the reference, the derivative multiplies that error by
+// 10^13 and more, and the count depends on places a double does not have: such a pixel is drawn
+// again in long double (Impl::Precise).
+constexpr double kRounding2 = 0x1p-100;  // (8 units of the last place)^2, relative
+// Past this (an error of 0.1) the estimate no longer follows the error: the orbit may have
+// parted from the true one at an earlier step, where no margin was looked at. Measured on the
+// dive's views against the oracle: 1e-4 sent twice as many pixels to the 113-bit steps for no
+// count more.
+constexpr double kMostError2 = 1e-2;
+
+// v * 2^e in a type wider than a double (long double or Quad), by powers a double holds.
+template <class W>
+W Scaled(W v, int64_t e) {
+  e = std::clamp<int64_t>(e, -20000, 20000);  // past every wide type's range either way
+  for (; e > 960; e -= 960) v *= W(0x1p960);
+  for (; e < -960; e += 960) v *= W(0x1p-960);
+  return v * W(std::ldexp(1.0, static_cast<int>(e)));
+}
+
+// A value of the reference kept as a double plus the places after it (106 in all); below a
+// double's range, the FloatExp's 53.
+template <class W>
+W Wide(double hi, double lo, const FloatExp& f) {
+  if (std::fabs(hi) >= 0x1p-900 || f.IsZero()) return W(hi) + W(lo);
+  return Scaled(W(f.Mant), f.Exp);
+}
+template <class W>
+deep::Cx<W> WideRef(const Orbit& o, int64_t m) {
+  const auto at = static_cast<size_t>(m);
+  const CxD& hi = o.xd[at];
+  const CxD& lo = o.xlo[at];
+  return {Wide<W>(hi.Re, lo.Re, o.xf[at].Re), Wide<W>(hi.Im, lo.Im, o.xf[at].Im)};
+}
+template <class W>
+CxD Narrow(const deep::Cx<W>& z) {
+  return {static_cast<double>(z.Re), static_cast<double>(z.Im)};
+}
+
+// A number of the view to 106 binary places in a Quad.
+template <unsigned Bits>
+Quad ToQuad(const Big<Bits>& x) {
+  if (x == 0) return 0;
+  int e = 0;
+  const Big<Bits> m = mp::frexp(x, &e);
+  const double hi = m.template convert_to<double>();
+  const double lo = Big<Bits>(m - hi).template convert_to<double>();
+  return Scaled(Quad(hi) + Quad(lo), e);
+}
+
+// x87 long double arithmetic with its full 64-bit mantissa while it lives: Windows starts
+// threads with the precision control at 53 bits.
+class LongDoublePrecision {
+ public:
+#if defined(__i386__) || defined(__x86_64__)
+  LongDoublePrecision() {
+    asm volatile("fnstcw %0" : "=m"(saved_));
+    const uint16_t extended = saved_ | 0x300;
+    asm volatile("fldcw %0" : : "m"(extended));
+  }
+  ~LongDoublePrecision() { asm volatile("fldcw %0" : : "m"(saved_)); }
+
+ private:
+  uint16_t saved_ = 0;
+#endif
+};
+
 }  // namespace
 
 struct DeepPicture::Impl {
@@ -267,6 +340,7 @@ struct DeepPicture::Impl {
   bool useBla = true;
   int32_t width = 0, height = 0;
   std::vector<FloatExp> dcx, dcy;  // each column's and row's offset from the centre
+  std::vector<Quad> dcxq, dcyq;     // the same to 106 binary places
   std::vector<double> xpos, ypos;
   Orbit critical;  // from the critical point 0: where a pixel rebases to
   Orbit start;     // from the centre's start value, when that is not on the critical orbit
@@ -274,13 +348,26 @@ struct DeepPicture::Impl {
   int64_t startIndex = 0;
 
   // Where the pixel is: which orbit, which point of it, and its difference from that point.
+  // e2 is the estimated squared error of z (see kRounding2) and nz the last |z|^2, in double; in
+  // FloatExp, where the difference follows the reference closely and the error grows with it, e2
+  // is the error squared relative to |dz|^2 and `rounds` counts the roundings taken since.
   template <class T>
   struct State {
     const Orbit* o;
     int64_t m;
     double i;
     deep::Cx<T> dz;
+    double e2 = 0, nz = 0, rounds = 0;
+    bool doubtful = false;
   };
+
+  // Whether the error estimate leaves the count in doubt: it could carry |z|^2 across the bailout
+  // at the last step or the one before, or it has grown past what it follows.
+  bool Doubtful(double e2, double nzBefore, double nzAfter) const {
+    if (!(e2 < kMostError2)) return true;
+    const double over = nzAfter - bailout, under = bailout - nzBefore;
+    return over * over <= 4 * nzAfter * e2 || under * under <= 4 * nzBefore * e2;
+  }
 
   static CxD Ref(const Orbit& o, int64_t m, double) { return o.xd[static_cast<size_t>(m)]; }
   static CxF Ref(const Orbit& o, int64_t m, const FloatExp&) { return o.xf[static_cast<size_t>(m)]; }
@@ -291,33 +378,51 @@ struct DeepPicture::Impl {
   template <class T>
   bool Run(State<T>& s, const deep::Cx<T>& dc, PixelRecord& rec, double x, double y) const {
     constexpr bool kDouble = std::is_same_v<T, double>;
-    // Whether the difference has left this representation's range (a linear step may shrink it
-    // as well as a single one).
-    const auto leaves = [&s] {
+    // Whether a difference of squared size dz2 has left this representation's range (a linear
+    // step may shrink it as well as a single one).
+    const auto leaves = [](const T& dz2) {
       if constexpr (kDouble) {
-        return deep::Norm(s.dz) < kToFloatExp;
+        return dz2 < kToFloatExp;
       } else {
-        return deep::LessMagnitude(kToDouble, deep::Norm(s.dz));
+        return deep::LessMagnitude(kToDouble, dz2);
       }
+    };
+    // The estimate in registers; State keeps it between representations.
+    double e2 = s.e2, nz = s.nz, rounds = s.rounds;
+    const auto keep = [&](bool done) {
+      s.e2 = e2;
+      s.nz = nz;
+      s.rounds = rounds;
+      return done;
     };
     for (;;) {
       if (s.i > limit) {
         const CxD z = AsDouble(Ref(*s.o, s.m, T{}) + s.dz);
         Store(rec, 0, z, z, 1, x, y);
-        return true;
+        s.doubtful = kDouble && !(e2 < kMostError2);
+        return keep(true);
       }
       if (useBla) {
         const int64_t most = static_cast<int64_t>(limit - s.i) + 1;
         if (const Orbit::Step step = s.o->Find(s.m, deep::Norm(s.dz), most); step.entry != nullptr) {
           const Bla* e = step.entry;
+          // A level-L entry's coefficients took L roundings more than a single step's.
+          const double stepRounds = 1 + std::countr_zero(static_cast<uint64_t>(step.length));
           if constexpr (kDouble) {
             s.dz = e->ad * s.dz + (addDc ? e->bd * dc : CxD{});
           } else {
             s.dz = e->a * s.dz + (addDc ? e->b * dc : CxF{});
           }
+          const T dz2 = deep::Norm(s.dz);
           s.m += step.length;
           s.i += static_cast<double>(step.length);
-          if (leaves()) return false;
+          if constexpr (kDouble) {
+            e2 = deep::Norm(e->ad) * e2 + stepRounds * kRounding2 * dz2;
+            nz = deep::Norm(Ref(*s.o, s.m, T{}));  // dz is small against the reference here
+          } else {
+            rounds += stepRounds;
+          }
+          if (leaves(dz2)) return keep(false);
           continue;
         }
       }
@@ -328,17 +433,29 @@ struct DeepPicture::Impl {
       ++s.m;
       const deep::Cx<T> z1t = Ref(*s.o, s.m, T{}) + s.dz;
       const CxD z1 = AsDouble(z1t);
-      if (z1.Re * z1.Re + z1.Im * z1.Im > bailout) {
-        Store(rec, s.i, z0, z1, 0, x, y);
-        return true;
+      const double nz1 = z1.Re * z1.Re + z1.Im * z1.Im;
+      const T dz2 = deep::Norm(s.dz);
+      if constexpr (kDouble) {
+        e2 = 4 * nz * e2 + kRounding2 * dz2;
+      } else {
+        rounds += 1;
       }
+      if (nz1 > bailout) {
+        Store(rec, s.i, z0, z1, 0, x, y);
+        // In FloatExp the pixel is as near the reference as 2^-500: its error cannot decide.
+        s.doubtful = kDouble && Doubtful(e2, nz, nz1);
+        return keep(true);
+      }
+      nz = nz1;
       s.i += 1;
-      if (s.m == s.o->Last() || deep::NormLess(deep::Norm(z1t), deep::Norm(s.dz))) {
+      if (s.m == s.o->Last() || deep::NormLess(deep::Norm(z1t), dz2)) {
         s.o = &critical;
         s.m = 0;
         s.dz = z1t;
+        if (leaves(deep::Norm(s.dz))) return keep(false);
+      } else if (leaves(dz2)) {
+        return keep(false);
       }
-      if (leaves()) return false;
     }
   }
 
@@ -346,18 +463,73 @@ struct DeepPicture::Impl {
     const CxF dcF{dcx[static_cast<size_t>(k)], dcy[static_cast<size_t>(r)]};
     const CxD dcD = deep::ToDouble(dcF);
     const double x = xpos[static_cast<size_t>(k)], y = ypos[static_cast<size_t>(r)];
-    State<double> d{startOrbit, startIndex, 0, dcD};
-    State<FloatExp> f{startOrbit, startIndex, 0, dcF};
+    const double nz = deep::Norm(startOrbit->xd[static_cast<size_t>(startIndex)]);
+    // The offset itself is rounded once.
+    State<double> d{startOrbit, startIndex, 0, dcD, kRounding2 * deep::Norm(dcD), nz};
+    State<FloatExp> f{startOrbit, startIndex, 0, dcF, 0, nz, 1};
     bool inDouble = !(deep::Norm(dcD) < kToFloatExp);
+    bool doubtful = false;
     for (;;) {
       if (inDouble) {
-        if (Run(d, dcD, rec, x, y)) return;
+        if (Run(d, dcD, rec, x, y)) {
+          doubtful = d.doubtful;
+          break;
+        }
         f = {d.o, d.m, d.i, deep::ToFloatExp(d.dz)};
+        f.e2 = d.e2 == 0 ? 0 : (FloatExp(d.e2) / deep::Norm(f.dz)).ToDouble();
       } else {
-        if (Run(f, dcF, rec, x, y)) return;
+        if (Run(f, dcF, rec, x, y)) {
+          doubtful = f.doubtful;
+          break;
+        }
         d = {f.o, f.m, f.i, deep::ToDouble(f.dz)};
+        d.e2 = (f.e2 + f.rounds * kRounding2) * deep::Norm(d.dz);
+        d.nz = deep::Norm(AsDouble(Ref(*d.o, d.m, FloatExp{}) + f.dz));
       }
       inDouble = !inDouble;
+    }
+    if (doubtful) {
+      const LongDoublePrecision extended;
+      if (Precise<long double>(k, r, rec, x, y)) Precise<Quad>(k, r, rec, x, y);
+    }
+  }
+
+  // The pixel again, step by step in a wider type W: long double (64 binary places, x87 on
+  // both builds), and where its own estimate still leaves the count in doubt, Quad (113, in
+  // software: about 50 times slower). Both have exponents wide enough for every difference. The
+  // reference and the offset come with 106 places. Returns whether the count is still in doubt.
+  template <class W>
+  bool Precise(int32_t k, int32_t r, PixelRecord& rec, double x, double y) const {
+    constexpr double kWideRounding2 = std::is_same_v<W, Quad> ? 0 : 0x1p-122;  // (8 units of the last place)^2
+    const deep::Cx<W> dc{W(dcxq[static_cast<size_t>(k)]), W(dcyq[static_cast<size_t>(r)])};
+    const Orbit* o = startOrbit;
+    int64_t m = startIndex;
+    deep::Cx<W> dz = dc;
+    double e2 = 0;
+    for (double i = 0;; i += 1) {
+      if (i > limit) {
+        const CxD z = Narrow(WideRef<W>(*o, m) + dz);
+        Store(rec, 0, z, z, 1, x, y);
+        return !(e2 < kMostError2);
+      }
+      const deep::Cx<W> ref = WideRef<W>(*o, m);
+      const deep::Cx<W> z0 = ref + dz;
+      dz = (ref + ref + dz) * dz;
+      if (addDc) dz = dz + dc;
+      ++m;
+      const deep::Cx<W> z1 = WideRef<W>(*o, m) + dz;
+      const W nz1 = deep::Norm(z1);
+      const auto nz0 = static_cast<double>(deep::Norm(z0));
+      if constexpr (kWideRounding2 != 0) e2 = 4 * nz0 * e2 + kWideRounding2 * static_cast<double>(deep::Norm(dz));
+      if (nz1 > bailout) {
+        Store(rec, i, Narrow(z0), Narrow(z1), 0, x, y);
+        return kWideRounding2 != 0 && Doubtful(e2, nz0, static_cast<double>(nz1));
+      }
+      if (m == o->Last() || nz1 < deep::Norm(dz)) {
+        o = &critical;
+        m = 0;
+        dz = z1;
+      }
     }
   }
 };
@@ -421,17 +593,19 @@ DeepPicture::DeepPicture(const DeepInputs& in, const DeepOptions& options) : imp
       const ViewNumbers<kBits> n(in.View, in);
       // Each column's (row's) point, and its offset from the centre, the reference's c.
       const auto side = [](int32_t count, const B& min, const B& span, const B& centre, std::vector<FloatExp>& offsets,
-                           std::vector<double>& points) {
+                           std::vector<Quad>& wide, std::vector<double>& points) {
         offsets.resize(static_cast<size_t>(count));
+        wide.resize(offsets.size());
         points.resize(offsets.size());
         for (int32_t i = 0; i < count; ++i) {
           const B point = ViewNumbers<kBits>::Point(i, min, span, count);
           offsets[static_cast<size_t>(i)] = ToFloatExp<kBits>(point - centre);
+          wide[static_cast<size_t>(i)] = ToQuad<kBits>(point - centre);
           points[static_cast<size_t>(i)] = point.template convert_to<double>();
         }
       };
-      side(p.width, n.xMin, n.xSpan, n.re, p.dcx, p.xpos);
-      side(p.height, n.yMin, n.ySpan, n.im, p.dcy, p.ypos);
+      side(p.width, n.xMin, n.xSpan, n.re, p.dcx, p.dcxq, p.xpos);
+      side(p.height, n.yMin, n.ySpan, n.im, p.dcy, p.dcyq, p.ypos);
       // At most limit + 1 steps from any start: limit + 2 points.
       const int64_t mostPoints = std::max<int64_t>(int64_t{iterLimit} + 2, 2);
       const B p1r(in.P1Re), p1i(in.P1Im);

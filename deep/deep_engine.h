@@ -12,7 +12,9 @@
 // above 2^-500 and in FloatExp below that; a pixel whose orbit comes closer to the critical point
 // than to the reference, or outlives it, continues from the critical point's own orbit
 // (rebasing); runs of steps on which the difference stays small against the reference are taken
-// at once by linear steps z -> A z + B dc merged level by level (BLA). Other formulas have no
+// at once by linear steps z -> A z + B dc merged level by level (BLA). A pixel whose count the
+// double steps cannot vouch for (an estimate of their error follows every step) is drawn again
+// step by step in wider floats (long double, then 113-bit). Other formulas have no
 // deep form: they are drawn by the double engine while the view fits a double (ViewFitsDouble).
 //
 // The records mean what they mean for every scene: Iter counted as the double engine counts

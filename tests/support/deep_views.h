@@ -38,6 +38,14 @@ inline constexpr DeepCase kDeepCases[] = {
     // A seed too small to change the picture, but the start is off the critical orbit: a second
     // reference orbit.
     {"seeded_at_1e-50", 0, "3e-51", "1", "1e-50", 1e-60, 0, 3000},
+    // A dive's target, a pre-periodic point in the seahorse valley (pre-period 78, period 39, as
+    // the dive's planner finds it from bench/dive_bench's view, to the digits the widths need),
+    // with the dive's limits: pixels leave the reference and wander near the set for hundreds of
+    // steps, where a double's rounding decides some counts.
+    {"dive_target_at_1e-20", 0, "-0.74364604197215952851269368995", "0.131824275114428806388617033847",
+     "1.110223024625158e-20", 0, 0, 2693},
+    {"dive_target_at_1e-50", 0, "-0.743646041972159528512693689953788741780740813141157257924817",
+     "0.131824275114428806388617033847511408343745316175504086590689", "8.758115402030070e-51", 0, 0, 7209},
 };
 
 // The spiral point c = i off centre, 1e-1000 wide (its oracle takes half a minute).
