@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -201,6 +202,13 @@ DiveReport RunDive(RenderParams& p, const ShowSeam& host, DiveKeySource& keys, c
   }
   report.LateKeys = pacer.LateKeys();
   return report;
+}
+
+void AppendDiveLogLine(const std::string& path, const char* front, const char* event, const std::string& figures) {
+  std::FILE* out = std::fopen(path.c_str(), "a");
+  if (out == nullptr) return;
+  std::fprintf(out, "dive %s front=%s %s\n", event, front, figures.c_str());
+  std::fclose(out);
 }
 
 }  // namespace tavrin

@@ -6,6 +6,7 @@
 // its cycling when the dive is chosen (Settings::Dive); the melt and the next scene follow.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "dive/dive_keys.h"
 #include "dive/dive_plan.h"
@@ -52,5 +53,10 @@ struct DiveReport {
 // frame afterwards.
 DiveReport RunDive(RenderParams& p, const ShowSeam& host, DiveKeySource& keys, const DivePlan& plan,
                    const DiveRunSettings& settings, const std::function<bool()>& stop);
+
+// Adds the line "dive EVENT front=FRONT FIGURES" to the file at `path` (SaverShow::DiveLog's
+// event and figures), the form every front's dive log takes; a file that cannot be opened is
+// left out silently.
+void AppendDiveLogLine(const std::string& path, const char* front, const char* event, const std::string& figures);
 
 }  // namespace tavrin

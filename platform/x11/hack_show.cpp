@@ -1,6 +1,6 @@
 #include "platform/x11/hack_show.h"
 
-#include <cstdio>
+#include "show/dive_scene.h"
 
 namespace tavrin::x11 {
 
@@ -27,11 +27,7 @@ void HackShow::MeltTransitionStep() {
 }
 
 void HackShow::DiveLog(const char* event, const std::string& figures) {
-  if (diveLogPath_.empty()) return;
-  std::FILE* out = std::fopen(diveLogPath_.c_str(), "a");
-  if (out == nullptr) return;
-  std::fprintf(out, "dive %s front=hack %s\n", event, figures.c_str());
-  std::fclose(out);
+  if (!diveLogPath_.empty()) AppendDiveLogLine(diveLogPath_, "hack", event, figures);
 }
 
 }  // namespace tavrin::x11

@@ -1,6 +1,6 @@
 #include "platform/win32/show/dive_logging_show.h"
 
-#include <cstdio>
+#include "show/dive_scene.h"
 
 namespace tavrin::win32 {
 
@@ -8,10 +8,7 @@ void DiveLoggingShow::DiveLog(const char* event, const std::string& figures) {
   char path[MAX_PATH] = {};
   const DWORD n = GetEnvironmentVariableA("TAVRIN_LOG", path, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return;
-  std::FILE* out = std::fopen(path, "a");
-  if (out == nullptr) return;
-  std::fprintf(out, "dive %s front=%s %s\n", event, who_.c_str(), figures.c_str());
-  std::fclose(out);
+  AppendDiveLogLine(path, who_.c_str(), event, figures);
 }
 
 }  // namespace tavrin::win32
